@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test on SQLite and on a throw-away PostgreSQL server.
+# Options: --build DIR (default build), --sanitize (AddressSanitizer + UBSan), --no-deps.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$here/build"
+extra=()
+deps=1
+while (($#)); do
+    case "$1" in
+    --build) build="$2"; shift ;;
+    --sanitize) extra+=(-DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+    --no-deps) deps=0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+((deps)) && "$here/scripts/install-deps.sh"
+jobs=$(nproc)
+cmake -S "$here" -B "$build" -G Ninja -DWERROR=ON "${extra[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+pgdir=$(mktemp -d /tmp/ftr-pg.XXXXXX)
+pgport=$((20000 + RANDOM % 20000))
+cleanup() { "$here/scripts/pg.sh" stop "$pgdir"; }
+trap cleanup EXIT
+"$here/scripts/pg.sh" start "$pgdir" "$pgport"
+export TEST_PGHOST=127.0.0.1 TEST_PGPORT=$pgport TEST_PGUSER=postgres TEST_PGDATABASE=postgres
+export XDG_RUNTIME_DIR=$(mktemp -d /tmp/ftr-xdg.XXXXXX)
+chmod 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS=detect_leaks=0
+cd "$build"
+ctest --no-tests=error --output-on-failure -j "$jobs"

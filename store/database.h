@@ -1,0 +1,122 @@
+#pragma once
+// The data folder's database: an SQLite file (the embedded default) or a PostgreSQL server named
+// by the folder's connection file. Every value is bound; a busy or locked database is retried
+// until granted and never reported; other failures go through the error hook.
+
+#include "store/failure.h"
+#include "store/record.h"
+#include "store/table.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <vector>
+
+namespace store {
+
+enum class Engine { sqlite, postgresql };
+
+// Where a data folder's database lives. Passwords never live here: libpq finds them in
+// PGPASSWORD, PGPASSFILE, ~/.pgpass or a PGSERVICE entry.
+struct ConnectionSettings {
+    Engine engine = Engine::sqlite;
+    QString sqlite_path;   // sqlite: the database file
+    QString host;          // postgresql: host name or socket folder
+    int port = 5432;
+    QString dbname;
+    QString user;
+    QString schema;        // optional: the PostgreSQL schema holding the tables
+};
+
+// Name of the connection file in a data folder that sends it to PostgreSQL.
+inline constexpr const char* connection_file_name = "postgresql.conf.toml";
+inline constexpr const char* sqlite_file_name = "store.db";
+
+// Reads the data folder's connection settings: the connection file when present, else store.db.
+// Returns nullopt with a reason when the connection file is unreadable.
+std::optional<ConnectionSettings> connection_settings(const QString& data_dir, QString* error);
+// Writes a connection file (used by `ffl init --postgres ...`).
+bool write_connection_file(const QString& data_dir, const ConnectionSettings& settings,
+                           QString* error);
+
+// A quoted identifier for generated SQL (names come from the table descriptions only).
+QString quoted(QStringView name);
+
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the data folder's database; nullptr with a reason when it cannot be reached.
+    static std::unique_ptr<Database> open(const QString& data_dir, QString* error);
+    static std::unique_ptr<Database> open(const ConnectionSettings& settings, QString* error);
+
+    Engine engine() const { return settings_.engine; }
+    const ConnectionSettings& settings() const { return settings_; }
+    QSqlDatabase connection() const;
+
+    // Runs one statement with its values bound. Busy/locked is retried; another failure goes
+    // to the hook, whose Retry runs the statement again. nullopt when it failed and was ignored.
+    std::optional<QSqlQuery> exec(const QString& sql, const QVariantList& binds = {},
+                                  std::source_location where = std::source_location::current());
+
+    // Records of a table. `where` is an SQL condition written in code with ? placeholders;
+    // `order_by` a comma-separated list of field names of the table.
+    std::vector<Record> select(const Table& table, const QString& where = {},
+                               const QVariantList& binds = {}, const QString& order_by = {},
+                               std::source_location loc = std::source_location::current());
+    std::optional<Record> select_first(const Table& table, const QString& where,
+                                       const QVariantList& binds, const QString& order_by = {},
+                                       std::source_location loc = std::source_location::current());
+    // Shorthand for a record whose field equals a value (first in that field's order).
+    std::optional<Record> find(const Table& table, QStringView field, const QVariant& value,
+                               std::source_location loc = std::source_location::current());
+    qint64 count(const Table& table, const QString& where = {}, const QVariantList& binds = {},
+                 std::source_location loc = std::source_location::current());
+
+    bool insert(const Record& record, std::source_location loc = std::source_location::current());
+    // Sets the named fields of the rows matching `where`; returns false when the statement failed.
+    bool update(const Table& table, const QVariantMap& changes, const QString& where,
+                const QVariantList& binds,
+                std::source_location loc = std::source_location::current());
+    // Deletes the matching rows (a delete is an SQL DELETE); returns rows deleted or -1.
+    int remove(const Table& table, const QString& where, const QVariantList& binds,
+               std::source_location loc = std::source_location::current());
+
+    // One exclusive transaction: SQLite BEGIN IMMEDIATE; PostgreSQL BEGIN (lock rows with
+    // SELECT ... FOR UPDATE inside). Waits until granted.
+    bool begin_exclusive(std::source_location loc = std::source_location::current());
+    bool commit(std::source_location loc = std::source_location::current());
+    void rollback();
+    bool in_transaction() const { return in_transaction_; }
+    // "FOR UPDATE" on PostgreSQL, nothing on SQLite (whose BEGIN IMMEDIATE already holds the lock).
+    QString for_update() const;
+
+    // Schema: every described table with its index orders, and the version record.
+    bool create_schema(QString* error);
+    bool table_exists(const QString& name);
+    // The stored schema version; 0 when the folder has no schema, -1 when unreadable.
+    int stored_schema_version();
+
+    // Conversions between a field's value and what the engine stores.
+    QVariant to_sql(const Field& field, const QVariant& value) const;
+    QVariant from_sql(const Field& field, const QVariant& value) const;
+    Record record_from(const Table& table, const QSqlQuery& query) const;
+
+private:
+    explicit Database(ConnectionSettings settings, QString connection_name);
+    QString column_type(const Field& field) const;
+    Failure failure_from(const QSqlQuery& query, const QString& sql, std::source_location where) const;
+    bool is_busy(const QSqlQuery& query) const;
+
+    ConnectionSettings settings_;
+    QString connection_name_;
+    bool in_transaction_ = false;
+};
+
+} // namespace store

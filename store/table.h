@@ -1,0 +1,61 @@
+#pragma once
+// One description per shared table: it creates the schema on both engines, blanks a record and
+// maps a record to and from SQL.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <initializer_list>
+#include <vector>
+
+namespace store {
+
+enum class FieldType {
+    text,    // trimmed on write; width is the entry width
+    memo,    // long text
+    logical, // 0/1 in SQLite, BOOLEAN in PostgreSQL
+    number,  // INTEGER when decimals == 0, else NUMERIC(width, decimals)
+    date,    // YYYY-MM-DD text in SQLite, DATE in PostgreSQL, NULL when empty
+};
+
+struct Field {
+    QString name;
+    FieldType type = FieldType::text;
+    int width = 0;
+    int decimals = 0;
+};
+
+struct Index {
+    QString name;           // the index order's name as the specification uses it
+    QStringList fields;     // key fields in order
+};
+
+struct Table {
+    QString name;
+    std::vector<Field> fields;
+    std::vector<Index> indexes;
+
+    const Field* field(QStringView field_name) const;
+    int field_index(QStringView field_name) const; // -1 when absent
+    bool has_field(QStringView field_name) const { return field_index(field_name) >= 0; }
+};
+
+// Shorthands used by the table descriptions.
+inline Field text(const char* name, int width = 0) { return {QString::fromLatin1(name), FieldType::text, width, 0}; }
+inline Field memo(const char* name) { return {QString::fromLatin1(name), FieldType::memo, 0, 0}; }
+inline Field logical(const char* name) { return {QString::fromLatin1(name), FieldType::logical, 1, 0}; }
+inline Field number(const char* name, int digits = 10, int decimals = 0) {
+    return {QString::fromLatin1(name), FieldType::number, digits, decimals};
+}
+inline Field date(const char* name) { return {QString::fromLatin1(name), FieldType::date, 10, 0}; }
+
+// Every table the data folder holds, in creation order.
+const std::vector<Table>& all_tables();
+// The description of a table by name; aborts on an unknown name (a programming error).
+const Table& table(QStringView name);
+const Table* find_table(QStringView name);
+
+// Current schema version; a change to a table is a numbered migration.
+constexpr int schema_version = 1;
+
+} // namespace store
