@@ -1,0 +1,1 @@
+#include "tavix/station_state.h"
