@@ -1,0 +1,17 @@
+#pragma once
+// The question-mark picture beside a question; its control name is its help topic.
+
+#include <QToolButton>
+
+namespace tavix::ui {
+
+class HelpIcon : public QToolButton {
+    Q_OBJECT
+public:
+    HelpIcon(const QString& topic, QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void help_requested(const QString& topic);
+};
+
+} // namespace tavix::ui
