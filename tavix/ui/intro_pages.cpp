@@ -1,0 +1,164 @@
+#include "tavix/ui/intro_pages.h"
+
+#include "tavix/ui/firearms_model.h"
+#include "tavix/ui/form_builder.h"
+#include "tavix/ui/help_icon.h"
+#include "tavix/ui/page_host.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tavix::ui {
+
+QString bitmaps_path(const QString& relative) {
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral("../bitmaps/") + relative);
+    if (QFile::exists(installed)) {
+        return installed;
+    }
+    return QDir(QStringLiteral(SOURCE_ROOT)).filePath(QStringLiteral("bitmaps/") + relative);
+}
+
+namespace {
+HelpIcon* help(const QString& topic, PageHost& host, QWidget* parent) {
+    auto* h = new HelpIcon(topic, parent);
+    QObject::connect(h, &HelpIcon::help_requested, parent,
+                     [&host](const QString& t) { host.show_help(t); });
+    return h;
+}
+
+QLabel* body_text(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+} // namespace
+
+StartPage::StartPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("page_start"));
+    auto* v = new QVBoxLayout(this);
+    v->addStretch(1);
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("img_logo"));
+    const QPixmap pix(bitmaps_path(QStringLiteral("tavix/ovt_tavix.jpg")));
+    if (!pix.isNull()) {
+        logo->setPixmap(pix.scaledToWidth(std::min(pix.width(), 520), Qt::SmoothTransformation));
+    }
+    logo->setAlignment(Qt::AlignCenter);
+    v->addWidget(logo);
+    for (int i = 1; i <= 3; ++i) {
+        auto* line = body_text(text_of(QStringLiteral("start_warning_%1").arg(i)), this);
+        line->setObjectName(QStringLiteral("lbl_warning_%1").arg(i));
+        line->setAlignment(Qt::AlignCenter);
+        QFont f = line->font();
+        f.setPointSize(f.pointSize() + 2);
+        line->setFont(f);
+        v->addWidget(line);
+    }
+    v->addStretch(1);
+}
+
+SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf& text_of,
+                           QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("page_a"));
+    auto* v = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout();
+    head->addWidget(heading_label(text_of(QStringLiteral("section_a_heading")), this), 1);
+    head->addWidget(help(QStringLiteral("help_1"), host, this), 0, Qt::AlignTop);
+    v->addLayout(head);
+    grid_ = make_firearms_grid(firearms, QStringLiteral("grid_firearms"), this);
+    grid_->setMinimumHeight(180);
+    v->addWidget(grid_, 1);
+
+    auto* q6 = new QHBoxLayout();
+    q6->addWidget(question_label(text_of(QStringLiteral("q6")), this), 1);
+    q6->addWidget(help(QStringLiteral("help_6"), host, this), 0, Qt::AlignTop);
+    v->addLayout(q6);
+    auto* qty = new QLineEdit(this);
+    qty->setObjectName(QStringLiteral("txt_6_qty"));
+    qty->setReadOnly(true);
+    qty->setAccessibleName(QStringLiteral("Question 6, total number of firearms"));
+    v->addWidget(qty);
+
+    auto* q7 = new QHBoxLayout();
+    auto* redm = make_box(QStringLiteral("chk_7_redm"), text_of(QStringLiteral("q7")),
+                          QStringLiteral("Question 7, pawn redemption"), this);
+    q7->addWidget(redm, 1);
+    auto* list = new QLineEdit(this);
+    list->setObjectName(QStringLiteral("txt_7_list"));
+    list->setReadOnly(true);
+    list->setAccessibleName(QStringLiteral("Question 7, redeemed line numbers"));
+    q7->addWidget(list);
+    v->addLayout(q7);
+
+    auto* q8 = new QHBoxLayout();
+    q8->addWidget(make_box(QStringLiteral("chk_8_ppt"), text_of(QStringLiteral("q8")),
+                           QStringLiteral("Question 8, private party transfer"), this),
+                  1);
+    q8->addWidget(help(QStringLiteral("help_8"), host, this), 0, Qt::AlignTop);
+    v->addLayout(q8);
+    // Section A is the store's: the buyer only reads it.
+    for (QWidget* w :
+         {static_cast<QWidget*>(qty), static_cast<QWidget*>(redm), static_cast<QWidget*>(list),
+          findChild<QWidget*>(QStringLiteral("chk_8_ppt"))}) {
+        w->setEnabled(false);
+    }
+}
+
+WarningPage::WarningPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("page_b_1"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* v = new QVBoxLayout(inner);
+    v->setSpacing(12);
+    v->addWidget(
+        heading_label(QStringLiteral("Section B: Transferee / Buyer Information"), inner, 4));
+    auto* warning = body_text(text_of(QStringLiteral("warning")), inner);
+    warning->setObjectName(QStringLiteral("lbl_warning"));
+    QFont wf = warning->font();
+    wf.setBold(true);
+    warning->setFont(wf);
+    v->addWidget(warning);
+    v->addWidget(body_text(
+        QStringLiteral("Read the Notices, Instructions, and Definitions on this form."), inner));
+    v->addWidget(body_text(text_of(QStringLiteral("instructions")), inner));
+    v->addWidget(question_label(QStringLiteral("PLEASE PRINT."), inner));
+
+    auto* info = new QFrame(inner);
+    info->setObjectName(QStringLiteral("shp_information"));
+    info->setFrameShape(QFrame::StyledPanel);
+    info->setProperty("comment", QStringLiteral("accent"));
+    auto* iv = new QVBoxLayout(info);
+    for (const char* line :
+         {"Tap the (?) icon beside a question for help with it.",
+          "Answer every question that applies to you as you move through the pages with NEXT and "
+          "BACK.",
+          "Questions marked with a red asterisk (*) are required.",
+          "Your answers are checked before you certify, and you can go back and correct them "
+          "until then.",
+          "Once you certify, your responses cannot be changed."}) {
+        iv->addWidget(body_text(QString::fromLatin1(line), info));
+    }
+    v->addWidget(info);
+    v->addStretch(1);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+}
+
+} // namespace tavix::ui

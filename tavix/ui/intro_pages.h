@@ -1,0 +1,39 @@
+#pragma once
+// The pages before Section B's answers: the idle start page, page "1-8" (the firearms and the
+// store's Section A answers, all read-only) and the Section B warning page.
+
+#include "tavix/ui/question_pages.h"
+
+#include <QWidget>
+
+class QTableView;
+
+namespace tavix::ui {
+
+class FirearmsModel;
+class PageHost;
+
+class StartPage : public QWidget {
+public:
+    StartPage(const TextOf& text_of, QWidget* parent = nullptr);
+};
+
+class SectionAPage : public QWidget {
+public:
+    SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf& text_of,
+                 QWidget* parent = nullptr);
+    QTableView* grid() const { return grid_; }
+
+private:
+    QTableView* grid_ = nullptr;
+};
+
+class WarningPage : public QWidget {
+public:
+    WarningPage(const TextOf& text_of, QWidget* parent = nullptr);
+};
+
+// The folder of the product's pictures (bitmaps/), next to the program or in the source tree.
+QString bitmaps_path(const QString& relative);
+
+} // namespace tavix::ui
