@@ -1,0 +1,248 @@
+#include "tavix/ui/certification_pages.h"
+
+#include "tavix/ui/form_builder.h"
+#include "tavix/ui/help_icon.h"
+#include "tavix/ui/nav_button.h"
+#include "tavix/ui/page_host.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tavix::ui {
+
+namespace {
+HelpIcon* help(const QString& topic, PageHost& host, QWidget* parent) {
+    auto* h = new HelpIcon(topic, parent);
+    QObject::connect(h, &HelpIcon::help_requested, parent,
+                     [&host](const QString& t) { host.show_help(t); });
+    return h;
+}
+
+QLabel* text_block(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QPushButton* signature_button(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(48);
+    // Signing is an act of its own, never reached by tabbing through the answers.
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel* signature_picture(const QString& name, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setFixedSize(250, 75);
+    l->setScaledContents(true);
+    l->setFrameShape(QFrame::Box);
+    l->hide();
+    return l;
+}
+
+QWidget* scrolled(QWidget* page, QWidget** inner) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    *inner = new QWidget(scroll);
+    scroll->setWidget(*inner);
+    outer->addWidget(scroll);
+    return scroll;
+}
+} // namespace
+
+void show_signature(QLabel* label, const QString& path) {
+    if (path.isEmpty() || !QFile::exists(path)) {
+        label->clear();
+        label->hide();
+        return;
+    }
+    // Read the file afresh: the signature screen may just have rewritten it.
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        label->hide();
+        return;
+    }
+    label->setPixmap(QPixmap::fromImage(image));
+    label->show();
+}
+
+CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("page_cert"));
+    QWidget* inner = nullptr;
+    scrolled(this, &inner);
+    auto* v = new QVBoxLayout(inner);
+    v->setSpacing(10);
+    auto* head = new QHBoxLayout();
+    head->addWidget(
+        heading_label(QStringLiteral("Section B: Transferee / Buyer Certification"), inner, 4), 1);
+    head->addWidget(help(QStringLiteral("help_b"), host, inner), 0, Qt::AlignTop);
+    v->addLayout(head);
+    v->addWidget(heading_label(
+        QStringLiteral("Section B - Must Be Completed Personally By Transferee / Buyer"), inner,
+        1));
+
+    // The first missing answer, and the way back to it.
+    auto* err = new QHBoxLayout();
+    error_ = new QLabel(inner);
+    error_->setObjectName(QStringLiteral("lbl_cert_error"));
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
+    err->addWidget(error_, 1);
+    go_to_ = new NavButton(QStringLiteral("GO TO ITEM WITH THIS ERROR"), NavButton::Kind::backward,
+                           inner);
+    go_to_->setObjectName(QStringLiteral("cmd_goto_error"));
+    connect(go_to_, &NavButton::clicked, this, &CertifyPage::go_to_error);
+    err->addWidget(go_to_);
+    v->addLayout(err);
+
+    auto* statement = new QHBoxLayout();
+    auto* st = text_block(text_of(QStringLiteral("certification")), inner);
+    st->setObjectName(QStringLiteral("lbl_certification"));
+    statement->addWidget(st, 1);
+    statement->addWidget(help(QStringLiteral("help_22"), host, inner), 0, Qt::AlignTop);
+    v->addLayout(statement);
+
+    auto* cert = make_box(QStringLiteral("chk_b_cert"),
+                          QStringLiteral("I agree with and certify the above statement"),
+                          QStringLiteral("Section B certification"), inner);
+    QFont cf = cert->font();
+    cf.setBold(true);
+    cf.setPointSize(cf.pointSize() + 2);
+    cert->setFont(cf);
+    v->addWidget(cert);
+
+    auto* helped = new QHBoxLayout();
+    helped->addWidget(required_mark(true, inner));
+    helped->addWidget(question_label(text_of(QStringLiteral("helped")), inner), 1);
+    const QString hq = QStringLiteral("Someone helped fill out this form");
+    helped->addWidget(make_box(QStringLiteral("chk_b_rw_y"), QStringLiteral("Yes"), hq, inner));
+    helped->addWidget(make_box(QStringLiteral("chk_b_rw_n"), QStringLiteral("No"), hq, inner));
+    v->addLayout(helped);
+    v->addWidget(text_block(text_of(QStringLiteral("helped_note_1")), inner));
+    v->addWidget(text_block(text_of(QStringLiteral("helped_note_2")), inner));
+
+    auto* sigs = new QGridLayout();
+    const struct {
+        const char* button;
+        const char* caption;
+        const char* image;
+        const char* kind;
+    } signatures[] = {
+        {"cmd_cust_signature", "Customer Signature", "img_cust_signature", "ec"},
+        {"cmd_witness1_signature", "Witness 1 Signature", "img_witness1_signature", "e1"},
+        {"cmd_witness2_signature", "Witness 2 Signature", "img_witness2_signature", "e2"}};
+    int row = 0;
+    for (const auto& s : signatures) {
+        auto* b =
+            signature_button(QString::fromLatin1(s.button), QString::fromLatin1(s.caption), inner);
+        const QString kind = QString::fromLatin1(s.kind);
+        connect(b, &QPushButton::clicked, this, [this, kind] { Q_EMIT signature_requested(kind); });
+        images_[row] = signature_picture(QString::fromLatin1(s.image), inner);
+        sigs->addWidget(b, row, 0);
+        sigs->addWidget(images_[row], row, 1);
+        ++row;
+    }
+    sigs->setColumnStretch(2, 1);
+    v->addLayout(sigs);
+    v->addStretch(1);
+    set_error({}, false);
+}
+
+void CertifyPage::set_error(const QString& cert_error, bool has_target) {
+    error_->setText(cert_error);
+    error_->setVisible(!cert_error.isEmpty());
+    go_to_->setVisible(has_target);
+}
+
+void CertifyPage::set_images(const QString& customer, const QString& witness1,
+                             const QString& witness2) {
+    show_signature(images_[0], customer);
+    show_signature(images_[1], witness1);
+    show_signature(images_[2], witness2);
+}
+
+RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
+    : QWidget(parent) {
+    Q_UNUSED(host);
+    setObjectName(QStringLiteral("page_recertify"));
+    QWidget* inner = nullptr;
+    scrolled(this, &inner);
+    auto* v = new QVBoxLayout(inner);
+    v->setSpacing(10);
+    v->addWidget(heading_label(QStringLiteral("Section D: Recertification"), inner, 4));
+    v->addWidget(heading_label(
+        QStringLiteral("Section D - Must Be Completed Personally By Transferee / Buyer"), inner,
+        1));
+    auto* req = new QLabel(QStringLiteral("Fields marked with an asterisk are required"), inner);
+    req->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+    v->addWidget(req);
+    v->addWidget(text_block(
+        QStringLiteral("Read the Notices, Instructions, and Definitions on this form."), inner));
+    v->addWidget(text_block(text_of(QStringLiteral("recertification_instruction")), inner));
+
+    auto* cert = make_box(QStringLiteral("chk_d_cert"), text_of(QStringLiteral("recertification")),
+                          QStringLiteral("Section D recertification"), inner);
+    cert->setStyleSheet(QStringLiteral("QCheckBox { font-weight: bold; }"));
+    auto* cert_row = new QHBoxLayout();
+    cert_row->addWidget(required_mark(true, inner));
+    auto* cert_text = text_block(text_of(QStringLiteral("recertification")), inner);
+    cert->setText(QString());
+    cert_row->addWidget(cert);
+    cert_row->addWidget(cert_text, 1);
+    v->addLayout(cert_row);
+
+    auto* date_row = new QHBoxLayout();
+    date_row->addWidget(required_mark(true, inner));
+    date_row->addWidget(new QLabel(QStringLiteral("31. Recertification Date"), inner));
+    auto* date = new QLineEdit(inner);
+    date->setObjectName(QStringLiteral("txt_d_date"));
+    date->setInputMask(QStringLiteral("99/99/9999;_"));
+    date->setMinimumHeight(40);
+    date->setAccessibleName(QStringLiteral("31. Recertification Date"));
+    date_row->addWidget(date);
+    auto* today = signature_button(QStringLiteral("cmd_d_today"),
+                                   QStringLiteral("Fill In Today's Date"), inner);
+    connect(today, &QPushButton::clicked, this, &RecertifyPage::fill_in_today);
+    auto* clear = signature_button(QStringLiteral("cmd_d_clear"), QStringLiteral("Clear"), inner);
+    connect(clear, &QPushButton::clicked, this, &RecertifyPage::clear_date);
+    date_row->addWidget(today);
+    date_row->addWidget(clear);
+    date_row->addStretch(1);
+    v->addLayout(date_row);
+
+    auto* sig_row = new QHBoxLayout();
+    auto* sig = signature_button(QStringLiteral("cmd_recertify_signature"),
+                                 QStringLiteral("Customer Signature"), inner);
+    connect(sig, &QPushButton::clicked, this,
+            [this] { Q_EMIT signature_requested(QStringLiteral("er")); });
+    image_ = signature_picture(QStringLiteral("img_recertify_signature"), inner);
+    sig_row->addWidget(sig);
+    sig_row->addWidget(image_);
+    sig_row->addStretch(1);
+    v->addLayout(sig_row);
+    v->addStretch(1);
+}
+
+void RecertifyPage::set_image(const QString& recertification) {
+    show_signature(image_, recertification);
+}
+
+} // namespace tavix::ui

@@ -1,0 +1,91 @@
+// The Certify and Recertify pages: the error line and its button follow the check, pictures come
+// from their files only when the files exist, and the signature buttons stay out of the tab order.
+#include "tavix/ui/certification_pages.h"
+#include "tavix/ui/nav_button.h"
+#include "tavix/ui/page_host.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavix::ui;
+
+namespace {
+struct NullHost : PageHost {
+    void save_control(QWidget*) override {}
+    bool ask(const QString&) override { return false; }
+    void request_focus(const QString&) override {}
+    void show_help(const QString& topic) override { helps.push_back(topic); }
+    std::vector<QString> helps;
+};
+QString key_text(const QString& key) {
+    return key;
+}
+} // namespace
+
+TEST(CertifyPage, ErrorLineAndButtonFollowTheCheck) {
+    NullHost host;
+    CertifyPage page(host, key_text);
+    page.show();
+    auto* line = page.findChild<QLabel*>(QStringLiteral("lbl_cert_error"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_FALSE(page.go_to_error_button()->isVisible());
+    page.set_error(QStringLiteral("Last name cannot be blank."), true);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("Last name cannot be blank."));
+    EXPECT_TRUE(page.go_to_error_button()->isVisible());
+    EXPECT_EQ(page.go_to_error_button()->label(), QStringLiteral("GO TO ITEM WITH THIS ERROR"));
+    QSignalSpy go(&page, &CertifyPage::go_to_error);
+    Q_EMIT page.go_to_error_button()->clicked();
+    EXPECT_EQ(go.count(), 1);
+    page.set_error({}, false);
+    EXPECT_FALSE(line->isVisible());
+}
+
+TEST(CertifyPage, PicturesShowOnlyStoredFilesAndButtonsAskForTheirKind) {
+    NullHost host;
+    CertifyPage page(host, key_text);
+    page.show();
+    QTemporaryDir dir;
+    const QString ec = dir.filePath(QStringLiteral("12-ec.jpg"));
+    QImage img(500, 150, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    ASSERT_TRUE(img.save(ec, "JPG"));
+    page.set_images(ec, dir.filePath(QStringLiteral("missing-e1.jpg")), QString());
+    EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("img_cust_signature"))->isVisible());
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("img_witness1_signature"))->isVisible());
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("img_witness2_signature"))->isVisible());
+
+    QSignalSpy asked(&page, &CertifyPage::signature_requested);
+    const std::pair<const char*, const char*> buttons[] = {{"cmd_cust_signature", "ec"},
+                                                           {"cmd_witness1_signature", "e1"},
+                                                           {"cmd_witness2_signature", "e2"}};
+    for (const auto& [name, kind] : buttons) {
+        auto* b = page.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << name;
+        b->click();
+        EXPECT_EQ(asked.takeFirst().at(0).toString(), QString::fromLatin1(kind));
+    }
+}
+
+TEST(RecertifyPage, DateButtonsAndSignature) {
+    NullHost host;
+    RecertifyPage page(host, key_text);
+    QSignalSpy today(&page, &RecertifyPage::fill_in_today);
+    QSignalSpy clear(&page, &RecertifyPage::clear_date);
+    QSignalSpy sig(&page, &RecertifyPage::signature_requested);
+    page.findChild<QPushButton*>(QStringLiteral("cmd_d_today"))->click();
+    page.findChild<QPushButton*>(QStringLiteral("cmd_d_clear"))->click();
+    page.findChild<QPushButton*>(QStringLiteral("cmd_recertify_signature"))->click();
+    EXPECT_EQ(today.count(), 1);
+    EXPECT_EQ(clear.count(), 1);
+    ASSERT_EQ(sig.count(), 1);
+    EXPECT_EQ(sig.at(0).at(0).toString(), QStringLiteral("er"));
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("txt_d_date")), nullptr);
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("chk_d_cert")), nullptr);
+}
