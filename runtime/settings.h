@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace runtime {
 
@@ -88,6 +89,7 @@ struct Settings {
 
 // Reads default.mem (the globals `program` declares), and for Scrutor company.mem and gun.mem.
 // Each file that is missing or damaged leaves its defaults and adds an entry to `errors`.
+// mtheme_choice comes from load_theme_choice (so theme.mem is written when missing).
 Settings read_settings(const QString& data_dir, Program program, std::vector<MemError>* errors);
 
 // The names each program declares from default.mem, in declaration order.
@@ -98,6 +100,8 @@ QString load_theme_choice(const QString& data_dir, MemError* error);
 
 // For `ffl settings`: the settings file names and their declared names (all of default.mem).
 QStringList settings_file_names(); // "default", "company", "gun", "theme"
+// The globals a settings file declares (by the names above); empty for an unknown file.
+QStringList declared_names(QStringView file);
 // Parses a value typed on the command line: true/false, a number, YYYY-MM-DD, else text.
 MemValue parse_mem_value(const QString& text);
 QString mem_value_text(const MemValue& value);

@@ -1,0 +1,50 @@
+#include "runtime/startup.h"
+
+#include "runtime/process.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace runtime {
+
+QString data_folder_from_args(const QStringList& args) {
+    const QString option = QStringLiteral("--data");
+    const QString with_value = option + u'=';
+    QString dir = QDir::currentPath();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == option) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+                return {};
+            }
+            dir = args[++i];
+        } else if (args[i].startsWith(with_value)) {
+            dir = args[i].mid(with_value.size());
+            if (dir.isEmpty()) {
+                return {};
+            }
+        }
+    }
+    return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(dir));
+}
+
+bool developer_marker_present(const QString& data_dir) {
+    return QFileInfo(QDir(data_dir).filePath(QString::fromLatin1(developer_marker_name))).isFile();
+}
+
+StartUp common_start_up(const QStringList& args, Program program, const QString& station_program) {
+    StartUp s;
+    s.data_dir = data_folder_from_args(args);
+    if (exe_already_running(station_program)) {
+        s.already_running = true;
+        return s;
+    }
+    if (s.data_dir.isEmpty()) {
+        s.errors.push_back({QStringLiteral("--data"), 0, QStringLiteral("no data folder given")});
+        return s;
+    }
+    s.developer_machine = developer_marker_present(s.data_dir);
+    s.settings = read_settings(s.data_dir, program, &s.errors);
+    return s;
+}
+
+} // namespace runtime

@@ -1,0 +1,94 @@
+#include "runtime/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataFolder, ComesFromTheDataOptionElseTheWorkingFolder) {
+    const QString cwd = QDir::currentPath();
+    const QString prog = QStringLiteral("tavix");
+    struct Case {
+        QStringList args;
+        QString folder;
+    };
+    const Case cases[] = {
+        {{prog}, cwd},
+        {{prog, QStringLiteral("--data"), QStringLiteral("/srv/store/")},
+         QStringLiteral("/srv/store")},
+        {{prog, QStringLiteral("--data=/srv/store/../shop")}, QStringLiteral("/srv/shop")},
+        {{prog, QStringLiteral("--data"), QStringLiteral("shop")}, cwd + QStringLiteral("/shop")},
+        {{prog, QStringLiteral("TRAINING"), QStringLiteral("--data"), QStringLiteral("/a")},
+         QStringLiteral("/a")},
+        {{prog, QStringLiteral("--data")}, QString()},
+        {{prog, QStringLiteral("--data=")}, QString()},
+        {{QStringLiteral("--data")}, cwd}, // the program's own name is never an option
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runtime::data_folder_from_args(c.args), c.folder)
+            << c.args.join(u' ').toStdString();
+    }
+}
+
+class StartUpFolder : public ::testing::Test {
+protected:
+    QStringList args() const {
+        return {QStringLiteral("scrutor"), QStringLiteral("--data"), dir.path()};
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(StartUpFolder, DeveloperMarkerIsAFileInTheDataFolder) {
+    EXPECT_FALSE(runtime::developer_marker_present(dir.path()));
+    QDir(dir.path()).mkdir(QStringLiteral("qelnhere.txt")); // a folder of that name is no marker
+    EXPECT_FALSE(runtime::developer_marker_present(dir.path()));
+    QDir(dir.path()).rmdir(QStringLiteral("qelnhere.txt"));
+    QFile f(QDir(dir.path()).filePath(QStringLiteral("qelnhere.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(runtime::developer_marker_present(dir.path()));
+}
+
+TEST_F(StartUpFolder, ReadsThemeAndSettingsAndCollectsTheFailures) {
+    // A name no process has, so that the check finds this station alone.
+    const QString alone = QStringLiteral("no_station_%1").arg(QCoreApplication::applicationPid());
+    const runtime::StartUp s = runtime::common_start_up(args(), runtime::Program::scrutor, alone);
+    EXPECT_FALSE(s.already_running);
+    EXPECT_EQ(s.data_dir, QDir::cleanPath(dir.path()));
+    EXPECT_FALSE(s.developer_machine);
+    EXPECT_EQ(s.settings.mtheme_choice, QStringLiteral("Office Aqua"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("theme.mem"))));
+    EXPECT_EQ(s.errors.size(), 3u); // default.mem, company.mem, gun.mem are missing
+}
+
+TEST_F(StartUpFolder, SecondStationEndsBeforeReadingAnything) {
+    // This test program is one station; a copy of sleep under its name is the second.
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QTemporaryDir bin;
+    const QString copy = QDir(bin.path()).filePath(self);
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+    QProcess other;
+    other.start(copy, {QStringLiteral("60")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const runtime::StartUp s = runtime::common_start_up(args(), runtime::Program::tavix, self);
+    other.kill();
+    other.waitForFinished(5000);
+    EXPECT_TRUE(s.already_running);
+    EXPECT_TRUE(s.errors.empty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("theme.mem"))));
+}
+
+TEST_F(StartUpFolder, DataOptionWithoutAFolderIsReported) {
+    const QString alone = QStringLiteral("no_station_%1").arg(QCoreApplication::applicationPid());
+    const runtime::StartUp s = runtime::common_start_up(
+        {QStringLiteral("scrutor"), QStringLiteral("--data")}, runtime::Program::scrutor, alone);
+    ASSERT_EQ(s.errors.size(), 1u);
+    EXPECT_TRUE(s.data_dir.isEmpty());
+}
+
+} // namespace
