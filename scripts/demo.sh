@@ -10,4 +10,4 @@ rm -rf "$demo"
 "$here/build/bin/ffl" init --demo --data "$demo"
 echo
 echo "Demo data folder: $demo"
-ls -la "$demo"
+"$here/build/bin/ffl" info --data "$demo"

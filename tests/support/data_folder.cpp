@@ -21,7 +21,6 @@ std::string engine_name(store::Engine engine) {
     return engine == store::Engine::sqlite ? "sqlite" : "postgresql";
 }
 
-namespace {
 store::ConnectionSettings pg_server(const QString& schema) {
     store::ConnectionSettings s;
     s.engine = store::Engine::postgresql;
@@ -35,7 +34,6 @@ store::ConnectionSettings pg_server(const QString& schema) {
     s.schema = schema;
     return s;
 }
-} // namespace
 
 DataFolder::DataFolder(store::Engine engine, bool with_schema) : engine_(engine) {
     path_ = dir_.path();

@@ -15,6 +15,8 @@ namespace testing_support {
 // The engines this run tests: SQLite always, PostgreSQL when TEST_PGHOST is set.
 std::vector<store::Engine> engines();
 std::string engine_name(store::Engine engine);
+// The PostgreSQL server of the test run; `schema` selects a schema on it.
+store::ConnectionSettings pg_server(const QString& schema = {});
 // For INSTANTIATE_TEST_SUITE_P(..., name_generator).
 struct EngineName {
     template <class Info> std::string operator()(const Info& info) const {

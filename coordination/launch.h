@@ -1,0 +1,22 @@
+#pragma once
+// The one optional launch argument of a station program: the first word of its command line
+// that is not the data folder option.
+
+#include "runtime/startup.h"
+#include "store/database.h"
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace coordination {
+
+// `args` includes the program name.
+std::optional<QString> launch_argument(const QStringList& args);
+
+// The station program's data folder once the common start-up ran: reports the settings files
+// it could not read and opens the database; nullptr after a one-line reason on stderr.
+std::unique_ptr<store::Database> open_station_folder(const runtime::StartUp& start,
+                                                     const char* program);
+
+} // namespace coordination

@@ -1,0 +1,29 @@
+#pragma once
+// The demo store: a store a new user can explore in both stations (firearms in every status,
+// vendors and private sellers, licensee transfers, Tavix forms in every status with their
+// version histories and PDFs), and a large book of firearms for benchmarks. Deterministic: the
+// same call gives the same records.
+
+#include "store/database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace ffl {
+
+// Adds the demo records to a data folder whose tables and lookup data exist; progress goes to
+// `log`. Returns false when a record could not be written.
+bool seed_demo_store(store::Database& db, const QString& data_dir, QTextStream& log);
+// The same with the demo's dates counted back from `today`.
+bool seed_demo_store(store::Database& db, const QString& data_dir, QTextStream& log,
+                     const QDate& today);
+
+// Adds `count` firearms (items, firearm details, forms, police records) in one transaction.
+bool seed_firearms(store::Database& db, qint64 count, QTextStream& log);
+
+// `ffl seed --firearms N [--data DIR]`.
+int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err);
+
+} // namespace ffl

@@ -1,0 +1,543 @@
+#include "ffl/events.h"
+
+#include "coordination/registry.h"
+#include "store/database.h"
+#include "store/open.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+#include <optional>
+
+namespace ffl {
+namespace {
+
+using namespace coordination;
+
+// One command line: its options taken out as they are read, the rest left as positionals.
+class Args {
+public:
+    explicit Args(QStringList args) : args_(std::move(args)) {}
+
+    std::optional<QString> option(const QString& name) {
+        const int i = args_.indexOf(name);
+        if (i < 0) {
+            return std::nullopt;
+        }
+        if (i + 1 >= args_.size()) {
+            missing_ = name;
+            args_.removeAt(i);
+            return std::nullopt;
+        }
+        const QString v = args_.at(i + 1);
+        args_.remove(i, 2);
+        return v;
+    }
+    QStringList options(const QString& name) {
+        QStringList all;
+        while (auto v = option(name)) {
+            all << *v;
+        }
+        return all;
+    }
+    bool flag(const QString& name) { return args_.removeAll(name) > 0; }
+    // Whatever is left once every option was read; an unknown option is an error.
+    QString problem() const {
+        if (!missing_.isEmpty()) {
+            return missing_ + QStringLiteral(" needs a value");
+        }
+        for (const QString& a : args_) {
+            if (a.startsWith(u"--")) {
+                return QStringLiteral("unknown option ") + a;
+            }
+        }
+        return {};
+    }
+    const QStringList& positionals() const { return args_; }
+
+private:
+    QStringList args_;
+    QString missing_;
+};
+
+struct Context {
+    std::unique_ptr<store::Database> db;
+    bool json = false;
+};
+
+int fail(QTextStream& err, const QString& command, const QString& reason) {
+    err << "ffl " << command << ": " << reason << "\n";
+    return 1;
+}
+
+// Opens the data folder named by --data (default: the working folder).
+std::optional<Context> open(Args& args, const QString& command, QTextStream& err) {
+    Context c;
+    c.json = args.flag(QStringLiteral("--json"));
+    const QString dir =
+        QDir(args.option(QStringLiteral("--data")).value_or(QDir::currentPath())).absolutePath();
+    QString error;
+    c.db = store::open_data_folder(dir, &error);
+    if (!c.db) {
+        fail(err, command, error);
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::optional<StationRow> station(store::Database& db, const QString& name) {
+    StationRow row = Registry(db).poll(name.trimmed().toUpper());
+    if (!row.found) {
+        return std::nullopt;
+    }
+    return row;
+}
+
+// Event numbers count up from the highest one recorded.
+qint64 next_event(store::Database& db) {
+    auto q = db.exec(QStringLiteral("SELECT MAX(event) FROM tavix_control"));
+    qint64 last = 0;
+    if (q && q->next()) {
+        last = q->value(0).toLongLong();
+    }
+    return last + 1;
+}
+
+bool fits(const store::Table& t, QStringView field, const QString& value) {
+    const store::Field* f = t.field(field);
+    return f->width <= 0 || value.size() <= f->width;
+}
+
+// A firearm line "MAKER|MODEL|SERIAL|TYPE|CALIBER|ITEM".
+std::optional<store::Record> gun_line(const QString& text, int line, QString* reason) {
+    const store::Table& t = store::table(u"tavix_guns");
+    const QStringList parts = text.split(u'|');
+    if (parts.size() != 6) {
+        *reason = QStringLiteral("gun line \"%1\" must be MAKER|MODEL|SERIAL|TYPE|CALIBER|ITEM")
+                      .arg(text);
+        return std::nullopt;
+    }
+    store::Record r(t);
+    r.set(u"gunline", line);
+    const char* fields[] = {"gunman", "gunmod", "serial", "guntype", "guncal"};
+    for (int i = 0; i < 5; ++i) {
+        const QString field = QString::fromLatin1(fields[i]);
+        const QString v = parts.at(i).trimmed();
+        if (!fits(t, field, v)) {
+            *reason = QStringLiteral("gun line %1: %2 is longer than %3 characters")
+                          .arg(line)
+                          .arg(field)
+                          .arg(t.field(field)->width);
+            return std::nullopt;
+        }
+        r.set(field, v);
+    }
+    if (parts.at(0).trimmed().isEmpty() || parts.at(2).trimmed().isEmpty()) {
+        *reason = QStringLiteral("gun line %1 needs a maker and a serial number").arg(line);
+        return std::nullopt;
+    }
+    const QString item = parts.at(5).trimmed();
+    bool ok = item.isEmpty();
+    const qlonglong number = item.isEmpty() ? 0 : item.toLongLong(&ok);
+    if (!ok || number < 0 || item.size() > 9) {
+        *reason =
+            QStringLiteral("gun line %1: item \"%2\" is not an item number").arg(line).arg(item);
+        return std::nullopt;
+    }
+    r.set(u"item", number);
+    return r;
+}
+
+QString spelled(int n) {
+    static const char* words[] = {"ZERO", "ONE",   "TWO",   "THREE", "FOUR", "FIVE",
+                                  "SIX",  "SEVEN", "EIGHT", "NINE",  "TEN"};
+    return n >= 0 && n <= 10 ? QString::fromLatin1(words[n]) : QString::number(n);
+}
+
+// Creates the control record and the form's records, then points the station at the event, so
+// that the station never sees an event whose records are missing.
+int begin_event(store::Database& db, const QString& station_name, store::Record control,
+                const std::optional<store::Record>& form, std::vector<store::Record> guns,
+                const QString& command, QTextStream& out, QTextStream& err) {
+    if (!db.begin_exclusive()) {
+        return fail(err, command, QStringLiteral("the database is not available"));
+    }
+    const qint64 event = next_event(db);
+    control.set(u"event", event);
+    bool ok = db.insert(control);
+    if (ok && form) {
+        store::Record f = *form;
+        f.set(u"event", event);
+        ok = db.insert(f);
+    }
+    for (store::Record& g : guns) {
+        g.set(u"event", event);
+        ok = ok && db.insert(g);
+    }
+    ok = ok && Registry(db).set_event(station_name, event) && db.commit();
+    if (!ok) {
+        db.rollback();
+        return fail(err, command, QStringLiteral("the event could not be written"));
+    }
+    out << event << "\n";
+    return 0;
+}
+
+int event_start(Context& c, Args& args, QTextStream& out, QTextStream& err) {
+    const QString command = QStringLiteral("event start");
+    const auto name = args.option(QStringLiteral("--station"));
+    const QString type = args.option(QStringLiteral("--type")).value_or(QString()).toUpper();
+    const QString status = args.option(QStringLiteral("--status")).value_or(control_ffl1).toUpper();
+    const QString ffl_station =
+        args.option(QStringLiteral("--ffl-station")).value_or(QStringLiteral("FFL"));
+    const QStringList gun_texts = args.options(QStringLiteral("--gun"));
+    const auto qty = args.option(QStringLiteral("--qty"));
+    const auto redeemed = args.option(QStringLiteral("--redeemed"));
+    const bool private_party = args.flag(QStringLiteral("--private-party"));
+    if (const QString p = args.problem(); !p.isEmpty()) {
+        return fail(err, command, p);
+    }
+    if (!name) {
+        return fail(err, command, QStringLiteral("--station NAME is required"));
+    }
+    const auto row = station(*c.db, *name);
+    if (!row) {
+        return fail(err, command, QStringLiteral("no station named %1").arg(*name));
+    }
+    const auto& types = transaction_types();
+    if (std::find(types.begin(), types.end(), type) == types.end()) {
+        return fail(err, command, QStringLiteral("--type must be one of D, S, L, P, M, T"));
+    }
+    if (status != control_ffl1 && status != control_cust) {
+        return fail(err, command, QStringLiteral("--status must be FFL1 or CUST"));
+    }
+    const store::Table& control_table = store::table(u"tavix_control");
+    const store::Table& forms = store::table(u"tavix_forms");
+    if (!fits(control_table, u"fflmach", ffl_station)) {
+        return fail(err, command, QStringLiteral("--ffl-station is too long"));
+    }
+    std::vector<store::Record> guns;
+    for (const QString& text : gun_texts) {
+        QString reason;
+        auto g = gun_line(text, static_cast<int>(guns.size()) + 1, &reason);
+        if (!g) {
+            return fail(err, command, reason);
+        }
+        guns.push_back(*g);
+    }
+    const QString quantity = qty.value_or(spelled(static_cast<int>(guns.size())));
+    if (!fits(forms, u"e6_qty", quantity) ||
+        !fits(forms, u"e7_list", redeemed.value_or(QString()))) {
+        return fail(err, command, QStringLiteral("--qty or --redeemed is too long"));
+    }
+
+    store::Record control(control_table);
+    control.set(u"status", status);
+    control.set(u"type", type);
+    control.set(u"fflmach", ffl_station);
+    store::Record form(forms);
+    form.set(u"type", type);
+    form.set(u"e6_qty", quantity);
+    form.set(u"e7_redm", redeemed.has_value());
+    form.set(u"e7_list", redeemed.value_or(QString()));
+    form.set(u"e8_ppt", private_party);
+    return begin_event(*c.db, row->machine, control, form, guns, command, out, err);
+}
+
+std::optional<qint64> event_number(const QString& text) {
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n > 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// The control record that the first word names, once the words are counted; nullopt after
+// the reason was written.
+std::optional<store::Record> named_event(Context& c, Args& args, const QString& command,
+                                         qsizetype words, const QString& usage, QTextStream& err,
+                                         qint64& event) {
+    QString reason = args.problem();
+    if (reason.isEmpty() && args.positionals().size() != words) {
+        reason = QStringLiteral("usage: ffl ") + usage;
+    }
+    std::optional<store::Record> control;
+    if (reason.isEmpty()) {
+        event = event_number(args.positionals().at(0)).value_or(0);
+        control = event > 0 ? Control(*c.db).read(event) : std::nullopt;
+        if (!control) {
+            reason = QStringLiteral("no event %1").arg(args.positionals().at(0));
+        }
+    }
+    if (!reason.isEmpty()) {
+        fail(err, command, reason);
+    }
+    return control;
+}
+
+int event_status(Context& c, Args& args, QTextStream& out, QTextStream& err) {
+    const QString command = QStringLiteral("event status");
+    qint64 event = 0;
+    if (!named_event(c, args, command, 2, QStringLiteral("event status EVENT STATUS"), err,
+                     event)) {
+        return 1;
+    }
+    Control control(*c.db);
+    const QString status = args.positionals().at(1).trimmed().toUpper();
+    const auto& all = control_statuses();
+    if (std::find(all.begin(), all.end(), status) == all.end()) {
+        return fail(err, command,
+                    QStringLiteral("unknown status %1").arg(args.positionals().at(1)));
+    }
+    if (!control.set_status(event, status)) {
+        return fail(err, command, QStringLiteral("the status could not be written"));
+    }
+    out << event << " " << status << "\n";
+    return 0;
+}
+
+QJsonObject json_of(const store::Record& r, bool skip_blank) {
+    QJsonObject o;
+    const store::Table& t = r.table();
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        const QVariant& v = r.at(i);
+        if (skip_blank && v == store::blank_value(t.fields[i])) {
+            continue;
+        }
+        o.insert(t.fields[i].name, t.fields[i].type == store::FieldType::date
+                                       ? QJsonValue(v.toDate().toString(Qt::ISODate))
+                                       : QJsonValue::fromVariant(v));
+    }
+    return o;
+}
+
+void print_record(QTextStream& out, const QString& heading, const QJsonObject& o,
+                  const QStringList& order) {
+    out << heading << "\n";
+    for (const QString& k : order) {
+        if (o.contains(k)) {
+            out << "  " << k << ": " << o.value(k).toVariant().toString() << "\n";
+        }
+    }
+}
+
+QStringList field_names(const store::Table& t) {
+    QStringList names;
+    for (const store::Field& f : t.fields) {
+        names << f.name;
+    }
+    return names;
+}
+
+int event_show(Context& c, Args& args, QTextStream& out, QTextStream& err) {
+    qint64 event = 0;
+    const auto control = named_event(c, args, QStringLiteral("event show"), 1,
+                                     QStringLiteral("event show EVENT"), err, event);
+    if (!control) {
+        return 1;
+    }
+    const auto form = read_form(*c.db, *control, event);
+    const auto guns = found_by_tavix_num(control->text(u"status"))
+                          ? guns_by_tavix_num(*c.db, control->integer(u"tavix_num"))
+                          : guns_by_event(*c.db, event);
+    QJsonArray gun_rows;
+    for (const store::Record& g : guns) {
+        gun_rows.append(json_of(g, false));
+    }
+    if (c.json) {
+        QJsonObject all;
+        all.insert(QStringLiteral("control"), json_of(*control, false));
+        all.insert(QStringLiteral("form"), form ? QJsonValue(json_of(*form, true)) : QJsonValue());
+        all.insert(QStringLiteral("guns"), gun_rows);
+        out << QJsonDocument(all).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+    print_record(out, QStringLiteral("control"), json_of(*control, true),
+                 field_names(control->table()));
+    if (form) {
+        print_record(out, QStringLiteral("form"), json_of(*form, true), field_names(form->table()));
+    } else {
+        out << "form: none\n";
+    }
+    for (const QJsonValue& g : gun_rows) {
+        print_record(out, QStringLiteral("gun"), g.toObject(),
+                     field_names(store::table(u"tavix_guns")));
+    }
+    return 0;
+}
+
+int station_command(Context& c, Args& args, const QString& command, const QString& name,
+                    bool examiner_only, const std::function<bool(Registry&, const QString&)>& act,
+                    QTextStream& out, QTextStream& err) {
+    if (const QString p = args.problem(); !p.isEmpty()) {
+        return fail(err, command, p);
+    }
+    const auto row = station(*c.db, name);
+    if (!row) {
+        return fail(err, command, QStringLiteral("no station named %1").arg(name));
+    }
+    if (examiner_only && !row->machine.startsWith(u"ATF-")) {
+        return fail(err, command,
+                    QStringLiteral("%1 is not an examiner station").arg(row->machine));
+    }
+    Registry registry(*c.db);
+    if (!act(registry, row->machine)) {
+        return fail(err, command, QStringLiteral("the station row could not be written"));
+    }
+    const StationRow now = registry.poll(row->machine);
+    out << now.machine << " " << now.status << " " << now.event << "\n";
+    return 0;
+}
+
+int event_end(Context& c, Args& args, QTextStream& out, QTextStream& err) {
+    const auto name = args.option(QStringLiteral("--station"));
+    if (!name) {
+        return fail(err, QStringLiteral("event end"), QStringLiteral("--station NAME is required"));
+    }
+    return station_command(
+        c, args, QStringLiteral("event end"), *name, false,
+        [](Registry& r, const QString& m) { return r.set_ready(m); }, out, err);
+}
+
+// A new event on an existing form: recertification (NICSCUST) or edits (EDITCUST).
+int form_event(QStringList raw, const QString& command, const QString& status, QTextStream& out,
+               QTextStream& err) {
+    Args args(std::move(raw));
+    auto c = open(args, command, err);
+    if (!c) {
+        return 1;
+    }
+    const auto name = args.option(QStringLiteral("--station"));
+    const auto form_text = args.option(QStringLiteral("--form"));
+    const auto allow = status == control_editcust ? args.option(QStringLiteral("--allow"))
+                                                  : std::optional<QString>();
+    if (const QString p = args.problem(); !p.isEmpty()) {
+        return fail(err, command, p);
+    }
+    if (!name || !form_text || (status == control_editcust && !allow)) {
+        return fail(
+            err, command,
+            status == control_editcust
+                ? QStringLiteral("usage: ffl edit --station NAME --form N --allow ITEM[,ITEM...]")
+                : QStringLiteral("usage: ffl recertify --station NAME --form N"));
+    }
+    const auto row = station(*c->db, *name);
+    if (!row) {
+        return fail(err, command, QStringLiteral("no station named %1").arg(*name));
+    }
+    bool ok = false;
+    const qint64 tavix_num = form_text->toLongLong(&ok);
+    const auto form = ok && tavix_num != 0
+                          ? c->db->find(store::table(u"tavix_forms"), u"tavix_num", tavix_num)
+                          : std::nullopt;
+    if (!form) {
+        return fail(err, command, QStringLiteral("no form %1").arg(*form_text));
+    }
+    store::Record control(store::table(u"tavix_control"));
+    control.set(u"status", status);
+    control.set(u"type", form->text(u"type"));
+    control.set(u"tavix_num", tavix_num);
+    control.set(u"fflmach", QStringLiteral("FFL"));
+    if (allow) {
+        const auto& items = edit_items();
+        for (const QString& raw_item : allow->split(u',', Qt::SkipEmptyParts)) {
+            const QString item = raw_item.trimmed().toLower();
+            if (std::find(items.begin(), items.end(), item) == items.end()) {
+                return fail(err, command, QStringLiteral("unknown edit item %1").arg(raw_item));
+            }
+            control.set(QStringLiteral("edit_") + item, true);
+        }
+    }
+    return begin_event(*c->db, row->machine, control, std::nullopt, {}, command, out, err);
+}
+
+int station_status_command(QStringList raw, const QString& command, const QString& status,
+                           bool examiner_only, QTextStream& out, QTextStream& err) {
+    Args args(std::move(raw));
+    auto c = open(args, command, err);
+    if (!c) {
+        return 1;
+    }
+    if (args.positionals().size() != 1) {
+        return fail(err, command, QStringLiteral("usage: ffl %1 NAME").arg(command));
+    }
+    const QString name = args.positionals().first();
+    return station_command(
+        *c, args, command, name, examiner_only,
+        [&status](Registry& r, const QString& m) { return r.set_status(m, status); }, out, err);
+}
+
+} // namespace
+
+int cmd_stations(const QStringList& raw, QTextStream& out, QTextStream& err) {
+    Args args(raw);
+    auto c = open(args, QStringLiteral("stations"), err);
+    if (!c) {
+        return 1;
+    }
+    if (const QString p = args.problem(); !p.isEmpty()) {
+        return fail(err, QStringLiteral("stations"), p);
+    }
+    const auto rows = Registry(*c->db).all();
+    if (c->json) {
+        QJsonArray a;
+        for (const StationRow& r : rows) {
+            a.append(QJsonObject{{QStringLiteral("machine"), r.machine},
+                                 {QStringLiteral("status"), r.status},
+                                 {QStringLiteral("event"), r.event}});
+        }
+        out << QJsonDocument(a).toJson(QJsonDocument::Compact) << "\n";
+        return 0;
+    }
+    for (const StationRow& r : rows) {
+        out << r.machine << " " << r.status << " " << r.event << "\n";
+    }
+    return 0;
+}
+
+int cmd_event(const QStringList& raw_in, QTextStream& out, QTextStream& err) {
+    QStringList raw = raw_in;
+    if (raw.isEmpty()) {
+        return fail(err, QStringLiteral("event"),
+                    QStringLiteral("usage: ffl event start|status|show|end ..."));
+    }
+    const QString sub = raw.takeFirst();
+    Args args(std::move(raw));
+    auto c = open(args, QStringLiteral("event ") + sub, err);
+    if (!c) {
+        return 1;
+    }
+    if (sub == u"start") {
+        return event_start(*c, args, out, err);
+    }
+    if (sub == u"status") {
+        return event_status(*c, args, out, err);
+    }
+    if (sub == u"show") {
+        return event_show(*c, args, out, err);
+    }
+    if (sub == u"end") {
+        return event_end(*c, args, out, err);
+    }
+    return fail(err, QStringLiteral("event"), QStringLiteral("unknown sub-command ") + sub);
+}
+
+int cmd_recertify(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return form_event(args, QStringLiteral("recertify"), control_nicscust, out, err);
+}
+
+int cmd_edit(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return form_event(args, QStringLiteral("edit"), control_editcust, out, err);
+}
+
+int cmd_authorize(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return station_status_command(args, QStringLiteral("authorize"), status_authorized, true, out,
+                                  err);
+}
+
+int cmd_shutdown(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return station_status_command(args, QStringLiteral("shutdown"), status_shutdown, false, out,
+                                  err);
+}
+
+} // namespace ffl

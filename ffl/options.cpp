@@ -1,0 +1,55 @@
+#include "ffl/options.h"
+
+#include "store/open.h"
+
+#include <QDir>
+
+namespace ffl {
+
+QString Options::data_folder() const {
+    return QDir::cleanPath(
+        QDir(QDir::currentPath())
+            .absoluteFilePath(value(QStringLiteral("--data"), QStringLiteral("."))));
+}
+
+std::optional<Options> parse_options(const QStringList& args, const QStringList& value_options,
+                                     const QStringList& flag_options, QString* error) {
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a.startsWith(QStringLiteral("--")) && a.size() > 2) {
+            if (value_options.contains(a)) {
+                if (i + 1 >= args.size()) {
+                    *error = QStringLiteral("%1 needs a value").arg(a);
+                    return std::nullopt;
+                }
+                o.values.insert(a, args.at(++i));
+            } else if (flag_options.contains(a)) {
+                o.flags.insert(a);
+            } else {
+                *error = QStringLiteral("unknown option %1").arg(a);
+                return std::nullopt;
+            }
+        } else {
+            o.positional << a;
+        }
+    }
+    return o;
+}
+
+std::unique_ptr<store::Database> open_folder(const Options& options, const char* command,
+                                             QTextStream& err) {
+    QString error;
+    auto db = store::open_data_folder(options.data_folder(), &error);
+    if (!db) {
+        fail(err, command, error);
+    }
+    return db;
+}
+
+int fail(QTextStream& err, const char* command, const QString& reason) {
+    err << "ffl " << command << ": " << store::one_line(reason) << "\n";
+    return 1;
+}
+
+} // namespace ffl

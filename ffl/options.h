@@ -1,0 +1,41 @@
+#pragma once
+// Command-line options of the store console's commands: "--name value" options, "--flag"
+// switches and positional words. Unknown options are refused, so a typo never goes unnoticed.
+
+#include "store/database.h"
+
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <QTextStream>
+#include <memory>
+#include <optional>
+
+namespace ffl {
+
+struct Options {
+    QStringList positional;
+    QMap<QString, QString> values; // "--data" -> "DIR"
+    QSet<QString> flags;           // "--force"
+
+    bool has(const QString& flag) const { return flags.contains(flag); }
+    QString value(const QString& name, const QString& fallback = {}) const {
+        return values.value(name, fallback);
+    }
+    // The data folder: --data DIR, else the working folder; always absolute.
+    QString data_folder() const;
+};
+
+// Parses `args` accepting the given value options and flags; nullopt with a reason otherwise.
+std::optional<Options> parse_options(const QStringList& args, const QStringList& value_options,
+                                     const QStringList& flag_options, QString* error);
+
+// Opens the data folder named by the options, refusing a missing folder or another schema
+// version; on failure writes "ffl COMMAND: reason" to `err` and returns nullptr.
+std::unique_ptr<store::Database> open_folder(const Options& options, const char* command,
+                                             QTextStream& err);
+
+// Writes the one-line reason of a failed command.
+int fail(QTextStream& err, const char* command, const QString& reason);
+
+} // namespace ffl

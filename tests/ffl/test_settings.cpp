@@ -1,0 +1,164 @@
+#include "ffl/settings_files.h"
+#include "runtime/settings.h"
+#include "tests/ffl/console.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using ffl_testing::Result;
+using ffl_testing::run;
+
+namespace {
+
+// A data folder with only what `ffl settings` needs: the settings files and an (empty) store.db.
+class FflSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(ffl::write_default_settings(tmp.path(), &error)) << error.toStdString();
+        QFile db(QDir(tmp.path()).filePath(QString::fromLatin1(store::sqlite_file_name)));
+        ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    }
+    Result settings(QStringList args) {
+        return run(QStringList{QStringLiteral("settings")} + args +
+                   QStringList{QStringLiteral("--data"), tmp.path()});
+    }
+    QString file(const QString& name) const { return QDir(tmp.path()).filePath(name); }
+
+    QTemporaryDir tmp;
+};
+
+struct RoundTrip {
+    const char* file;
+    const char* name;
+    const char* typed;
+    runtime::MemValue stored;
+    const char* shown; // what get prints
+    const char* json;  // the value in get --json
+};
+
+TEST_F(FflSettings, SetThenGetKeepsTheValueAndItsType) {
+    const RoundTrip cases[] = {
+        {"default", "d_statelaw", "TEXAS", QStringLiteral("TEXAS"), "TEXAS", "\"TEXAS\""},
+        // A text setting keeps digits as text: FFL numbers are not numbers.
+        {"default", "d_ffl", "12345", QStringLiteral("12345"), "12345", "\"12345\""},
+        {"default", "d_ignore_fax", "false", false, "false", "false"},
+        {"default", "d_closed_dow_1", "true", true, "true", "true"},
+        {"gun", "g_ad_type", "2", 2.0, "2", "2"},
+        {"gun", "g_3310_copies", "1.5", 1.5, "1.5", "1.5"},
+        {"gun", "g_date", "2024-02-29", QDate(2024, 2, 29), "2024-02-29", "\"2024-02-29\""},
+        {"company", "c_company", "Pawn & Gun, Inc.", QStringLiteral("Pawn & Gun, Inc."),
+         "Pawn & Gun, Inc.", "\"Pawn & Gun, Inc.\""},
+        {"theme", "mtheme_choice", "Office Black", QStringLiteral("Office Black"), "Office Black",
+         "\"Office Black\""},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QString::fromLatin1(c.file);
+        const QString name = QString::fromLatin1(c.name);
+        const Result set =
+            settings({QStringLiteral("set"), file, name, QString::fromUtf8(c.typed)});
+        ASSERT_EQ(set.rc, 0) << set.err.toStdString();
+
+        runtime::MemError error;
+        auto values = runtime::read_mem_file(ffl::settings_path(tmp.path(), file), &error);
+        ASSERT_TRUE(values) << error.text().toStdString();
+        ASSERT_TRUE(values->count(name));
+        EXPECT_EQ(values->at(name), c.stored);
+        // The other values of the file are still there.
+        EXPECT_GT(values->size(), 1u - (file == u"theme" ? 1u : 0u));
+
+        const Result get = settings({QStringLiteral("get"), file, name});
+        ASSERT_EQ(get.rc, 0) << get.err.toStdString();
+        EXPECT_EQ(get.out, QString::fromUtf8(c.shown) + u'\n');
+        const Result json = settings({QStringLiteral("get"), file, name, QStringLiteral("--json")});
+        ASSERT_EQ(json.rc, 0) << json.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        EXPECT_EQ(QJsonDocument::fromJson("[" + QByteArray(c.json) + "]").array().at(0),
+                  o.value(u"value"));
+        EXPECT_TRUE(o.value(u"in_file").toBool());
+    }
+}
+
+TEST_F(FflSettings, SetCreatesAMissingFileWithTheDefaults) {
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("gun.mem"))));
+    const Result set = settings({QStringLiteral("set"), QStringLiteral("gun"),
+                                 QStringLiteral("g_first"), QStringLiteral("Dana")});
+    ASSERT_EQ(set.rc, 0) << set.err.toStdString();
+    runtime::MemError error;
+    auto values = runtime::read_mem_file(file(QStringLiteral("gun.mem")), &error);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->at(QStringLiteral("g_first")), runtime::MemValue(QStringLiteral("Dana")));
+    EXPECT_EQ(values->at(QStringLiteral("g_ad_item")), runtime::MemValue(false));
+}
+
+struct Refusal {
+    const char* name;
+    QStringList args;
+    const char* reason;
+};
+
+TEST_F(FflSettings, RefusesWithAOneLineReason) {
+    QFile damaged(file(QStringLiteral("company.mem")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("c_company = \"Acme\"\nc_rcity = [\n");
+    damaged.close();
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("gun.mem"))));
+    const auto s = [](const char* t) { return QString::fromLatin1(t); };
+    const Refusal cases[] = {
+        {"logical", {s("set"), s("default"), s("d_ignore_fax"), s("yes")}, "give true or false"},
+        {"number", {s("set"), s("gun"), s("g_ad_type"), s("two")}, "give a number"},
+        {"date", {s("set"), s("gun"), s("g_date"), s("2023-02-29")}, "YYYY-MM-DD"},
+        {"unknown name",
+         {s("get"), s("default"), s("d_nothing")},
+         "is not a setting of default.mem"},
+        {"unknown file", {s("get"), s("store"), s("d_ffl")}, "unknown settings file store"},
+        {"missing file", {s("get"), s("gun"), s("g_first")}, "gun.mem: the file is missing"},
+        {"damaged file", {s("get"), s("company"), s("c_company")}, "company.mem line 2"},
+        {"damaged file kept",
+         {s("set"), s("company"), s("c_company"), s("X")},
+         "repair or remove it first"},
+        {"no value", {s("set"), s("default"), s("d_ffl")}, "expected"},
+        {"json on set",
+         {s("set"), s("default"), s("d_ffl"), s("1"), s("--json")},
+         "--json goes with get"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = settings(c.args);
+        EXPECT_NE(r.rc, 0);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    // The damaged file was left as it was.
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), QByteArray("c_company = \"Acme\"\nc_rcity = [\n"));
+}
+
+TEST_F(FflSettings, RefusesAFolderThatIsNoDataFolder) {
+    QTemporaryDir other;
+    const Result r =
+        run({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("default"),
+             QStringLiteral("d_ffl"), QStringLiteral("--data"), other.path()});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is not a data folder"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(other.path()).filePath(QStringLiteral("default.mem"))));
+}
+
+TEST(FflSettingsDeclared, NamesMatchWhatTheProgramsRead) {
+    for (const QString& file : runtime::settings_file_names()) {
+        QStringList ours;
+        for (const ffl::MemSetting& s : ffl::declared_settings(file)) {
+            ours << s.name;
+        }
+        EXPECT_EQ(ours, runtime::declared_names(file)) << file.toStdString();
+    }
+}
+
+} // namespace
