@@ -1,0 +1,157 @@
+#include "runtime/ui/box_screen.h"
+
+#include "runtime/theme.h"
+#include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/test_seam.h"
+#include "runtime/ui/theme_ui.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace runtime_ui {
+
+void hide_caller(QWidget* caller) {
+    // QDialog::setVisible(false) would leave the caller's own exec() and so close it for good;
+    // the plain widget hide keeps a modal caller waiting for the box.
+    caller->QWidget::setVisible(false);
+}
+
+BoxScreen::BoxScreen(BoxLayout layout, const QString& text, QWidget* parent)
+    : QDialog(parent), layout_(std::move(layout)) {
+    setObjectName(layout_.name);
+    setProperty(comment_property, QStringLiteral("ovt"));
+    setProperty("shown_text", text);
+    setWindowTitle(layout_.caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowStaysOnTopHint);
+    setModal(true);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("img_icon"));
+    icon->setPixmap(box_icon(layout_.icon));
+    icon->setScaledContents(true);
+    icon->setFixedSize(64, 64);
+
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName(QStringLiteral("edt_text"));
+    text_->setReadOnly(true);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setPlainText(text);
+    text_->setFrameShape(QFrame::NoFrame);
+    QFont font = text_->font();
+    font.setPointSize(font.pointSize() + 1);
+    text_->setFont(font);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(text_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (const BoxButton& b : layout_.buttons) {
+        auto* button = new QPushButton(b.text, this);
+        button->setObjectName(QStringLiteral("cmd_") + QString(b.text).remove(u'&').toLower());
+        button->setMinimumWidth(90);
+        button->setAutoDefault(false);
+        const QString answer = b.answer;
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            answer_ = answer;
+            closing_by_button_ = true;
+            accept();
+        });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top, 1);
+    main->addLayout(buttons);
+
+    setProperty(designed_size_property, QSize(layout_.width, layout_.height));
+    resize(layout_.width, layout_.height);
+}
+
+bool BoxScreen::press(const QString& button_or_answer) {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        const QString text = QString(button->text()).remove(u'&');
+        if (text.compare(button_or_answer, Qt::CaseInsensitive) == 0) {
+            button->click();
+            return true;
+        }
+    }
+    for (const BoxButton& b : layout_.buttons) {
+        if (b.answer.compare(button_or_answer, Qt::CaseInsensitive) == 0) {
+            answer_ = b.answer;
+            closing_by_button_ = true;
+            accept();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString BoxScreen::run(QWidget* caller) {
+    const bool caller_was_visible = caller != nullptr && caller->isVisible();
+    if (caller_was_visible) {
+        hide_caller(caller);
+    }
+    if (layout_.keeps_preferences && !activated_) {
+        // Before showing, so a saved place replaces the centring.
+        load_form_preferences(this);
+    }
+    activated_ = true;
+    test_seam::arm(this, caller, [this](const QString& answer) { press(answer); });
+    exec();
+    if (caller_was_visible) {
+        caller->show();
+    }
+    return answer_;
+}
+
+void BoxScreen::colour_as_question_box() {
+    const runtime::Rgb ovt = runtime::theme_globals().colors.mtheme_ovt;
+    const QColor title(ovt.r, ovt.g, ovt.b);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, title);
+    setPalette(own);
+    setAutoFillBackground(true);
+    QPalette area = text_->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        area.setColor(group, QPalette::Base, title);
+        area.setColor(group, QPalette::Text, Qt::white);
+    }
+    text_->setPalette(area);
+}
+
+void BoxScreen::showEvent(QShowEvent* event) {
+    if (!layout_.keeps_preferences) {
+        colour_as_question_box();
+    }
+    QDialog::showEvent(event);
+}
+
+void BoxScreen::closeEvent(QCloseEvent* event) {
+    if (!closing_by_button_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void BoxScreen::reject() {
+    // Escape does not close a box: only its buttons do.
+}
+
+void BoxScreen::done(int result) {
+    if (layout_.keeps_preferences && isVisible()) {
+        save_form_preferences(this);
+    }
+    QDialog::done(result);
+}
+
+} // namespace runtime_ui

@@ -1,0 +1,64 @@
+#pragma once
+// The one layout of the four standard boxes (message, question, help, error): an icon stretched
+// to its frame, a text area that cannot be edited, and a row of buttons. The boxes differ only by
+// the data each is built from (boxes.cpp). A box closes only through its buttons.
+
+#include "runtime/ui/box_icons.h"
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+class QPlainTextEdit;
+class QShowEvent;
+class QCloseEvent;
+
+namespace runtime_ui {
+
+struct BoxButton {
+    QString text;   // with its access key: "&Yes"
+    QString answer; // what the box returns: "YES", "RETRY"...
+};
+
+struct BoxLayout {
+    QString name;    // the screen's name: "frm_message_box"
+    QString caption; // "System Message"
+    BoxIcon icon = BoxIcon::info;
+    std::vector<BoxButton> buttons;
+    bool keeps_preferences = true; // false: the question box, which colours itself each time
+    int width = 460, height = 220; // designed size
+};
+
+class BoxScreen : public QDialog {
+    Q_OBJECT
+public:
+    BoxScreen(BoxLayout layout, const QString& text, QWidget* parent = nullptr);
+
+    // Hides the caller, opens the box modally, shows the caller again; the pressed button's answer.
+    QString run(QWidget* caller);
+    const QString& answer() const { return answer_; }
+    QPlainTextEdit* text_area() const { return text_; }
+
+    // Presses the button whose text (access key aside) or answer matches, ignoring case.
+    bool press(const QString& button_or_answer);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void done(int result) override;
+
+private:
+    void colour_as_question_box();
+
+    BoxLayout layout_;
+    QPlainTextEdit* text_ = nullptr;
+    QString answer_;
+    bool activated_ = false;
+    bool closing_by_button_ = false;
+};
+
+// Hides a calling screen without ending its modal loop when it is itself a modal dialog.
+void hide_caller(QWidget* caller);
+
+} // namespace runtime_ui

@@ -1,0 +1,26 @@
+#pragma once
+// Colours a screen by the theme rules. A control's comment is its "comment" property; a named
+// control of ours (an object name not beginning "qt_") without that property has an empty comment,
+// so it takes the unmarked colours. Unnamed parts inside Qt's own widgets carry no comment and
+// keep their colours.
+
+#include "runtime/theme.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace runtime_ui {
+
+inline constexpr char comment_property[] = "comment";
+
+// The control's comment; a null text when it carries none.
+QString comment_of(const QWidget* control);
+runtime::ControlKind control_kind(const QWidget* control);
+
+void apply_theme_to_control(QWidget* control,
+                            const runtime::ThemeColors& colors = runtime::theme_globals().colors);
+void apply_theme(QWidget* container,
+                 const runtime::ThemeColors& colors = runtime::theme_globals().colors);
+
+} // namespace runtime_ui

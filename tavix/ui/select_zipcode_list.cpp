@@ -1,0 +1,73 @@
+#include "tavix/ui/select_zipcode_list.h"
+
+#include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/test_seam.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tavix::ui {
+
+ZipcodeListScreen::ZipcodeListScreen(const QString& name, const QString& caption,
+                                     std::vector<ZipcodeColumn> columns,
+                                     const std::vector<store::Record>& rows, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
+      model_(rows, std::move(columns)), list_(new QTableView(this)) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    setModal(true);
+    list_->setObjectName(QStringLiteral("grd_zipcode"));
+    list_->setModel(&model_);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->verticalHeader()->hide();
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->resizeColumnsToContents();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    if (model_.rowCount() > 0) {
+        list_->selectRow(0);
+    }
+    connect(list_, &QTableView::doubleClicked, this, &ZipcodeListScreen::accept);
+    resize(520, 260);
+    runtime_ui::load_form_preferences(this);
+}
+
+int ZipcodeListScreen::choose(QWidget* caller) {
+    runtime_ui::test_seam::arm(this, caller, [this](const QString& answer) {
+        // A test names the row to take, counting from 1.
+        bool ok = false;
+        const int row = answer.toInt(&ok) - 1;
+        if (ok && row >= 0 && row < model_.rowCount()) {
+            list_->selectRow(row);
+        }
+        accept();
+    });
+    list_->setFocus();
+    exec();
+    return current_row();
+}
+
+int ZipcodeListScreen::current_row() const {
+    const QModelIndex current = list_->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+void ZipcodeListScreen::done(int result) {
+    runtime_ui::save_form_preferences(this);
+    QDialog::done(result);
+}
+
+void ZipcodeListScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tavix::ui

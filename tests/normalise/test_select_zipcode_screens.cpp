@@ -1,0 +1,145 @@
+// The two postal-code pickers: captions and columns, a read-only whole-row list, and every way of
+// closing them (Enter, Escape, double-click) taking the highlighted row.
+#include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/test_seam.h"
+#include "tavix/ui/select_zipcode.h"
+#include "tavix/ui/select_zipcode_canada.h"
+#include "tests/normalise/print_qstring.h"
+#include "tests/support/data_folder.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<store::Record> places(std::initializer_list<const char*> cities) {
+    std::vector<store::Record> rows;
+    for (const char* city : cities) {
+        store::Record r(store::table(u"zipcode"));
+        r.set(u"zipcode", QStringLiteral("12345"));
+        r.set(u"city", QString::fromLatin1(city));
+        r.set(u"state", QStringLiteral("NY"));
+        r.set(u"county", QStringLiteral("Albany"));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+QStringList headers(const QTableView* list) {
+    QStringList h;
+    for (int c = 0; c < list->model()->columnCount(); ++c) {
+        h << list->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return h;
+}
+
+class PickerScreens : public ::testing::Test {
+protected:
+    void SetUp() override { runtime_ui::test_seam::reset(); }
+    void TearDown() override { EXPECT_TRUE(runtime_ui::test_seam::unanswered().empty()); }
+    const std::vector<store::Record> rows = places({"Alpha", "Mid", "Zeta"});
+};
+
+TEST_F(PickerScreens, UsPickerShowsTheZipcodeColumnsReadOnlyAndOnTop) {
+    tavix::ui::SelectZipcodeScreen screen(rows);
+    EXPECT_EQ(screen.objectName(), QStringLiteral("frm_select_zipcode"));
+    EXPECT_EQ(screen.windowTitle(), QStringLiteral("Select Location From Zipcode"));
+    QTableView* list = screen.list();
+    EXPECT_EQ(headers(list), (QStringList{QStringLiteral("Zipcode"), QStringLiteral("City"),
+                                          QStringLiteral("State"), QStringLiteral("County")}));
+    EXPECT_EQ(list->model()->index(2, 1).data().toString(), QStringLiteral("Zeta"));
+    EXPECT_EQ(list->model()->index(0, 3).data().toString(), QStringLiteral("Albany"));
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(screen.current_row(), 0);
+    const Qt::WindowFlags flags = screen.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(screen.isModal());
+    QAbstractItemModelTester tester(list->model());
+}
+
+TEST_F(PickerScreens, CanadianPickerShowsTheProvinceColumns) {
+    tavix::ui::SelectZipcodeCanadaScreen screen(rows);
+    EXPECT_EQ(screen.objectName(), QStringLiteral("frm_select_zipcode_canada"));
+    EXPECT_EQ(screen.windowTitle(), QStringLiteral("Select Location From Postal Code"));
+    EXPECT_EQ(headers(screen.list()),
+              (QStringList{QStringLiteral("Postal Code"), QStringLiteral("City"),
+                           QStringLiteral("Province")}));
+}
+
+TEST_F(PickerScreens, EnterEscapeAndDoubleClickAllTakeTheHighlightedRow) {
+    struct Way {
+        const char* name;
+        std::function<void(QTableView*)> act;
+        int row;
+    };
+    const auto key = [](Qt::Key k) {
+        // Down once: the highlight moves from the first place to the second.
+        return [k](QTableView* list) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, k);
+        };
+    };
+    const Way ways[] = {
+        {"Enter", key(Qt::Key_Return), 1},
+        {"keypad Enter", key(Qt::Key_Enter), 1},
+        {"Escape", key(Qt::Key_Escape), 1},
+        {"double-click on the third place",
+         [](QTableView* list) {
+             const QPoint at = list->visualRect(list->model()->index(2, 1)).center();
+             // The first click of a double-click is a press and release of its own.
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         },
+         2},
+    };
+    for (const Way& way : ways) {
+        for (const bool canada : {false, true}) {
+            const QString screen_name = canada ? QStringLiteral("frm_select_zipcode_canada")
+                                               : QStringLiteral("frm_select_zipcode");
+            bool closed_by_it = false;
+            runtime_ui::test_seam::queue_action(screen_name, [&](QDialog* screen) {
+                way.act(screen->findChild<QTableView*>(QStringLiteral("grd_zipcode")));
+                closed_by_it = !screen->isVisible();
+            });
+            int row = -1;
+            if (canada) {
+                tavix::ui::SelectZipcodeCanadaScreen screen(rows);
+                row = screen.choose(nullptr);
+            } else {
+                tavix::ui::SelectZipcodeScreen screen(rows);
+                row = screen.choose(nullptr);
+            }
+            EXPECT_TRUE(closed_by_it) << way.name;
+            EXPECT_EQ(row, way.row) << way.name << (canada ? " (Canada)" : "");
+        }
+    }
+}
+
+TEST_F(PickerScreens, RestoresTheSizeAndPlaceItWasClosedWith) {
+    testing_support::DataFolder folder(store::Engine::sqlite);
+    runtime_ui::set_form_preferences_store(
+        std::make_shared<runtime::FormPreferences>(folder.db(), QStringLiteral("pc1")));
+    runtime_ui::test_seam::queue_action(QStringLiteral("frm_select_zipcode"), [](QDialog* screen) {
+        screen->resize(700, 400);
+        screen->move(40, 50);
+        QTest::keyClick(screen, Qt::Key_Return);
+    });
+    {
+        tavix::ui::SelectZipcodeScreen screen(rows);
+        screen.choose(nullptr);
+    }
+    EXPECT_EQ(folder.db().count(store::table(u"form_preferences")), 1);
+    tavix::ui::SelectZipcodeScreen again(rows);
+    EXPECT_EQ(again.size(), QSize(700, 400));
+    EXPECT_EQ(again.pos(), QPoint(40, 50));
+    runtime_ui::set_form_preferences_store(nullptr);
+}
+
+} // namespace

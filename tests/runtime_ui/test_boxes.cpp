@@ -1,0 +1,146 @@
+#include "runtime/ui/box_screen.h"
+#include "runtime/ui/boxes.h"
+#include "runtime/ui/test_seam.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace seam = runtime_ui::test_seam;
+
+namespace {
+
+class BoxesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seam::reset();
+        caller.setObjectName(QStringLiteral("frm_caller"));
+        caller.show();
+    }
+    void TearDown() override { seam::reset(); }
+
+    QDialog caller;
+};
+
+struct BoxCase {
+    const char* name;
+    std::function<bool(QWidget*)> open; // the answer it returns, or true for no-result boxes
+    QString screen, answer, caption;
+    QStringList buttons;
+    bool result;
+};
+
+TEST_F(BoxesTest, each_box_returns_the_answer_and_hides_its_caller_while_open) {
+    const BoxCase cases[] = {
+        {"message",
+         [](QWidget* c) {
+             runtime_ui::message_box(QStringLiteral("Saved."), c);
+             return true;
+         },
+         runtime_ui::message_box_name,
+         QStringLiteral("Continue"),
+         QStringLiteral("System Message"),
+         {"Continue"},
+         true},
+        {"help",
+         [](QWidget* c) {
+             runtime_ui::help_box(QStringLiteral("Saved."), c);
+             return true;
+         },
+         runtime_ui::help_box_name,
+         QStringLiteral("Continue"),
+         QStringLiteral("System Help"),
+         {"Continue"},
+         true},
+        {"question yes",
+         [](QWidget* c) { return runtime_ui::response_box(QStringLiteral("Saved."), c); },
+         runtime_ui::question_box_name,
+         QStringLiteral("Yes"),
+         QStringLiteral("System Question"),
+         {"Yes", "No"},
+         true},
+        {"question no",
+         [](QWidget* c) { return runtime_ui::response_box(QStringLiteral("Saved."), c); },
+         runtime_ui::question_box_name,
+         QStringLiteral("No"),
+         QStringLiteral("System Question"),
+         {"Yes", "No"},
+         false},
+    };
+    for (const BoxCase& c : cases) {
+        seam::reset();
+        seam::queue_answer(c.screen, c.answer);
+        EXPECT_EQ(c.open(&caller), c.result) << c.name;
+        ASSERT_EQ(seam::shown().size(), 1u) << c.name;
+        const seam::Shown& shown = seam::shown()[0];
+        EXPECT_TRUE(shown.answered) << c.name;
+        EXPECT_EQ(shown.caption, c.caption) << c.name;
+        EXPECT_EQ(shown.text, QStringLiteral("Saved.")) << c.name;
+        EXPECT_EQ(shown.buttons, c.buttons) << c.name;
+        EXPECT_FALSE(shown.caller_visible) << c.name;
+        EXPECT_TRUE(caller.isVisible()) << c.name;
+    }
+}
+
+TEST_F(BoxesTest, question_box_has_access_keys_y_and_n) {
+    runtime_ui::BoxScreen* open_box = nullptr;
+    QStringList texts;
+    seam::queue_action(runtime_ui::question_box_name, [&](QDialog* box) {
+        open_box = qobject_cast<runtime_ui::BoxScreen*>(box);
+        for (QPushButton* b : box->findChildren<QPushButton*>()) {
+            texts << b->text();
+        }
+        open_box->press(QStringLiteral("No"));
+    });
+    EXPECT_FALSE(runtime_ui::response_box(QStringLiteral("Cancel this form?")));
+    EXPECT_NE(open_box, nullptr);
+    EXPECT_EQ(texts, (QStringList{"&Yes", "&No"}));
+}
+
+TEST_F(BoxesTest, escape_and_closing_the_window_do_not_close_a_box) {
+    bool still_open = false;
+    seam::queue_action(runtime_ui::message_box_name, [&](QDialog* box) {
+        box->reject();
+        box->close();
+        still_open = box->isVisible();
+        qobject_cast<runtime_ui::BoxScreen*>(box)->press(QStringLiteral("Continue"));
+    });
+    runtime_ui::message_box(QStringLiteral("Hello"));
+    EXPECT_TRUE(still_open);
+}
+
+TEST_F(BoxesTest, a_modal_caller_stays_open_through_a_box) {
+    QDialog modal;
+    modal.setObjectName(QStringLiteral("frm_modal"));
+    bool modal_visible_after_box = false;
+    seam::queue_answer(runtime_ui::message_box_name, QStringLiteral("Continue"));
+    QTimer::singleShot(0, &modal, [&] {
+        runtime_ui::message_box(QStringLiteral("Within a modal screen"), &modal);
+        modal_visible_after_box = modal.isVisible();
+        modal.accept();
+    });
+    EXPECT_EQ(modal.exec(), QDialog::Accepted);
+    EXPECT_TRUE(modal_visible_after_box);
+    ASSERT_EQ(seam::shown().size(), 1u);
+    EXPECT_FALSE(seam::shown()[0].caller_visible);
+}
+
+TEST_F(BoxesTest, box_dialogs_serve_the_logic_interface_with_real_boxes) {
+    runtime_ui::BoxDialogs dialogs(&caller);
+    seam::queue_answer(runtime_ui::question_box_name, QStringLiteral("Yes"));
+    seam::queue_answer(runtime_ui::help_box_name, QStringLiteral("Continue"));
+    runtime::Dialogs& logic_side = dialogs;
+    EXPECT_TRUE(logic_side.question(QStringLiteral("Proceed?")));
+    logic_side.help(QStringLiteral("Question 9 asks for your name."));
+    ASSERT_EQ(seam::shown().size(), 2u);
+    EXPECT_EQ(seam::shown()[1].screen, runtime_ui::help_box_name);
+}
+
+TEST_F(BoxesTest, a_box_without_a_queued_answer_is_closed_and_reported) {
+    EXPECT_FALSE(runtime_ui::response_box(QStringLiteral("Nobody answers")));
+    ASSERT_EQ(seam::unanswered().size(), 1u);
+    EXPECT_EQ(seam::unanswered()[0].screen, runtime_ui::question_box_name);
+}
+
+} // namespace
