@@ -96,6 +96,32 @@ std::optional<StationRow> station(store::Database& db, const QString& name) {
 }
 
 // Event numbers count up from the highest one recorded.
+// Why a station cannot take a new event; empty when it can.
+QString not_ready_for_event(const StationRow& row) {
+    if (row.machine.startsWith(u"ATF-")) {
+        return QStringLiteral("%1 is an examiner station").arg(row.machine);
+    }
+    if (row.event != 0) {
+        return QStringLiteral("%1 is busy with event %2; end it first (ffl event end)")
+            .arg(row.machine)
+            .arg(row.event);
+    }
+    return {};
+}
+
+// The station a new event is for; nullopt after the reason was written.
+std::optional<StationRow> station_for_event(store::Database& db, const QString& name,
+                                            const QString& command, QTextStream& err) {
+    const auto row = station(db, name);
+    const QString why =
+        row ? not_ready_for_event(*row) : QStringLiteral("no station named %1").arg(name);
+    if (!why.isEmpty()) {
+        fail(err, command, why);
+        return std::nullopt;
+    }
+    return row;
+}
+
 qint64 next_event(store::Database& db) {
     auto q = db.exec(QStringLiteral("SELECT MAX(event) FROM tavix_control"));
     qint64 last = 0;
@@ -164,6 +190,12 @@ int begin_event(store::Database& db, const QString& station_name, store::Record 
     if (!db.begin_exclusive()) {
         return fail(err, command, QStringLiteral("the database is not available"));
     }
+    // Two consoles starting events at once must not draw the same number.
+    if (db.engine() == store::Engine::postgresql &&
+        !db.exec(QStringLiteral("LOCK TABLE tavix_control IN SHARE ROW EXCLUSIVE MODE"))) {
+        db.rollback();
+        return fail(err, command, QStringLiteral("the database is not available"));
+    }
     const qint64 event = next_event(db);
     control.set(u"event", event);
     bool ok = db.insert(control);
@@ -202,9 +234,9 @@ int event_start(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     if (!name) {
         return fail(err, command, QStringLiteral("--station NAME is required"));
     }
-    const auto row = station(*c.db, *name);
+    const auto row = station_for_event(*c.db, *name, command, err);
     if (!row) {
-        return fail(err, command, QStringLiteral("no station named %1").arg(*name));
+        return 1;
     }
     const auto& types = transaction_types();
     if (std::find(types.begin(), types.end(), type) == types.end()) {
@@ -421,9 +453,9 @@ int form_event(QStringList raw, const QString& command, const QString& status, Q
                 ? QStringLiteral("usage: ffl edit --station NAME --form N --allow ITEM[,ITEM...]")
                 : QStringLiteral("usage: ffl recertify --station NAME --form N"));
     }
-    const auto row = station(*c->db, *name);
+    const auto row = station_for_event(*c->db, *name, command, err);
     if (!row) {
-        return fail(err, command, QStringLiteral("no station named %1").arg(*name));
+        return 1;
     }
     bool ok = false;
     const qint64 tavix_num = form_text->toLongLong(&ok);

@@ -1,0 +1,49 @@
+// scrutor_loader: the examiner station. The optional launch argument "authorized" registers the
+// station as already authorized. `--data DIR` names the data folder.
+#include "coordination/launch.h"
+#include "coordination/registry.h"
+#include "runtime/functions.h"
+#include "runtime/startup.h"
+#include "runtime/ui/boxes.h"
+#include "runtime/ui/form_preferences_ui.h"
+#include "scrutor/examiner_logic.h"
+#include "scrutor/ui/frm_scrutor_main.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);
+    if (start.already_running) {
+        return 0;
+    }
+    auto db = coordination::open_station_folder(start, "scrutor");
+    if (!db) {
+        return 1;
+    }
+    runtime::ErrorHandlerSettings errors;
+    errors.data_dir = start.data_dir;
+    runtime_ui::install_error_hook(errors);
+    scrutor::ExaminerLogic logic(*db, coordination::scrutor_station_name(runtime::computer_name()),
+                                 scrutor::mauthorized_from(coordination::launch_argument(args)));
+    if (!logic.start()) {
+        std::fprintf(stderr, "scrutor: the station could not register\n");
+        return 1;
+    }
+    runtime_ui::set_form_preferences_store(
+        std::make_shared<runtime::FormPreferences>(*db, runtime::computer_name()));
+    scrutor::ui::FrmScrutorMain main_window(logic);
+    QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
+        std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
+    });
+    runtime_ui::load_form_preferences(&main_window);
+    main_window.exec();
+    main_window.timer()->stop();
+    runtime_ui::save_form_preferences(&main_window);
+    logic.exit();
+    runtime_ui::set_form_preferences_store({});
+    return 0;
+}

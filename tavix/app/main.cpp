@@ -1,0 +1,57 @@
+// tavix_loader: the customer station. One optional launch argument; any text given keeps the
+// screen out of the kiosk presentation. `--data DIR` names the data folder.
+#include "coordination/launch.h"
+#include "coordination/registry.h"
+#include "runtime/functions.h"
+#include "runtime/startup.h"
+#include "runtime/ui/boxes.h"
+#include "runtime/ui/form_preferences_ui.h"
+#include "tavix/station_logic.h"
+#include "tavix/ui/frm_tavix_main.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const runtime::StartUp start = runtime::common_start_up(args, runtime::Program::tavix);
+    if (start.already_running) {
+        return 0;
+    }
+    auto db = coordination::open_station_folder(start, "tavix");
+    if (!db) {
+        return 1;
+    }
+
+    const QString machine = coordination::tavix_station_name(runtime::computer_name());
+    runtime::ErrorHandlerSettings errors;
+    errors.data_dir = start.data_dir;
+    runtime_ui::install_error_hook(errors);
+    runtime_ui::BoxDialogs no_screen_yet;
+    tavix::StationState state;
+    tavix::StationLogic logic(*db, no_screen_yet, state, start.data_dir, machine);
+    if (!logic.start()) {
+        std::fprintf(stderr, "tavix: the station could not register\n");
+        return 1;
+    }
+
+    runtime_ui::set_form_preferences_store(
+        std::make_shared<runtime::FormPreferences>(*db, runtime::computer_name()));
+    tavix::ui::FrmTavixMain::Options options;
+    options.mignore_fullscreen = coordination::launch_argument(args).has_value();
+    options.d_tavix_maximized = start.settings.defaults.d_tavix_maximized;
+    tavix::ui::FrmTavixMain main_screen(logic, options);
+    runtime_ui::BoxDialogs boxes(&main_screen);
+    logic.set_dialogs(boxes);
+    logic.hooks().save_preferences = [&main_screen] {
+        runtime_ui::save_form_preferences(&main_screen);
+    };
+    runtime_ui::load_form_preferences(&main_screen);
+    main_screen.exec();
+    if (!logic.released()) {
+        logic.shutdown();
+    }
+    runtime_ui::set_form_preferences_store({});
+    return 0;
+}

@@ -1,0 +1,346 @@
+#include "tavix/station_logic.h"
+
+#include "tavix/postal_lookup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace tavix {
+namespace {
+
+using namespace coordination;
+
+const QStringList section_b_pages = {
+    QStringLiteral("page_b_1"), QStringLiteral("page_b_2"),  QStringLiteral("page_b_3"),
+    QStringLiteral("page_b_4"), QStringLiteral("page_b_5"),  QStringLiteral("page_b_6"),
+    QStringLiteral("page_b_7"), QStringLiteral("page_cert"), QStringLiteral("page_recertify")};
+
+QString norm(const QString& s) {
+    return s.trimmed().toUpper();
+}
+
+} // namespace
+
+const std::vector<PageName>& station_pages() {
+    static const std::vector<PageName> pages = {
+        {QStringLiteral("page_start"), QStringLiteral("Start")},
+        {QStringLiteral("page_a"), QStringLiteral("1-8")},
+        {QStringLiteral("page_b_1"), QStringLiteral("Warning")},
+        {QStringLiteral("page_b_2"), QStringLiteral("9-10")},
+        {QStringLiteral("page_b_3"), QStringLiteral("11-20")},
+        {QStringLiteral("page_b_4"), QStringLiteral("21A")},
+        {QStringLiteral("page_b_5"), QStringLiteral("21B-21E")},
+        {QStringLiteral("page_b_6"), QStringLiteral("21F-21J")},
+        {QStringLiteral("page_b_7"), QStringLiteral("21K-21N")},
+        {QStringLiteral("page_cert"), QStringLiteral("Certify")},
+        {QStringLiteral("page_recertify"), QStringLiteral("Recertify")}};
+    return pages;
+}
+
+QString exit_caption_for_type(const QString& type) {
+    static const std::vector<std::pair<QString, QString>> captions = {
+        {QStringLiteral("D"), QStringLiteral("Cancel Firearm Redemption")},
+        {QStringLiteral("S"), QStringLiteral("Cancel Firearm Sale")},
+        {QStringLiteral("L"), QStringLiteral("Cancel Firearm Layaway Tavix")},
+        {QStringLiteral("P"), QStringLiteral("Cancel Firearm Layaway Payoff")},
+        {QStringLiteral("M"), QStringLiteral("Cancel Firearm Manual Entry")},
+        {QStringLiteral("T"), QStringLiteral("Cancel Tavix Demo Mode")}};
+    const QString t = norm(type);
+    for (const auto& [code, caption] : captions) {
+        if (t == code) {
+            return caption;
+        }
+    }
+    return {};
+}
+
+QString status_time(const QTime& time) {
+    const int h = time.hour();
+    const int shown = h % 12 == 0 ? 12 : h % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(shown)
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+
+QString temporary_image_name(const StationState& state) {
+    if (norm(state.control.text(u"type")) == u"T") {
+        return state.mdemo_pc;
+    }
+    return QStringLiteral("temp-") + state.mdemo_pc;
+}
+
+StationLogic::StationLogic(store::Database& db, runtime::Dialogs& dialogs, StationState& state,
+                           QString data_dir, QString machine)
+    : db_(db), dialogs_(&dialogs), state_(state), data_dir_(std::move(data_dir)), registry_(db),
+      control_(db) {
+    state_.machine = std::move(machine);
+}
+
+bool StationLogic::start() {
+    state_.mdemo_pc.clear();
+    state_.guns.clear();
+    a_states_usa_.clear();
+    for (const QString& abbr : tavix::states_usa(db_)) {
+        const QString full = state_abbr_to_full(abbr);
+        a_states_usa_.push_back({full.isEmpty() ? abbr : full, abbr});
+    }
+    std::stable_sort(a_states_usa_.begin(), a_states_usa_.end(),
+                     [](const StateEntry& a, const StateEntry& b) { return a.state < b.state; });
+    a_cities_.clear();
+    init_memvars();
+    state_.form_state = status_ready;
+    state_.form_previous = status_ready;
+    state_.move_focus.clear();
+    state_.cert_error.clear();
+    state_.cert_object.clear();
+    return registry_.register_station(state_.machine, status_ready);
+}
+
+void StationLogic::init_memvars() {
+    state_.form = store::Record(store::table(u"tavix_forms"));
+    state_.mkeystroke_shutdown = false;
+    if (hooks_.init_memvars) {
+        hooks_.init_memvars();
+    }
+}
+
+void StationLogic::read_records() {
+    const StationRow row = registry_.poll(state_.machine);
+    row_found_ = row.found;
+    state_.event = row.event;
+    state_.station_status = row.status;
+    control_found_ = false;
+    form_record_.reset();
+    form_read_ = false;
+    if (state_.event == 0) {
+        return;
+    }
+    if (auto c = control_.read(state_.event)) {
+        state_.control = *c;
+        control_found_ = true;
+    } else {
+        state_.control = store::Record(store::table(u"tavix_control"));
+    }
+}
+
+const std::optional<store::Record>& StationLogic::current_form() {
+    // Read when first wanted in a tick: most ticks never look at the form's answers.
+    if (!form_read_ && state_.event != 0) {
+        form_record_ = read_form(db_, state_.control, state_.event);
+        form_read_ = true;
+    }
+    return form_record_;
+}
+
+void StationLogic::poll_tick() {
+    if (released_) {
+        return;
+    }
+    read_records();
+    const QString time = status_time(clock_());
+    status_line_ = row_found_ ? state_.machine + u' ' + time + QStringLiteral(" - ") +
+                                    state_.station_status.trimmed()
+                              : time;
+    refresh_page();
+    if (!released_ && !state_.move_focus.isEmpty()) {
+        const QString target = state_.move_focus;
+        state_.move_focus.clear();
+        if (hooks_.focus_control) {
+            hooks_.focus_control(target);
+        }
+    }
+}
+
+bool StationLogic::in_data_entry() const {
+    const QString& s = state_.form_state;
+    return s == control_cust || s == control_nicscust || s == control_editcust;
+}
+
+void StationLogic::timer(bool on) {
+    if (hooks_.timer) {
+        hooks_.timer(on);
+    }
+}
+
+void StationLogic::show(const QString& page) {
+    if (hooks_.show_page) {
+        hooks_.show_page(page);
+    } else {
+        page_activated(page);
+    }
+}
+
+void StationLogic::page_activated(const QString& page) {
+    state_.active_page = page;
+    refresh_page();
+}
+
+void StationLogic::refresh_page() {
+    if (released_) {
+        return;
+    }
+    timer(false);
+    if (state_.event != 0 && control_found_) {
+        const QString page = state_.active_page.toUpper();
+        if (state_.control.text(u"custpage").trimmed().toUpper() != page) {
+            control_.set_custpage(state_.event, page);
+            state_.control.set(u"custpage", page);
+        }
+    }
+
+    const QString control_status = norm(state_.control.text(u"status"));
+    state_.form_state = state_.event != 0 && control_status != control_cancel
+                            ? control_status
+                            : norm(state_.station_status);
+
+    if (state_.form_state == status_shutdown || state_.mkeystroke_shutdown) {
+        shutdown();
+        if (hooks_.release) {
+            hooks_.release();
+        }
+        return;
+    }
+
+    if (state_.form_state == status_ready) {
+        if (state_.form_previous != status_ready) {
+            init_memvars();
+            state_.pcs_proof_warning = false;
+        }
+        state_.form_previous = status_ready;
+        ctrl_s_bound_ = true;
+    } else {
+        ctrl_s_bound_ = false;
+    }
+
+    if (hooks_.set_controls) {
+        hooks_.set_controls();
+    }
+    run_transition();
+    if (released_) {
+        return;
+    }
+
+    QStringList pages = {QStringLiteral("page_start"), QStringLiteral("page_a")};
+    if (!in_data_entry()) {
+        pages << section_b_pages;
+    }
+    if (hooks_.refresh_pages) {
+        hooks_.refresh_pages(pages);
+    }
+    exit_visible_ = in_data_entry();
+    timer(true);
+}
+
+void StationLogic::load_guns_by_event(qint64 event) {
+    state_.guns = guns_by_event(db_, event);
+    if (hooks_.refresh_firearms) {
+        hooks_.refresh_firearms();
+    }
+}
+
+void StationLogic::load_guns_by_tavix_num(qint64 tavix_num) {
+    state_.guns = guns_by_tavix_num(db_, tavix_num);
+    if (hooks_.refresh_firearms) {
+        hooks_.refresh_firearms();
+    }
+}
+
+void StationLogic::load_form() {
+    const auto& record = current_form();
+    state_.form = record ? *record : store::Record(store::table(u"tavix_forms"));
+}
+
+void StationLogic::run_transition() {
+    const QString& from = state_.form_previous;
+    const QString& to = state_.form_state;
+    if (to == status_ready) {
+        if (state_.active_page != u"page_start") {
+            show(QStringLiteral("page_start"));
+        }
+    } else if (from == status_ready && to == control_ffl1) {
+        state_.form_previous = control_ffl1;
+        load_guns_by_event(state_.event);
+        load_form();
+        show(QStringLiteral("page_a"));
+    } else if ((from == status_ready || from == control_ffl1) && to == control_cust) {
+        const QString caption = exit_caption_for_type(state_.control.text(u"type"));
+        if (!caption.isEmpty()) {
+            exit_caption_ = caption;
+        }
+        state_.mdemo_pc = state_.control.text(u"fflmach").toLower().remove(u' ');
+        if (from == status_ready) {
+            load_guns_by_event(state_.event);
+        }
+        state_.form_previous = control_cust;
+        load_form();
+        show(QStringLiteral("page_b_1"));
+    } else if (from == control_cust && to == control_ffl2) {
+        state_.form_previous = control_ffl2;
+    } else if (from == status_ready && (to == control_nicscust || to == control_editcust)) {
+        const bool recertify = to == control_nicscust;
+        state_.form_previous = to;
+        exit_caption_ = recertify ? exit_caption_recertify : exit_caption_edit;
+        load_guns_by_tavix_num(state_.control.integer(u"tavix_num"));
+        load_form();
+        if (hooks_.refresh_pages) {
+            hooks_.refresh_pages(section_b_pages);
+        }
+        show(recertify ? QStringLiteral("page_recertify") : QStringLiteral("page_b_2"));
+    }
+}
+
+void StationLogic::cancel_clicked() {
+    timer(false);
+    const QString s = state_.form_state;
+    bool act = true;
+    QString reply = control_cancel;
+    if (s == control_nicscust) {
+        act = dialogs_->question(question_cancel_recertify);
+    } else if (s == control_editcust) {
+        reply = control_editffl;
+    } else {
+        act = dialogs_->question(question_cancel_transaction);
+    }
+    if (act) {
+        control_.set_status(state_.event, reply);
+        registry_.set_ready(state_.machine);
+    }
+    timer(true);
+}
+
+void StationLogic::ctrl_s_pressed() {
+    if (ctrl_s_bound_) {
+        state_.mkeystroke_shutdown = true;
+    }
+}
+
+void StationLogic::shutdown() {
+    if (released_) {
+        return;
+    }
+    released_ = true;
+    timer(false);
+    if (hooks_.save_preferences) {
+        hooks_.save_preferences();
+    }
+    state_.guns.clear();
+    a_states_usa_.clear();
+    a_cities_.clear();
+    registry_.unregister(state_.machine);
+
+    // The name comes from a stored machine name: only a plain file name is ever deleted.
+    const QString base = temporary_image_name(state_);
+    const QString folder = QDir(data_dir_).filePath(QStringLiteral("photos/tavix/signatures"));
+    for (const char* kind : {"-e1.jpg", "-e2.jpg"}) {
+        const QString name = base + QString::fromLatin1(kind);
+        if (QFileInfo(name).fileName() != name || name.contains(u'\\') || name.startsWith(u'.')) {
+            continue;
+        }
+        QFile::remove(QDir(folder).filePath(name));
+    }
+}
+
+} // namespace tavix

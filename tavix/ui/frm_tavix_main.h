@@ -1,0 +1,66 @@
+#pragma once
+// The customer station's main screen: the page frame, the status line and the cancel button.
+// It decides nothing: every tick runs the station logic and applies what it decided.
+
+#include "tavix/enabling.h"
+#include "tavix/station_logic.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace tavix::ui {
+
+class FrmTavixMain : public QDialog {
+    Q_OBJECT
+public:
+    // Builds one page widget for a page name; the default builds placeholders.
+    using PageFactory = std::function<QWidget*(const QString& name, const QString& caption)>;
+
+    struct Options {
+        bool mignore_fullscreen = false; // started with a launch argument
+        bool d_tavix_maximized = false;
+        PageFactory pages;
+    };
+
+    FrmTavixMain(StationLogic& logic, Options options, QWidget* parent = nullptr);
+
+    QTabWidget* pageframe() const { return pageframe_; }
+    QWidget* page(const QString& name) const;
+    QTimer* timer() const { return timer_; }
+    void tick(); // one poll tick, applied to the screen
+    // Applies the enabling rules by name: pages ("page_b_2"), page-qualified controls
+    // ("page_b_2.cmd_next") and controls named once on the screen ("txt_9_last").
+    void apply_enabling(const tavix::Enabling& enabling);
+
+Q_SIGNALS:
+    // Pages to redraw from the working copy (the pages connect to it by name).
+    void pages_refresh_requested(const QStringList& pages);
+    void firearms_changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void reject() override; // no close box: only a shut-down closes the screen
+
+private:
+    void build();
+    void activate();
+    void apply();
+    void show_page(const QString& name);
+    void focus_control(const QString& path);
+
+    StationLogic& logic_;
+    Options options_;
+    QTabWidget* pageframe_ = nullptr;
+    QLabel* lbl_status_ = nullptr;
+    QPushButton* cmd_exit_ = nullptr;
+    QTimer* timer_ = nullptr;
+    bool showing_page_ = false;
+};
+
+} // namespace tavix::ui

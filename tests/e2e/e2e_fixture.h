@@ -1,0 +1,156 @@
+#pragma once
+// The real programs against a temporary data folder, driven only through the store console.
+// One customer station runs per computer, so the tests of this folder take turns through a lock.
+
+#include "tests/support/data_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace e2e {
+
+inline const QString computer = QStringLiteral("e2epc");
+inline const QString station = QStringLiteral("E2EPC");
+inline const QString examiner = QStringLiteral("ATF-E2EPC");
+
+// Polls `done` every 50 ms until it holds or `ms` have passed.
+inline bool wait_until(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) {
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+struct Result {
+    int rc = -1;
+    QString out;
+    QString err;
+};
+
+class Programs : public ::testing::TestWithParam<store::Engine> {
+protected:
+    void SetUp() override {
+        // The programs are built beside the test program; TEST_BIN_DIR names another place.
+        bin_ = qEnvironmentVariable("TEST_BIN_DIR", QCoreApplication::applicationDirPath());
+        if (!QFileInfo(QDir(bin_).filePath(QStringLiteral("tavix"))).isExecutable()) {
+            GTEST_SKIP() << "no tavix program in " << bin_.toStdString();
+        }
+        folder_ = std::make_unique<testing_support::DataFolder>(GetParam());
+    }
+    void TearDown() override {
+        for (auto& p : processes_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        processes_.clear();
+        folder_.reset();
+    }
+
+    Result ffl(QStringList args) {
+        args << QStringLiteral("--data") << folder_->path();
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QDir(bin_).filePath(QStringLiteral("ffl")), args);
+        Result r;
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    QString ffl_ok(const QStringList& args) {
+        const Result r = ffl(args);
+        EXPECT_EQ(r.rc, 0) << args.join(u' ').toStdString() << ": " << r.err.toStdString();
+        return r.out.trimmed();
+    }
+
+    QProcess* launch(const QString& program, const QStringList& args = {}) {
+        if (!lock_) {
+            lock_ = std::make_unique<QLockFile>(
+                QDir::temp().filePath(QStringLiteral("tavix-e2e.lock")));
+            lock_->setStaleLockTime(0);
+            EXPECT_TRUE(lock_->tryLock(240000)) << "another run keeps a station on this computer";
+        }
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QDir(bin_).filePath(program),
+                 QStringList{QStringLiteral("--data"), folder_->path()} + args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+
+    // The registry row of a machine as the store console lists it; empty when missing.
+    QJsonObject row(const QString& machine) {
+        const QJsonArray rows =
+            QJsonDocument::fromJson(
+                ffl({QStringLiteral("stations"), QStringLiteral("--json")}).out.toUtf8())
+                .array();
+        for (const QJsonValue& r : rows) {
+            if (r.toObject().value(QStringLiteral("machine")).toString() == machine) {
+                return r.toObject();
+            }
+        }
+        return {};
+    }
+    QString status_of(const QString& machine) {
+        return row(machine).value(QStringLiteral("status")).toString();
+    }
+    QJsonObject event(const QString& number) {
+        return QJsonDocument::fromJson(ffl({QStringLiteral("event"), QStringLiteral("show"), number,
+                                            QStringLiteral("--json")})
+                                           .out.toUtf8())
+            .object();
+    }
+    QString custpage(const QString& number) {
+        return event(number)
+            .value(QStringLiteral("control"))
+            .toObject()
+            .value(QStringLiteral("custpage"))
+            .toString();
+    }
+    bool finished_within(QProcess* p, int ms) {
+        return wait_until(
+            [p] { return p->state() == QProcess::NotRunning || p->waitForFinished(10); }, ms);
+    }
+    const testing_support::DataFolder& folder() const { return *folder_; }
+
+private:
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("COMPUTERNAME"), computer);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    QString bin_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<testing_support::DataFolder> folder_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+} // namespace e2e

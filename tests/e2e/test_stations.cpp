@@ -1,0 +1,96 @@
+// The customer and examiner stations as processes, following what the store console writes.
+#include "e2e_fixture.h"
+
+using e2e::examiner;
+using e2e::Programs;
+using e2e::station;
+using e2e::wait_until;
+
+namespace {
+const QString gun = QStringLiteral("Glock|19|ABC123|PISTOL|9MM|1001");
+}
+
+TEST_P(Programs, AStationFollowsTheStoreAndClosesOnShutdown) {
+    QProcess* tavix = launch(QStringLiteral("tavix"), {QStringLiteral("counter")});
+    ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+    const QString ev =
+        ffl_ok({QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"),
+                station, QStringLiteral("--type"), QStringLiteral("S"), QStringLiteral("--status"),
+                QStringLiteral("FFL1"), QStringLiteral("--gun"), gun});
+    ASSERT_FALSE(ev.isEmpty());
+    EXPECT_TRUE(wait_until([&] { return custpage(ev) == u"PAGE_A"; }, 3000));
+    ffl_ok({QStringLiteral("event"), QStringLiteral("status"), ev, QStringLiteral("CUST")});
+    EXPECT_TRUE(wait_until([&] { return custpage(ev) == u"PAGE_B_1"; }, 3000));
+
+    // A shut-down waits for the event to end.
+    ffl_ok({QStringLiteral("shutdown"), station});
+    EXPECT_FALSE(finished_within(tavix, 2000));
+    ffl_ok({QStringLiteral("event"), QStringLiteral("end"), QStringLiteral("--station"), station});
+    ffl_ok({QStringLiteral("shutdown"), station});
+    ASSERT_TRUE(finished_within(tavix, 3000));
+    EXPECT_EQ(tavix->exitCode(), 0);
+    EXPECT_TRUE(row(station).isEmpty());
+}
+
+TEST_P(Programs, AKilledStationReentersItsEventWhenRestarted) {
+    QProcess* first = launch(QStringLiteral("tavix"));
+    ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+    const QString ev = ffl_ok({QStringLiteral("event"), QStringLiteral("start"),
+                               QStringLiteral("--station"), station, QStringLiteral("--type"),
+                               QStringLiteral("D"), QStringLiteral("--gun"), gun});
+    ASSERT_TRUE(wait_until([&] { return custpage(ev) == u"PAGE_A"; }, 3000));
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(5000));
+    EXPECT_EQ(row(station).value(QStringLiteral("event")).toInteger(), ev.toLongLong());
+
+    ffl_ok({QStringLiteral("event"), QStringLiteral("status"), ev, QStringLiteral("CUST")});
+    launch(QStringLiteral("tavix"));
+    EXPECT_TRUE(wait_until([&] { return custpage(ev) == u"PAGE_B_1"; }, 10000));
+    EXPECT_EQ(status_of(station), QStringLiteral("READY"));
+}
+
+TEST_P(Programs, ASecondStationOnTheSameComputerQuitsAtOnce) {
+    QProcess* first = launch(QStringLiteral("tavix"));
+    ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+    QProcess* second = launch(QStringLiteral("tavix"));
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_P(Programs, AnExaminerLaunchedAuthorizedUnlocksAtTheFirstTick) {
+    QProcess* scrutor = launch(QStringLiteral("scrutor"), {QStringLiteral("authorized")});
+    QByteArray log;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            scrutor->waitForReadyRead(20);
+            log += scrutor->readAllStandardError();
+            return log.contains("ATF-E2EPC authorized");
+        },
+        5000));
+    EXPECT_EQ(status_of(examiner), QStringLiteral("AUTHORIZED"));
+    ffl_ok({QStringLiteral("shutdown"), examiner});
+    EXPECT_TRUE(finished_within(scrutor, 6000));
+    EXPECT_TRUE(row(examiner).isEmpty());
+}
+
+TEST_P(Programs, AnExaminerWaitsForTheStoreToAuthorizeIt) {
+    QProcess* scrutor = launch(QStringLiteral("scrutor"));
+    ASSERT_TRUE(wait_until([&] { return status_of(examiner) == u"EXAMINER"; }, 10000));
+    QByteArray log;
+    auto unlocked = [&] {
+        scrutor->waitForReadyRead(20);
+        log += scrutor->readAllStandardError();
+        return log.contains("ATF-E2EPC authorized");
+    };
+    EXPECT_FALSE(wait_until(unlocked, 2500));
+    ffl_ok({QStringLiteral("authorize"), examiner});
+    EXPECT_TRUE(wait_until(unlocked, 3000));
+    ffl_ok({QStringLiteral("shutdown"), examiner});
+    EXPECT_TRUE(finished_within(scrutor, 6000));
+    EXPECT_TRUE(row(examiner).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Programs, ::testing::ValuesIn(testing_support::engines()),
+                         testing_support::EngineName());

@@ -1,0 +1,122 @@
+// The examiner station's registration, authorization poll and shut-down, and its main window.
+#include "scrutor/examiner_logic.h"
+#include "scrutor/ui/frm_scrutor_main.h"
+#include "tests/support/data_folder.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace coordination;
+using scrutor::ExaminerLogic;
+
+namespace {
+const QString examiner = QStringLiteral("ATF-FRONTDESK2");
+}
+
+class Examiner : public ::testing::TestWithParam<store::Engine> {
+protected:
+    Examiner() : folder(GetParam()), store_db(folder.open()), ffl(*store_db) {}
+    testing_support::DataFolder folder;
+    std::unique_ptr<store::Database> store_db;
+    Registry ffl;
+};
+
+TEST(ExaminerLaunch, OnlyTextBeginningWithAuthorizedAuthorizes) {
+    EXPECT_TRUE(scrutor::mauthorized_from(QStringLiteral("authorized")));
+    EXPECT_TRUE(scrutor::mauthorized_from(QStringLiteral("authorized-now")));
+    EXPECT_FALSE(scrutor::mauthorized_from(std::nullopt));
+    EXPECT_FALSE(scrutor::mauthorized_from(QStringLiteral("author")));
+    EXPECT_FALSE(scrutor::mauthorized_from(QStringLiteral("yes")));
+}
+
+TEST_P(Examiner, LaunchedAuthorizedUnlocksAtTheFirstTickOverAStaleShutdown) {
+    ASSERT_TRUE(ffl.register_station(examiner, status_shutdown));
+    ExaminerLogic logic(folder.db(), examiner, true);
+    ASSERT_TRUE(logic.start());
+    EXPECT_EQ(ffl.poll(examiner).status, status_authorized);
+    EXPECT_EQ(logic.interval_ms(), 1000);
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::authorized);
+    EXPECT_TRUE(logic.menu_enabled());
+    EXPECT_EQ(logic.interval_ms(), 5000);
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::nothing);
+}
+
+TEST_P(Examiner, WaitsForTheStoreAndNeverGoesBack) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    EXPECT_EQ(ffl.poll(examiner).status, status_examiner);
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::nothing);
+    ASSERT_TRUE(ffl.set_status(examiner, status_authorized));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::authorized);
+    ASSERT_TRUE(ffl.set_status(examiner, status_examiner));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::nothing);
+    EXPECT_TRUE(logic.menu_enabled());
+    ASSERT_TRUE(ffl.set_status(examiner, status_shutdown));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::shutdown);
+    logic.exit();
+    EXPECT_FALSE(ffl.poll(examiner).found);
+}
+
+TEST_P(Examiner, AMissingRowChangesNothing) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    ASSERT_TRUE(ffl.unregister(examiner));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::nothing);
+    EXPECT_FALSE(ffl.poll(examiner).found);
+}
+
+TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    std::vector<std::pair<scrutor::ui::FrmScrutorMain::Browser, bool>> opened;
+    scrutor::ui::FrmScrutorMain* window = nullptr;
+    scrutor::ui::FrmScrutorMain w(logic, [&](scrutor::ui::FrmScrutorMain::Browser b, QWidget*) {
+        opened.push_back({b, window->isVisible() || window->timer()->isActive()});
+    });
+    window = &w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Orvanta Software Tavix Scrutor App"));
+    ASSERT_EQ(w.pageframe()->count(), 2);
+    EXPECT_EQ(w.pageframe()->tabText(0), QStringLiteral("Authorize"));
+    EXPECT_EQ(w.pageframe()->tabText(1), QStringLiteral("Menu"));
+    EXPECT_FALSE(w.pageframe()->isTabEnabled(1));
+    auto* waiting = w.findChild<QLabel*>(QStringLiteral("lbl_waiting"));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->text(), QStringLiteral("Scrutor App - Waiting For Authorization"));
+    const auto* ad = w.findChild<QLabel*>(QStringLiteral("cmd_ad_book_description"));
+    const auto* tx = w.findChild<QLabel*>(QStringLiteral("cmd_tavix_browser_description"));
+    ASSERT_TRUE(ad && tx);
+    EXPECT_EQ(ad->text().split(u'\n').size(), 13);
+    EXPECT_EQ(tx->text().split(u'\n').size(), 9);
+    EXPECT_TRUE(ad->text().endsWith(u"12. Save A & D, Tavix or 3310 forms as PDF"));
+
+    w.show();
+    EXPECT_TRUE(w.timer()->isActive());
+    w.tick();
+    EXPECT_FALSE(w.pageframe()->isTabEnabled(1));
+    ASSERT_TRUE(ffl.set_status(examiner, status_authorized));
+    w.tick();
+    EXPECT_TRUE(w.pageframe()->isTabEnabled(1));
+    EXPECT_FALSE(w.pageframe()->isTabEnabled(0));
+    EXPECT_EQ(w.pageframe()->currentIndex(), 1);
+    EXPECT_EQ(w.timer()->interval(), 5000);
+
+    auto* browse = w.findChild<QPushButton*>(QStringLiteral("cmd_tavix_browser"));
+    ASSERT_NE(browse, nullptr);
+    browse->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, scrutor::ui::FrmScrutorMain::Browser::tavix_forms);
+    EXPECT_FALSE(opened[0].second); // hidden and not polling while browsing
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.timer()->isActive());
+
+    ASSERT_TRUE(ffl.set_status(examiner, status_shutdown));
+    w.tick();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Examiner, ::testing::ValuesIn(testing_support::engines()),
+                         testing_support::EngineName());
