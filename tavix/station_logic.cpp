@@ -175,7 +175,15 @@ void StationLogic::show(const QString& page) {
 
 void StationLogic::page_activated(const QString& page) {
     state_.active_page = page;
+    if (page == u"page_b_3") {
+        // The page of the birth-place lists runs a whole tick, so its lists are fresh at once.
+        poll_tick();
+        return;
+    }
     refresh_page();
+    if (page == u"page_b_2" && state_.form.text(u"e9_last").trimmed().isEmpty()) {
+        state_.move_focus = QStringLiteral("page_b_2.txt_9_last");
+    }
 }
 
 void StationLogic::refresh_page() {

@@ -7,7 +7,9 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "tavix/station_logic.h"
+#include "tavix/form_texts.h"
 #include "tavix/ui/frm_tavix_main.h"
+#include "tavix/ui/station_screen.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -38,12 +40,22 @@ int main(int argc, char** argv) {
 
     runtime_ui::set_form_preferences_store(
         std::make_shared<runtime::FormPreferences>(*db, runtime::computer_name()));
+    // The federal form's wording is data: a new edition is a new file, not a new program.
+    QString texts_error;
+    const auto texts = tavix::FormTexts::load(tavix::FormTexts::find_file(), &texts_error);
+    if (!texts) {
+        runtime_ui::message_box(QStringLiteral("The form texts could not be read: ") + texts_error);
+        logic.shutdown();
+        return 1;
+    }
+    tavix::ui::StationScreen screen(*db, state, logic, start.data_dir, *texts);
     tavix::ui::FrmTavixMain::Options options;
     options.mignore_fullscreen = coordination::launch_argument(args).has_value();
     options.d_tavix_maximized = start.settings.defaults.d_tavix_maximized;
+    options.pages = screen.page_factory();
     tavix::ui::FrmTavixMain main_screen(logic, options);
-    runtime_ui::BoxDialogs boxes(&main_screen);
-    logic.set_dialogs(boxes);
+    screen.attach(main_screen);
+    logic.set_dialogs(screen);
     logic.hooks().save_preferences = [&main_screen] {
         runtime_ui::save_form_preferences(&main_screen);
     };

@@ -338,10 +338,12 @@ void IdentityPage1120::city_left() {
     switch (city_list_after_leave(city_->text(), row_city, city_model_->rowCount(),
                                   last_key_->was_enter())) {
     case CityListAfterLeave::disable:
+        city_list_held_ = true;
         city_list_->setEnabled(false);
         break;
     case CityListAfterLeave::ask_unknown:
         if (host_.ask(unknown_city_question(city_->text()))) {
+            city_list_held_ = true;
             city_list_->setEnabled(false);
         }
         break;

@@ -68,6 +68,7 @@ DataFolder::~DataFolder() {
     if (engine_ == store::Engine::postgresql && !schema_.isEmpty()) {
         QString error;
         if (auto admin = store::Database::open(pg_server({}), &error)) {
+            admin->exec(QStringLiteral("SET client_min_messages TO warning"));
             admin->exec(QStringLiteral("DROP SCHEMA ") + store::quoted(schema_) +
                         QStringLiteral(" CASCADE"));
         }

@@ -1,0 +1,179 @@
+#pragma once
+// The whole customer station on its real screens, over a fresh data folder, with the store's
+// side played by the console and every box answered by a script.
+
+#include "ffl/cli.h"
+#include "tavix/form_texts.h"
+#include "tavix/station_logic.h"
+#include "tavix/ui/frm_tavix_main.h"
+#include "tavix/ui/station_screen.h"
+#include "tests/support/data_folder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTest>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace station_support {
+
+inline QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+inline const QString station = QStringLiteral("COUNTER1");
+
+class StationFixture : public ::testing::TestWithParam<store::Engine> {
+protected:
+    void SetUp() override {
+        folder = std::make_unique<testing_support::DataFolder>(GetParam());
+        db = folder->open();
+        seed_lookups();
+        QString error;
+        auto loaded = tavix::FormTexts::load(tavix::FormTexts::find_file(), &error);
+        ASSERT_TRUE(loaded) << error.toStdString();
+        texts = std::make_unique<tavix::FormTexts>(*loaded);
+        logic =
+            std::make_unique<tavix::StationLogic>(*db, dialogs_, state, folder->path(), station);
+        ASSERT_TRUE(logic->start());
+        screen =
+            std::make_unique<tavix::ui::StationScreen>(*db, state, *logic, folder->path(), *texts);
+        auto& sc = screen->screens();
+        sc.message = [this](const QString& t, QWidget*) { messages.push_back(t); };
+        sc.question = [this](const QString& t, QWidget*) {
+            questions.push_back(t);
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question: " << t.toStdString();
+                return false;
+            }
+            const bool a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        sc.help = [this](const QString& t, QWidget*) { helps.push_back(t); };
+        sc.pick = [](const std::vector<store::Record>&, bool, QWidget*) { return 0; };
+        sc.pad = [this] { return pad; };
+        tavix::ui::FrmTavixMain::Options options;
+        options.mignore_fullscreen = true;
+        options.pages = screen->page_factory();
+        main = std::make_unique<tavix::ui::FrmTavixMain>(*logic, options);
+        screen->attach(*main);
+        logic->set_dialogs(*screen);
+        main->resize(1280, 800);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        main->timer()->stop(); // ticks run when the test says so
+        main->tick();
+    }
+
+    void TearDown() override {
+        main.reset();
+        screen.reset();
+        logic.reset();
+        db.reset();
+        folder.reset();
+    }
+
+    void seed_lookups() {
+        const struct {
+            const char *zip, *city, *state, *county;
+        } zips[] = {{"10001", "New York", "NY", "New York"},
+                    {"73301", "Austin", "TX", "Travis"},
+                    {"75001", "Addison", "TX", "Dallas"}};
+        for (const auto& z : zips) {
+            store::Record r(store::table(u"zipcode"));
+            r.set(u"zipcode", s(z.zip));
+            r.set(u"city", s(z.city));
+            r.set(u"state", s(z.state));
+            r.set(u"county", s(z.county));
+            ASSERT_TRUE(db->insert(r));
+        }
+        for (const char* c : {"Canada", "Mexico"}) {
+            store::Record r(store::table(u"countries"));
+            r.set(u"country", s(c));
+            ASSERT_TRUE(db->insert(r));
+        }
+        store::Record h(store::table(u"tavix_help"));
+        h.set(u"topic", s(" HELP_9 "));
+        h.set(u"help_text", s("  Your full legal name.  "));
+        ASSERT_TRUE(db->insert(h));
+    }
+
+    // The store's console, as the store's program would drive the station.
+    QString ffl(QStringList args) {
+        args << s("--data") << folder->path();
+        QString out_s, err_s;
+        QTextStream out(&out_s), err(&err_s);
+        const int rc = ffl::run(args, out, err);
+        EXPECT_EQ(rc, 0) << err_s.toStdString();
+        return out_s.trimmed();
+    }
+    qint64 start_event(const QString& status) {
+        return ffl({s("event"), s("start"), s("--station"), station, s("--type"), s("S"),
+                    s("--status"), status, s("--qty"), s("one"), s("--gun"),
+                    s("Acme Arms|M1|SN100|Pistol|9mm|4411")})
+            .toLongLong();
+    }
+
+    template <class T = QWidget> T* control(const QString& name) {
+        auto* w = main->pageframe()->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QWidget* page_control(const QString& page, const QString& name) {
+        QWidget* p = main->page(page);
+        return p == nullptr ? nullptr : p->findChild<QWidget*>(name);
+    }
+    void click(const QString& name) {
+        auto* b = control<QAbstractButton>(name);
+        ASSERT_TRUE(b->isEnabled() && b->isVisible()) << name.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        QApplication::processEvents();
+    }
+    void type(const QString& name, const QString& text) {
+        auto* e = control<QLineEdit>(name);
+        ASSERT_TRUE(e->isEnabled() && e->isVisible()) << name.toStdString();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    void press_nav(const QString& page, const QString& button) {
+        QWidget* b = page_control(page, button);
+        ASSERT_NE(b, nullptr) << (page + u'.' + button).toStdString();
+        ASSERT_TRUE(b->isVisible()) << (page + u'.' + button).toStdString();
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 10));
+        QApplication::processEvents();
+    }
+    store::Record form_record() {
+        auto r = db->find(store::table(u"tavix_forms"), u"event", event);
+        EXPECT_TRUE(r.has_value());
+        return r ? *r : store::Record(store::table(u"tavix_forms"));
+    }
+    store::Record control_record() {
+        auto r = db->find(store::table(u"tavix_control"), u"event", event);
+        EXPECT_TRUE(r.has_value());
+        return r ? *r : store::Record(store::table(u"tavix_control"));
+    }
+    QString current_page() const { return main->pageframe()->currentWidget()->objectName(); }
+
+    std::unique_ptr<testing_support::DataFolder> folder;
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<tavix::FormTexts> texts;
+    runtime::ScriptedDialogs dialogs_;
+    tavix::StationState state;
+    std::unique_ptr<tavix::StationLogic> logic;
+    std::unique_ptr<tavix::ui::StationScreen> screen;
+    std::unique_ptr<tavix::ui::FrmTavixMain> main;
+    std::vector<QString> messages, questions, helps;
+    std::deque<bool> answers;
+    bool pad = false;
+    qint64 event = 0;
+};
+
+} // namespace station_support

@@ -1,0 +1,167 @@
+// A buyer walks through Section B on the real screens, from the store's CUST to the Certify
+// page, and every answer is in the shared form record as soon as the buyer leaves it.
+#include "tests/pages/station_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+using namespace station_support;
+
+namespace {
+
+class Walkthrough : public StationFixture {};
+
+TEST_P(Walkthrough, FirearmsAndSectionAShowWithoutNavigationInFFL1) {
+    event = start_event(s("FFL1"));
+    main->tick();
+    EXPECT_EQ(current_page(), s("page_a"));
+    EXPECT_EQ(control_record().text(u"custpage"), s("PAGE_A"));
+    auto* grid = control<QWidget>(s("grid_firearms"));
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(state.guns.size(), 1u);
+    EXPECT_EQ(control<QLineEdit>(s("txt_6_qty"))->text(), s("one"));
+    EXPECT_FALSE(page_control(s("page_a"), s("cmd_next"))->isVisible());
+    EXPECT_EQ(page_control(s("page_a"), s("cmd_back")), nullptr);
+}
+
+TEST_P(Walkthrough, ABuyerAnswersEveryPageAndReachesTheCertifyPage) {
+    event = start_event(s("CUST"));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_b_1"));
+    EXPECT_EQ(control_record().text(u"custpage"), s("PAGE_B_1"));
+
+    // Warning page -> 9-10: the empty last name takes the cursor at the next tick.
+    press_nav(s("page_b_1"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_2"));
+    main->tick();
+    EXPECT_EQ(control_record().text(u"custpage"), s("PAGE_B_2"));
+    EXPECT_TRUE(control<QLineEdit>(s("txt_9_last"))->hasFocus());
+
+    // Help: case and blanks of the topic do not matter.
+    click(s("help_9"));
+    ASSERT_EQ(helps.size(), 1u);
+    EXPECT_EQ(helps[0], s("Your full legal name."));
+    click(s("help_10")); // no record: nothing shown
+    EXPECT_EQ(helps.size(), 1u);
+
+    type(s("txt_9_last"), s("o'brien"));
+    type(s("txt_9_frst"), s("patrick"));
+    type(s("txt_9_mid"), s("j"));
+    type(s("txt_10_add1"), s("12 main st"));
+    type(s("txt_10_zip1"), s("10001"));
+    click(s("chk_10_resy"));
+    store::Record f = form_record();
+    EXPECT_EQ(f.text(u"e9_last"), s("O'Brien"));
+    EXPECT_EQ(f.text(u"e9_frst"), s("Patrick"));
+    EXPECT_EQ(f.text(u"e9_mid"), s("J \"IO\""));
+    EXPECT_EQ(f.text(u"e10_add1"), s("12 Main St"));
+    EXPECT_EQ(f.text(u"e10_cit1"), s("New York"));
+    EXPECT_EQ(f.text(u"e10_sta1"), s("NY"));
+    EXPECT_EQ(f.text(u"e10_cou1"), s("New York"));
+    EXPECT_TRUE(f.logical(u"e10_resy"));
+    // The filled city shows on the page too.
+    EXPECT_EQ(control<QLineEdit>(s("txt_10_cit1"))->text(), s("New York"));
+
+    // 11-20
+    press_nav(s("page_b_2"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_3"));
+    EXPECT_EQ(control_record().text(u"custpage"), s("PAGE_B_3"));
+    EXPECT_FALSE(control<QWidget>(s("cmb_11_stat"))->isVisible());
+    click(s("chk_11_usa"));
+    auto* st = control<QComboBox>(s("cmb_11_stat"));
+    ASSERT_TRUE(st->isVisible());
+    const int texas = st->findText(s("Texas"));
+    ASSERT_GE(texas, 0);
+    st->setCurrentIndex(texas);
+    Q_EMIT st->activated(texas);
+    QApplication::processEvents();
+    EXPECT_EQ(form_record().text(u"e11_stat"), s("Texas"));
+    EXPECT_EQ(logic->cities(), (QStringList{s("Addison"), s("Austin")}));
+    type(s("txt_11_city"), s("Austin"));
+    type(s("txt_12_feet"), s("5"));
+    type(s("txt_12_inch"), s("11"));
+    type(s("txt_13_wght"), s("180"));
+    click(s("chk_14_male"));
+    type(s("txt_15_dob"), s("02141980"));
+    click(s("chk_18a_nhl"));
+    click(s("chk_18b_whit"));
+    click(s("chk_19_usa"));
+    f = form_record();
+    EXPECT_TRUE(f.logical(u"e11_usa"));
+    EXPECT_EQ(f.text(u"e11_city"), s("Austin"));
+    EXPECT_EQ(f.integer(u"e12_feet"), 5);
+    EXPECT_EQ(f.integer(u"e12_inch"), 11);
+    EXPECT_EQ(f.integer(u"e13_wght"), 180);
+    EXPECT_TRUE(f.logical(u"e14_male"));
+    EXPECT_EQ(f.date(u"e15_dob"), QDate(1980, 2, 14));
+    EXPECT_TRUE(f.logical(u"e18a_nhl"));
+    EXPECT_TRUE(f.logical(u"e18b_whit"));
+    EXPECT_TRUE(f.logical(u"e19_usa"));
+    EXPECT_TRUE(f.logical(u"e21m1_n")); // citizenship answers 21.m.1
+    EXPECT_TRUE(messages.empty());
+
+    // 21A to 21K-21N
+    press_nav(s("page_b_3"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_4"));
+    click(s("chk_21a_y"));
+    press_nav(s("page_b_4"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_5"));
+    for (const char* q : {"21b", "21c", "21d", "21e"}) {
+        click(s("chk_") + s(q) + s("_n"));
+    }
+    press_nav(s("page_b_5"), s("cmd_next"));
+    for (const char* q : {"21f", "21g", "21h", "21i", "21j"}) {
+        click(s("chk_") + s(q) + s("_n"));
+    }
+    press_nav(s("page_b_6"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_7"));
+    EXPECT_FALSE(control<QWidget>(s("chk_21m1_y"))->isEnabled()); // a citizen answered No already
+    EXPECT_FALSE(control<QWidget>(s("chk_21m2_y"))->isVisible());
+    for (const char* q : {"21k", "21l", "21n"}) {
+        click(s("chk_") + s(q) + s("_n"));
+    }
+    f = form_record();
+    EXPECT_TRUE(f.logical(u"e21a_y"));
+    for (const char* q :
+         {"21b", "21c", "21d", "21e", "21f", "21g", "21h", "21i", "21j", "21k", "21l", "21n"}) {
+        EXPECT_TRUE(f.logical(s("e") + s(q) + s("_n"))) << q;
+    }
+
+    // Certify: nothing is missing, but the helped question keeps the box closed until answered.
+    press_nav(s("page_b_7"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_cert"));
+    main->tick();
+    EXPECT_EQ(control_record().text(u"custpage"), s("PAGE_CERT"));
+    EXPECT_FALSE(control<QLabel>(s("lbl_cert_error"))->isVisible());
+    EXPECT_FALSE(control<QWidget>(s("chk_b_cert"))->isEnabled());
+    click(s("chk_b_rw_n"));
+    EXPECT_TRUE(control<QWidget>(s("chk_b_cert"))->isEnabled());
+    EXPECT_FALSE(page_control(s("page_cert"), s("cmd_next")));
+    EXPECT_TRUE(page_control(s("page_cert"), s("cmd_back"))->isVisible());
+}
+
+TEST_P(Walkthrough, BackLeadsToThePreviousPageAndThePagesReportThemselves) {
+    event = start_event(s("CUST"));
+    main->tick();
+    const char* forward[] = {"page_b_2", "page_b_3", "page_b_4", "page_b_5",
+                             "page_b_6", "page_b_7", "page_cert"};
+    QString at = s("page_b_1");
+    for (const char* next : forward) {
+        press_nav(at, s("cmd_next"));
+        ASSERT_EQ(current_page(), s(next));
+        EXPECT_EQ(control_record().text(u"custpage"), s(next).toUpper());
+        at = s(next);
+    }
+    const char* backward[] = {"page_b_7", "page_b_6", "page_b_5", "page_b_4",
+                              "page_b_3", "page_b_2", "page_b_1", "page_a"};
+    for (const char* back : backward) {
+        press_nav(at, s("cmd_back"));
+        ASSERT_EQ(current_page(), s(back));
+        at = s(back);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Walkthrough, ::testing::ValuesIn(testing_support::engines()),
+                         testing_support::EngineName());
+
+} // namespace
