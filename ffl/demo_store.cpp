@@ -91,8 +91,7 @@ private:
         switch (f.type) {
         case store::FieldType::date: {
             const QDate d = v.toDate();
-            return d.isValid() ? QVariant(iso_date(d))
-                               : QVariant(QMetaType(QMetaType::QString));
+            return d.isValid() ? QVariant(iso_date(d)) : QVariant(QMetaType(QMetaType::QString));
         }
         case store::FieldType::logical:
             return db_.engine() == store::Engine::sqlite ? QVariant(v.toBool() ? 1 : 0)

@@ -1,0 +1,133 @@
+// Loading the whole A & D book against a bare read of the same joined rows, in one run. The
+// figures to read: the ratio of the two times and the book's bytes per firearm.
+//
+//   bench_ad_load                       seeds a temporary book of 1,000,000 firearms
+//   AD_BENCH_FIREARMS=N bench_ad_load   another size
+//   AD_BENCH_DATA=DIR bench_ad_load     an existing data folder (see `ffl seed --firearms N`)
+#include "ffl/demo_store.h"
+#include "scrutor/ad_load.h"
+#include "store/database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> temp_dir;
+QString data_dir;
+double bare_seconds = 0;
+double load_seconds = 0;
+double bytes_per_row = 0;
+
+bool prepare_book() {
+    data_dir = qEnvironmentVariable("AD_BENCH_DATA");
+    if (!data_dir.isEmpty()) {
+        return true;
+    }
+    const qint64 n = qEnvironmentVariableIsSet("AD_BENCH_FIREARMS")
+                         ? qEnvironmentVariable("AD_BENCH_FIREARMS").toLongLong()
+                         : 1000000;
+    temp_dir = std::make_unique<QTemporaryDir>();
+    data_dir = temp_dir->path();
+    QFile f(QDir(data_dir).filePath(QString::fromLatin1(store::sqlite_file_name)));
+    if (!f.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    f.close();
+    QString error;
+    auto db = store::Database::open(data_dir, &error);
+    if (!db || !db->create_schema(&error)) {
+        std::fprintf(stderr, "bench_ad_load: %s\n", qPrintable(error));
+        return false;
+    }
+    QTextStream log(stderr);
+    return ffl::seed_firearms(*db, n, log);
+}
+
+std::unique_ptr<store::Database> open_book() {
+    QString error;
+    auto db = store::Database::open(data_dir, &error);
+    if (!db) {
+        std::fprintf(stderr, "bench_ad_load: %s\n", qPrintable(error));
+    }
+    return db;
+}
+
+// The floor: the same joined query, every value of every row fetched and touched.
+void BM_bare_sql_read(benchmark::State& state) {
+    auto db = open_book();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        auto q = db->exec(scrutor::ad_book_query(), scrutor::ad_book_binds());
+        const int columns = q->record().count();
+        while (q->next()) {
+            for (int c = 0; c < columns; ++c) {
+                QVariant v = q->value(c);
+                benchmark::DoNotOptimize(v);
+            }
+            ++rows;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_ad_book_load(benchmark::State& state) {
+    auto db = open_book();
+    const scrutor::AdSettings settings;
+    size_t rows = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        scrutor::AdBook book = scrutor::load_ad_book(*db, settings);
+        rows = book.size();
+        bytes = book.memory_bytes();
+        benchmark::DoNotOptimize(book.records.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    bytes_per_row = rows == 0 ? 0 : static_cast<double>(bytes) / static_cast<double>(rows);
+    state.counters["bytes_per_row"] = bytes_per_row;
+}
+
+// Keeps each benchmark's mean time for the ratio printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const double s = r.GetAdjustedRealTime() / 1e3; // time unit: milliseconds
+            if (r.benchmark_name().find("BM_bare_sql_read") == 0) {
+                bare_seconds = s;
+            } else if (r.benchmark_name().find("BM_ad_book_load") == 0) {
+                load_seconds = s;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_bare_sql_read)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ad_book_load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!prepare_book()) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (bare_seconds > 0 && load_seconds > 0) {
+        std::printf("load / bare read: %.2fx   memory: %.0f bytes per firearm\n",
+                    load_seconds / bare_seconds, bytes_per_row);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

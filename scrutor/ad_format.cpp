@@ -1,0 +1,464 @@
+#include "scrutor/ad_format.h"
+
+#include "scrutor/constants.h"
+
+#include <array>
+
+namespace scrutor {
+namespace {
+
+// The one-letter item status without building a text ('\0' when blank, '?' when not one
+// letter): the book asks for it several times per firearm while it loads.
+char status_of(const AdRow& row) {
+    QUtf8StringView v = row.utf8(T::status);
+    while (!v.isEmpty() && v.front() == ' ') {
+        v = v.sliced(1);
+    }
+    while (!v.isEmpty() && v.back() == ' ') {
+        v.chop(1);
+    }
+    if (v.isEmpty()) {
+        return '\0';
+    }
+    return v.size() == 1 ? v.front() : '?';
+}
+bool police(const AdRow& row) {
+    return status_of(row) == '1';
+}
+
+int form_status(const AdRow& row) {
+    const int code = row.form_n(FN::estatus);
+    return code >= 1 && code <= static_cast<int>(mnics_status_code.size()) ? code : 0;
+}
+
+int id_type(int code) {
+    return code >= 1 && code <= id_type_ffl ? code : 0;
+}
+
+// Between a first and a last name: the middle name in full or as an initial, or one blank.
+QString middle_part(const QString& middle_in, const AdSettings& s) {
+    const QString middle = middle_in.trimmed();
+    if (middle.isEmpty()) {
+        return QStringLiteral(" ");
+    }
+    if (s.gun.g_ad_middle) {
+        return u' ' + middle + u' ';
+    }
+    return u' ' + middle.left(1) + QStringLiteral(". ");
+}
+
+QString last_first_middle(const QString& last, const QString& first, const QString& middle) {
+    return (last.trimmed() + QStringLiteral(", ") + first.trimmed() + u' ' + middle.trimmed())
+        .trimmed();
+}
+
+QString first_middle_last(const QString& first, const QString& middle, const QString& last) {
+    QString out = first.trimmed() + u' ';
+    if (!middle.trimmed().isEmpty()) {
+        out += middle.trimmed() + u' ';
+    }
+    return out + last.trimmed();
+}
+
+bool transferred_via_form(const AdRow& row) {
+    return row.n(N::tavix_num) != 0 && row.has_form();
+}
+
+} // namespace
+
+QString ad_date_text(const QDate& date) {
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
+}
+
+bool in_house(const AdRow& row) {
+    const char st = status_of(row);
+    const int sub = row.n(N::substat);
+    if (st == 'I' || st == 'L' || st == '3') {
+        return true;
+    }
+    if (st == '1' && sub == 2) {
+        return true;
+    }
+    // Sub-status 0 is a stolen report like 1: a stolen pawn is not in the store's hands.
+    const bool stolen_or_picked_up = st == '1' && (sub < 2 || sub == 3);
+    return row.flag(L::open) && st != '2' && !stolen_or_picked_up;
+}
+
+bool in_house_firearm(const AdRow& row) {
+    return in_house(row) || status_of(row) == '2' || form_status(row) == 8;
+}
+
+Disposition disposition_case(const AdRow& row) {
+    if (police(row) && row.n(N::substat) < 2) {
+        return Disposition::stolen;
+    }
+    if (police(row) && row.n(N::substat) == 3) {
+        return Disposition::police_pickup;
+    }
+    if (in_house_firearm(row)) {
+        return Disposition::in_house;
+    }
+    return Disposition::transferred;
+}
+
+QString say_log_4473_number(const AdRow& row) {
+    if (row.n(N::tavix_num) != 0) {
+        return u'E' + QString::number(row.n(N::tavix_num));
+    }
+    if (row.n(N::gun4473) != 0) {
+        return QString::number(row.n(N::gun4473));
+    }
+    return {};
+}
+
+QString say_log_ticket(const AdRow& row) {
+    if (row.text(T::ss).trimmed() == u"GUN-MA-NUAL") {
+        return QStringLiteral("Manual Entry");
+    }
+    return row.text(T::origtype).trimmed() + QString::number(row.n(N::pawn));
+}
+
+QString say_log_acquisition_from(const AdRow& row) {
+    if (row.flag(L::vendoritem)) {
+        return first_middle_last(row.text(T::gunafirst), row.text(T::gunamid),
+                                 row.text(T::gunalast));
+    }
+    return last_first_middle(row.text(T::gunalast), row.text(T::gunafirst), row.text(T::gunamid));
+}
+
+QString say_log_disposed_to(const AdRow& row, const AdSettings& s) {
+    switch (disposition_case(row)) {
+    case Disposition::stolen: {
+        const QString complaint = row.police_text(PT::complaint).trimmed();
+        return QStringLiteral("ATF Incident # ") +
+               (complaint.isEmpty() ? QStringLiteral("Missing") : complaint);
+    }
+    case Disposition::police_pickup: {
+        const QString dept = row.police_text(PT::department).trimmed();
+        if (dept.isEmpty()) {
+            return QStringLiteral("Police Department Missing");
+        }
+        return dept + u' ' + row.police_text(PT::pofficer).trimmed();
+    }
+    case Disposition::in_house:
+        return (s.gun.g_first.trimmed() + u' ' + s.gun.g_last.trimmed()).trimmed();
+    case Disposition::transferred:
+        break;
+    }
+    if (transferred_via_form(row)) {
+        QString name = last_first_middle(row.form_text(FT::e9_last), row.form_text(FT::e9_frst),
+                                         row.form_text(FT::e9_mid));
+        if (name == u",") {
+            name.clear(); // a form without the buyer's names gives no text
+        }
+        if (row.form_flag(FL::e8_4biz)) {
+            name += QStringLiteral(" / ") + row.form_text(FT::e8_name).trimmed();
+        }
+        if (!name.trimmed().isEmpty()) {
+            return name;
+        }
+    }
+    if (!row.text(T::gunlast).trimmed().isEmpty()) {
+        if (id_type(row.n(N::gunidtype)) == id_type_ffl) {
+            return first_middle_last(row.text(T::gunfirst), row.text(T::gunmid),
+                                     row.text(T::gunlast))
+                .trimmed();
+        }
+        return last_first_middle(row.text(T::gunlast), row.text(T::gunfirst), row.text(T::gunmid));
+    }
+    return QStringLiteral("Missing Disposition");
+}
+
+QString say_log_status(const AdRow& row) {
+    const char st = status_of(row);
+    const int sub = row.n(N::substat);
+    QString text;
+    if (st == 'I' && row.flag(L::consign)) {
+        text = QStringLiteral("Consigned");
+    } else if (st == 'I') {
+        text = QStringLiteral("Inventory");
+    } else if (st == 'G') {
+        text = QStringLiteral("Manual Entry");
+    } else if (st == 'S') {
+        text = QStringLiteral("Sale ") + QString::number(row.n(N::sellpawn));
+    } else if (st == 'L') {
+        text = QStringLiteral("Layaway ") + QString::number(row.n(N::lay));
+    } else if (st == '1' && sub < 2) {
+        text = QStringLiteral("Stolen");
+    } else if (st == '1' && sub == 2) {
+        text = QStringLiteral("Police Hold");
+    } else if (st == '1' && sub == 3) {
+        text = QStringLiteral("Police Pickup");
+    } else if (st == '2') {
+        text = QStringLiteral("Damaged");
+    } else if (row.flag(L::open)) {
+        text = QStringLiteral("In Pawn");
+    } else if (st == '\0') {
+        text = QStringLiteral("Redeem");
+    }
+    if (const int code = form_status(row); code > 0) {
+        text += u' ' + nics_status_text(code);
+    }
+    return text;
+}
+
+QString status_to_text(const AdRow& row) {
+    if (!row.exists()) {
+        return QStringLiteral("No Item Selected");
+    }
+    const char st = status_of(row);
+    const int sub = row.n(N::substat);
+    const bool manual = row.flag(L::noninvt);
+    const bool consign = row.flag(L::consign);
+    if (st == 'I') {
+        if (manual && consign) {
+            return QStringLiteral("Consigned (manual entry)");
+        }
+        if (consign) {
+            return QStringLiteral("Consigned");
+        }
+        if (manual) {
+            return QStringLiteral("Inventory (manual entry)");
+        }
+        if (row.n(N::bundle) != 0) {
+            return QStringLiteral("Inventory (bundle)");
+        }
+        return QStringLiteral("Inventory");
+    }
+    if (st == 'G') {
+        return QStringLiteral("Manual A & D Gun Entry");
+    }
+    if (st == 'S') {
+        return manual ? QStringLiteral("Sold (manual entry)") : QStringLiteral("Sold");
+    }
+    if (st == 'L') {
+        return manual ? QStringLiteral("Layaway (manual entry)") : QStringLiteral("Layaway");
+    }
+    if (st == '1' && sub < 2) {
+        return QStringLiteral("Shoplifted");
+    }
+    if (st == '1' && sub == 2) {
+        return QStringLiteral("Police Hold");
+    }
+    if (st == '1' && sub == 3) {
+        return QStringLiteral("Police Pickup");
+    }
+    if (st == '2') {
+        return QStringLiteral("Damaged");
+    }
+    if (st == '3') {
+        return QStringLiteral("In Collection");
+    }
+    if (row.flag(L::open)) {
+        return QStringLiteral("In Pawn");
+    }
+    if (st == '\0') {
+        return QStringLiteral("Redeemed");
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString atf_gun_type(const QString& code_in) {
+    struct Type {
+        const char16_t* code;
+        const char16_t* text;
+    };
+    static constexpr std::array<Type, 14> types = {{
+        {u"PIST", u"Pistol"},
+        {u"REVL", u"Revolver"},
+        {u"DERR", u"Derringer"},
+        {u"RIFL", u"Rifle"},
+        {u"SHOT", u"Shotgun"},
+        {u"SBR", u"Short Barrel Rifle"},
+        {u"SBS", u"Short Barrel Shotgun"},
+        {u"PGF", u"Pistol Grip Firearm"},
+        {u"FRAM", u"Frame"},
+        {u"RCVR", u"Receiver"},
+        {u"SUPR", u"Suppressor"},
+        {u"MGUN", u"Machine Gun"},
+        {u"CMBO", u"Combo Firearm"},
+        {u"OTHR", u"Other / Variant"},
+    }};
+    const QString code = code_in.trimmed().toUpper();
+    for (const Type& t : types) {
+        if (code.startsWith(QStringView(t.code))) {
+            return QString::fromUtf16(t.text);
+        }
+    }
+    return code;
+}
+
+QString formatted_ffl(const QString& ffl, const AdSettings& s) {
+    QString digits;
+    for (const QChar c : ffl) {
+        if (c != u'-' && c != u'#' && c != u' ') {
+            digits += c;
+        }
+    }
+    qsizetype first = 0;
+    while (first < digits.size() && !digits.at(first).isDigit()) {
+        ++first;
+    }
+    digits = digits.mid(first);
+    if (s.gun.g_ad_ffl) {
+        return digits;
+    }
+    const QString joined = (digits.left(3) + digits.right(5)).trimmed();
+    if (joined.size() < 8) {
+        return joined;
+    }
+    return joined.left(1) + u'-' + joined.mid(1, 2) + u'-' + joined.right(5);
+}
+
+QDate dispose_day(const AdRow& row, const AdSettings& s) {
+    switch (disposition_case(row)) {
+    case Disposition::stolen:
+        return row.police_n(PN::status) == 1 ? row.police_date(PD::shoplift)
+                                             : row.date(D::disposed);
+    case Disposition::police_pickup:
+        return row.police_n(PN::status) == 3 ? row.police_date(PD::pickup) : row.date(D::disposed);
+    case Disposition::in_house:
+        return s.gun.g_date;
+    case Disposition::transferred:
+        break;
+    }
+    const QDate dot = row.form_date(FD::e36_dot);
+    return dot.isValid() ? dot : row.date(D::gundate);
+}
+
+QString dispose_date(const AdRow& row, const AdSettings& s) {
+    return ad_date_text(dispose_day(row, s));
+}
+
+QString dispose_name(const AdRow& row, const AdSettings& s) {
+    switch (disposition_case(row)) {
+    case Disposition::stolen:
+        return QStringLiteral("Reported Stolen");
+    case Disposition::police_pickup:
+        if (row.police_n(PN::status) == 3) {
+            return QStringLiteral("Police Pickup by ") + row.police_text(PT::department).trimmed();
+        }
+        return QStringLiteral("Police Pickup");
+    case Disposition::in_house:
+        return say_log_disposed_to(row, s);
+    case Disposition::transferred:
+        break;
+    }
+    QString name;
+    if (transferred_via_form(row)) {
+        name = row.form_text(FT::e9_frst).trimmed() + middle_part(row.form_text(FT::e9_mid), s) +
+               row.form_text(FT::e9_last).trimmed();
+        if (row.form_flag(FL::e8_4biz)) {
+            name += QStringLiteral(" on behalf of ") + row.form_text(FT::e8_name).trimmed();
+        }
+    }
+    if (name.trimmed().isEmpty()) {
+        name = row.text(T::gunfirst).trimmed() + middle_part(row.text(T::gunmid), s) +
+               row.text(T::gunlast).trimmed();
+    }
+    const int idt = id_type(row.n(N::gunidtype));
+    if (s.gun.g_ad_id && idt >= 1 && idt < id_type_ffl) {
+        name += m_crlf;
+        if (row.has_form() && !row.form_text(FT::e26a_type).trimmed().isEmpty()) {
+            const QString ia = row.form_text(FT::e26a_ia).trimmed();
+            if (!ia.isEmpty()) {
+                name += ia + u' ';
+            }
+            name += row.form_text(FT::e26a_type).trimmed() + u' ' +
+                    row.form_text(FT::e26a_num).trimmed();
+        } else {
+            const QString state = row.text(T::gundlnsta).trimmed();
+            if (!state.isEmpty()) {
+                name += state + u' ';
+            }
+            name += id_type_text(midpolc_vabch, idt) + u' ' + row.text(T::gundln).trimmed();
+        }
+    }
+    return name;
+}
+
+QString dispose_address(const AdRow& row, const AdSettings& s, const QString& line_in) {
+    const QString l = line_in.trimmed().toUpper();
+    const QChar line = l == u"A" || l == u"C" ? l.at(0) : QChar(u'B');
+    auto pick = [line](const QString& a, const QString& b, const QString& c) {
+        return line == u'A' ? a : line == u'C' ? c : b;
+    };
+    switch (disposition_case(row)) {
+    case Disposition::stolen: {
+        const QString a =
+            QStringLiteral("ATF Incident # ") + row.police_text(PT::complaint).trimmed();
+        return pick(a, a, {});
+    }
+    case Disposition::police_pickup: {
+        const QString a = QStringLiteral("Officer: ") + row.police_text(PT::pofficer).trimmed();
+        const QString c = QStringLiteral("Ref# ") + row.police_text(PT::complaint).trimmed();
+        return pick(a, a + m_crlf + c, c);
+    }
+    case Disposition::in_house: {
+        if (s.defaults.d_consign_ffl.trimmed().isEmpty()) {
+            const QString a = s.gun.g_add.trimmed();
+            const QString c = s.gun.g_csz.trimmed();
+            return pick(a, a + m_crlf + c, c);
+        }
+        const QString a = QStringLiteral("FFL ") + formatted_ffl(s.defaults.d_consign_ffl, s);
+        return pick(a, a, {});
+    }
+    case Disposition::transferred:
+        break;
+    }
+    const QString street = row.text(T::gunadd).trimmed();
+    const QString city = row.text(T::guncsz).trimmed();
+    if (id_type(row.n(N::gunidtype)) == id_type_ffl) {
+        const QString a = QStringLiteral("FFL ") + formatted_ffl(row.text(T::gundln), s);
+        return pick(a, a, {});
+    }
+    if (row.n(N::tavix_num) != 0) {
+        return pick(street, QStringLiteral("Tavix# ") + QString::number(row.n(N::tavix_num)), city);
+    }
+    if (row.n(N::gun4473) != 0) {
+        return pick(street, QStringLiteral("4473# ") + QString::number(row.n(N::gun4473)), city);
+    }
+    return pick(street, street + m_crlf + city, city);
+}
+
+QString dispose_id(const AdRow& row) {
+    if (disposition_case(row) != Disposition::transferred) {
+        return {};
+    }
+    const QString num = row.form_text(FT::e26a_num).trimmed();
+    const QString type = row.form_text(FT::e26a_type).trimmed();
+    if (row.n(N::tavix_num) == 0 || num.isEmpty() || type.isEmpty()) {
+        QString out = row.text(T::gundlnsta).trimmed();
+        if (const int idt = id_type(row.n(N::gunidtype)); idt > 0) {
+            out += u' ' + id_type_text(midticket, idt);
+        }
+        if (const QString dln = row.text(T::gundln).trimmed(); !dln.isEmpty()) {
+            out += u' ' + dln;
+        }
+        return out.trimmed();
+    }
+    return row.form_text(FT::e26a_ia).trimmed() + u' ' + type + u' ' + num;
+}
+
+QString acquisition_name(const AdRow& row, const AdSettings& s) {
+    const QString first = row.text(T::gunafirst).trimmed();
+    const QString last = row.text(T::gunalast).trimmed();
+    const int idt = id_type(row.n(N::gunaidtype));
+    if (idt == id_type_ffl) {
+        return first + u' ' + last + m_crlf + QStringLiteral("FFL ") +
+               formatted_ffl(row.text(T::gunadln), s);
+    }
+    QString out = first + middle_part(row.text(T::gunamid), s) + last + m_crlf +
+                  row.text(T::gunaadd).trimmed() + m_crlf + row.text(T::gunacsz).trimmed();
+    if (s.gun.g_ad_id && idt >= 1 && idt < id_type_ffl) {
+        out += m_crlf;
+        const QString state = row.text(T::gunadlnsta).trimmed();
+        if (!state.isEmpty()) {
+            out += state + u' ';
+        }
+        out += id_type_text(midpolc_vabch, idt) + u' ' + row.text(T::gunadln).trimmed();
+    }
+    return out;
+}
+
+} // namespace scrutor

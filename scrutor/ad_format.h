@@ -1,0 +1,49 @@
+#pragma once
+// The A & D book's columns and texts of one record. Pure: each reads the record with its linked
+// form and police record, the settings and the constant tables, and changes nothing.
+
+#include "runtime/settings.h"
+#include "scrutor/ad_record.h"
+
+#include <QDate>
+#include <QString>
+
+namespace scrutor {
+
+// The line break of every multi-line text.
+inline const QString m_crlf = QStringLiteral("\r\n");
+
+// What the A & D texts read of the settings files.
+struct AdSettings {
+    runtime::DefaultSettings defaults;
+    runtime::GunSettings gun;
+};
+
+// The place of a record among the disposition texts, the first that applies.
+enum class Disposition { stolen, police_pickup, in_house, transferred };
+Disposition disposition_case(const AdRow& row);
+
+bool in_house(const AdRow& row);
+bool in_house_firearm(const AdRow& row);
+
+QString say_log_4473_number(const AdRow& row);
+QString say_log_ticket(const AdRow& row);
+QString say_log_acquisition_from(const AdRow& row);
+QString say_log_disposed_to(const AdRow& row, const AdSettings& s);
+QString say_log_status(const AdRow& row);
+QString status_to_text(const AdRow& row);
+QString atf_gun_type(const QString& code);
+QString formatted_ffl(const QString& ffl, const AdSettings& s);
+
+QDate dispose_day(const AdRow& row, const AdSettings& s);
+QString dispose_date(const AdRow& row, const AdSettings& s);
+QString dispose_name(const AdRow& row, const AdSettings& s);
+// line: "A" the street line, "B" both lines (also for no text), "C" the city line.
+QString dispose_address(const AdRow& row, const AdSettings& s, const QString& line = {});
+QString dispose_id(const AdRow& row);
+QString acquisition_name(const AdRow& row, const AdSettings& s);
+
+// MM/DD/YY; nothing for an empty date.
+QString ad_date_text(const QDate& date);
+
+} // namespace scrutor

@@ -1,0 +1,187 @@
+#include "scrutor/ad_record.h"
+
+#include "scrutor/ad_columns.h"
+
+namespace scrutor {
+namespace {
+
+#define TXT(E, f, sh)                                                                              \
+    Column {                                                                                       \
+        u"" #f, Kind::text, static_cast<uint8_t>(E::f), sh                                         \
+    }
+#define NUM(E, f)                                                                                  \
+    Column {                                                                                       \
+        u"" #f, Kind::number, static_cast<uint8_t>(E::f), false                                    \
+    }
+#define DAY(E, f)                                                                                  \
+    Column {                                                                                       \
+        u"" #f, Kind::date, static_cast<uint8_t>(E::f), false                                      \
+    }
+#define LOG(E, f)                                                                                  \
+    Column {                                                                                       \
+        u"" #f, Kind::logical, static_cast<uint8_t>(E::f), false                                   \
+    }
+
+constexpr Column item_cols[] = {
+    NUM(N, item),           NUM(N, catid),        TXT(T, desc, false), DAY(D, itemdate),
+    TXT(T, origtype, true), NUM(N, pawn),         NUM(N, sellpawn),    NUM(N, lay),
+    TXT(T, ss, true),       TXT(T, status, true), NUM(N, substat),     LOG(L, open),
+    LOG(L, consign),        LOG(L, noninvt),      NUM(N, bundle),      DAY(D, disposed),
+};
+
+constexpr Column gun_cols[] = {
+    NUM(N, gunnum),           NUM(N, tavix_num),        NUM(N, gun4473),
+    TXT(T, serial, false),    TXT(T, gunman, true),     TXT(T, gunmod, true),
+    TXT(T, guncal, true),     TXT(T, gunimport, true),  TXT(T, gunimportc, true),
+    TXT(T, guntype, true),    LOG(L, gunnew),           LOG(L, gun3310),
+    TXT(T, gunbarrel, true),  TXT(T, gunaction, true),  TXT(T, gunfinish, true),
+    TXT(T, gunmanncic, true), TXT(T, gunlength, true),  TXT(T, initials, true),
+    TXT(T, other, false),     TXT(T, gunnote, false),   DAY(D, gunadate),
+    TXT(T, gunafirst, true),  TXT(T, gunamid, true),    TXT(T, gunalast, true),
+    TXT(T, gunaadd, false),   TXT(T, gunacsz, true),    NUM(N, gunaidtype),
+    TXT(T, gunadln, false),   TXT(T, gunadlnsta, true), DAY(D, gunadlnexp),
+    LOG(L, gunadlnnev),       TXT(T, gunass, false),    LOG(L, vendoritem),
+    DAY(D, gundate),          TXT(T, gunfirst, true),   TXT(T, gunmid, true),
+    TXT(T, gunlast, true),    TXT(T, gunadd, false),    TXT(T, guncsz, true),
+    NUM(N, gunidtype),        TXT(T, gundln, false),    TXT(T, gundlnsta, true),
+    DAY(D, gundlnexp),        LOG(L, gundlnnev),        TXT(T, gunss, false),
+    LOG(L, atf_review),
+};
+
+constexpr Column work_cols[] = {
+    DAY(D, dis),
+    TXT(T, dis_to, false),
+    LOG(L, in_house),
+    LOG(L, tagmove),
+};
+
+constexpr Column form_cols[] = {
+    NUM(FN, tavix_num),     NUM(FN, tavix_sub),       NUM(FN, estatus),
+    TXT(FT, e9_last, true), TXT(FT, e9_frst, true),   TXT(FT, e9_mid, true),
+    LOG(FL, e8_4biz),       TXT(FT, e8_name, true),   TXT(FT, e26a_type, true),
+    TXT(FT, e26a_ia, true), TXT(FT, e26a_num, false), DAY(FD, e36_dot),
+    DAY(FD, date),          LOG(FL, eprinted),        LOG(FL, epaperless),
+};
+
+constexpr Column police_cols[] = {
+    NUM(PN, status),         TXT(PT, complaint, false), TXT(PT, department, true),
+    TXT(PT, pofficer, true), DAY(PD, shoplift),         DAY(PD, pickup),
+};
+
+#undef TXT
+#undef NUM
+#undef DAY
+#undef LOG
+
+const Column* find_column(QStringView name, std::initializer_list<std::span<const Column>> sets) {
+    for (std::span<const Column> set : sets) {
+        for (const Column& c : set) {
+            if (c.name == name) {
+                return &c;
+            }
+        }
+    }
+    return nullptr;
+}
+
+template <class P>
+bool set_packed(P& p, StringArena& strings, const Column* c, const QVariant& value) {
+    if (c == nullptr) {
+        return false;
+    }
+    switch (c->kind) {
+    case Kind::text: {
+        const QString s = value.toString().trimmed();
+        p.t[c->slot] = c->shared ? strings.intern(s) : strings.add(s);
+        break;
+    }
+    case Kind::number:
+        p.n[c->slot] = static_cast<int32_t>(value.toLongLong());
+        break;
+    case Kind::date:
+        p.d[c->slot] = day_number(value.toDate());
+        break;
+    case Kind::logical:
+        p.l = value.toBool() ? (p.l | (1u << c->slot)) : (p.l & ~(1u << c->slot));
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+std::span<const Column> item_columns() {
+    return item_cols;
+}
+std::span<const Column> gun_columns() {
+    return gun_cols;
+}
+std::span<const Column> work_columns() {
+    return work_cols;
+}
+std::span<const Column> form_columns() {
+    return form_cols;
+}
+std::span<const Column> police_columns() {
+    return police_cols;
+}
+
+int32_t day_number(const QDate& date) {
+    return date.isValid() ? static_cast<int32_t>(date.toJulianDay()) : 0;
+}
+
+QDate day_date(int32_t day) {
+    return day == 0 ? QDate() : QDate::fromJulianDay(day);
+}
+
+AdRow::AdRow(const AdBook& book, size_t index) : book_(&book) {
+    if (index >= book.records.size()) {
+        return;
+    }
+    rec_ = &book.records[index];
+    if (rec_->form >= 0 && static_cast<size_t>(rec_->form) < book.forms.size()) {
+        form_ = &book.forms[static_cast<size_t>(rec_->form)];
+    }
+    if (rec_->police >= 0 && static_cast<size_t>(rec_->police) < book.police.size()) {
+        police_ = &book.police[static_cast<size_t>(rec_->police)];
+    }
+}
+
+QString AdRow::text(T f) const {
+    return rec_ ? book_->strings.text(rec_->t[static_cast<size_t>(f)]) : QString();
+}
+
+QUtf8StringView AdRow::utf8(T f) const {
+    return rec_ ? book_->strings.view(rec_->t[static_cast<size_t>(f)]) : QUtf8StringView();
+}
+
+QString AdRow::form_text(FT f) const {
+    return form_ ? book_->strings.text(form_->t[static_cast<size_t>(f)]) : QString();
+}
+
+QString AdRow::police_text(PT f) const {
+    return police_ ? book_->strings.text(police_->t[static_cast<size_t>(f)]) : QString();
+}
+
+bool AdBook::set(AdRecord& record, QStringView field, const QVariant& value) {
+    return set_packed(record, strings,
+                      find_column(field, {item_columns(), gun_columns(), work_columns()}), value);
+}
+
+bool AdBook::set(AdForm& form, QStringView field, const QVariant& value) {
+    return set_packed(form, strings, find_column(field, {form_columns()}), value);
+}
+
+bool AdBook::set(AdPolice& p, QStringView field, const QVariant& value) {
+    if (field == u"item") {
+        return true; // the record's own item links it
+    }
+    return set_packed(p, strings, find_column(field, {police_columns()}), value);
+}
+
+size_t AdBook::memory_bytes() const {
+    return records.capacity() * sizeof(AdRecord) + forms.capacity() * sizeof(AdForm) +
+           police.capacity() * sizeof(AdPolice) + strings.memory_bytes();
+}
+
+} // namespace scrutor

@@ -1,0 +1,55 @@
+#include "scrutor/form_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace scrutor {
+
+QString tavix_form_filename(const QString& data_dir, qint64 form_number, int version,
+                            const QDate& date, bool is_3310) {
+    const QString home = QStringLiteral("tavix");
+    // Only numbers and a year go into the name, so no stored text can steer the path.
+    QString name = QStringLiteral("tavix-") + QString::number(form_number);
+    if (is_3310) {
+        name += QStringLiteral("-3310");
+    } else if (version > 0) {
+        name += u'(' + QString::number(version) + u')';
+    }
+    name += QStringLiteral(".pdf");
+    const QString year = date.isValid() ? QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0'))
+                                        : QStringLiteral("000000");
+    const QString folder = home + u'/' + year;
+    const QDir root(data_dir);
+    if (!QFileInfo(root.filePath(folder)).isDir()) {
+        root.mkpath(folder);
+    }
+    const QString target = folder + u'/' + name;
+    const QString loose = home + u'/' + name;
+    if (!QFileInfo::exists(root.filePath(target)) && QFileInfo(root.filePath(loose)).isFile()) {
+        QFile::rename(root.filePath(loose), root.filePath(target));
+    }
+    return target;
+}
+
+QString say_tavix_type(const QString& type) {
+    const QString t = type.trimmed();
+    if (t == u"D") {
+        return QStringLiteral("Redemption");
+    }
+    if (t == u"S") {
+        return QStringLiteral("Sale");
+    }
+    if (t == u"L") {
+        return QStringLiteral("Layaway Payoff");
+    }
+    if (t == u"M") {
+        return QStringLiteral("Manual Entry");
+    }
+    if (t == u"T") {
+        return QStringLiteral("Training Form");
+    }
+    return QStringLiteral("Error Form");
+}
+
+} // namespace scrutor

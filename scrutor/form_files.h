@@ -1,0 +1,19 @@
+#pragma once
+// Where a form's PDF lives: tavix/<year>/tavix-<number>[(<version>)].pdf or
+// tavix/<year>/tavix-<number>-3310.pdf, relative to the data folder. The store's program may
+// leave new PDFs in tavix/ itself; they are filed into their year folder the first time the
+// examiner station looks for them.
+
+#include <QDate>
+#include <QString>
+
+namespace scrutor {
+
+// Returns the path relative to `data_dir` (with "/"), whether or not the file exists; creates
+// the year folder when missing and moves the file there from the home folder.
+QString tavix_form_filename(const QString& data_dir, qint64 form_number, int version,
+                            const QDate& date, bool is_3310);
+
+QString say_tavix_type(const QString& type);
+
+} // namespace scrutor

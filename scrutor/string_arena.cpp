@@ -1,0 +1,123 @@
+#include "scrutor/string_arena.h"
+
+#include <cstring>
+
+namespace scrutor {
+
+StringArena::StringArena() {
+    uint32_t ref = 0;
+    char* p = reserve(1, &ref);
+    *p = '\0';
+}
+
+char* StringArena::reserve(size_t bytes, uint32_t* ref) {
+    if (bytes > block_size) {
+        bytes = block_size; // callers cut longer texts first
+    }
+    if (blocks_.empty() || used_ + bytes > block_size) {
+        blocks_.push_back(std::make_unique<char[]>(block_size));
+        used_ = 0;
+    }
+    const auto block = static_cast<uint32_t>(blocks_.size() - 1);
+    *ref = (block << block_bits) | used_;
+    char* p = blocks_.back().get() + used_;
+    used_ += static_cast<uint32_t>(bytes);
+    return p;
+}
+
+void StringArena::encode(QStringView text, std::string& out) {
+    out.clear();
+    const qsizetype n = text.size();
+    const char16_t* s = text.utf16();
+    out.resize(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+            return;
+        }
+        out[static_cast<size_t>(i)] = static_cast<char>(s[i]);
+    }
+}
+
+uint32_t StringArena::store(std::string_view utf8) {
+    if (utf8.empty()) {
+        return empty;
+    }
+    if (utf8.size() >= block_size) {
+        utf8 = utf8.substr(0, block_size - 1);
+    }
+    uint32_t ref = 0;
+    char* p = reserve(utf8.size() + 1, &ref);
+    std::memcpy(p, utf8.data(), utf8.size());
+    p[utf8.size()] = '\0';
+    return ref;
+}
+
+uint32_t StringArena::add(QStringView text) {
+    if (text.isEmpty()) {
+        return empty;
+    }
+    encode(text, scratch_);
+    return store(scratch_);
+}
+
+bool StringArena::equals(uint32_t ref, std::string_view utf8) const {
+    const char* p = blocks_[ref >> block_bits].get() + (ref & (block_size - 1));
+    return std::memcmp(p, utf8.data(), utf8.size()) == 0 && p[utf8.size()] == '\0';
+}
+
+void StringArena::grow() {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    const size_t mask = slots_.size() - 1;
+    for (const uint64_t slot : old) {
+        if (slot == 0) {
+            continue;
+        }
+        size_t i = (slot >> 32) & mask;
+        while (slots_[i] != 0) {
+            i = (i + 1) & mask;
+        }
+        slots_[i] = slot;
+    }
+}
+
+uint32_t StringArena::intern(QStringView text) {
+    if (text.isEmpty()) {
+        return empty;
+    }
+    encode(text, scratch_);
+    uint32_t hash = 2166136261u; // FNV-1a: short texts, hashed once each
+    for (const char c : scratch_) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    hash |= 1u;
+    if ((interned_ + 1) * 4 > slots_.size() * 3) {
+        grow();
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        const uint64_t slot = slots_[i];
+        if (static_cast<uint32_t>(slot >> 32) == hash &&
+            equals(static_cast<uint32_t>(slot), scratch_)) {
+            return static_cast<uint32_t>(slot);
+        }
+    }
+    const uint32_t ref = store(scratch_);
+    slots_[i] = (static_cast<uint64_t>(hash) << 32) | ref;
+    ++interned_;
+    return ref;
+}
+
+QUtf8StringView StringArena::view(uint32_t ref) const {
+    const char* p = blocks_[ref >> block_bits].get() + (ref & (block_size - 1));
+    return QUtf8StringView(p, static_cast<qsizetype>(std::strlen(p)));
+}
+
+size_t StringArena::memory_bytes() const {
+    return blocks_.size() * block_size + slots_.capacity() * sizeof(uint64_t);
+}
+
+} // namespace scrutor

@@ -1,0 +1,51 @@
+#pragma once
+// Text of a large book packed into UTF-8 blocks: a field costs four bytes, repeated values
+// (makers, calibres, city lines) are stored once, and pointers into a block never move.
+
+#include <QString>
+#include <QUtf8StringView>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrutor {
+
+class StringArena {
+public:
+    StringArena();
+    StringArena(StringArena&&) noexcept = default;
+    StringArena& operator=(StringArena&&) noexcept = default;
+
+    // Reference 0 is the empty text.
+    static constexpr uint32_t empty = 0;
+
+    uint32_t add(QStringView text);    // a text kept once per use
+    uint32_t intern(QStringView text); // a text kept once per value
+
+    QUtf8StringView view(uint32_t ref) const;
+    QString text(uint32_t ref) const { return view(ref).toString(); }
+
+    // Bytes held by the blocks and the intern table.
+    size_t memory_bytes() const;
+
+private:
+    static constexpr unsigned block_bits = 20;
+    static constexpr uint32_t block_size = 1u << block_bits;
+
+    char* reserve(size_t bytes, uint32_t* ref);
+    uint32_t store(std::string_view utf8);
+    bool equals(uint32_t ref, std::string_view utf8) const;
+    void grow();
+    static void encode(QStringView text, std::string& out);
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    uint32_t used_ = 0; // bytes used in the last block
+    // Open addressing: each slot holds a text's hash (upper half, never 0) and its reference.
+    std::vector<uint64_t> slots_;
+    size_t interned_ = 0;
+    std::string scratch_;
+};
+
+} // namespace scrutor

@@ -1,0 +1,234 @@
+// Loading the A & D book from the store tables on both engines, and the demo store seen through
+// it: every firearm once, details merged, links made, absent links empty, working fields set.
+#include "ffl/demo_store.h"
+#include "scrutor/ad_load.h"
+#include "tests/support/data_folder.h"
+
+#include <QDirIterator>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace scrutor;
+using testing_support::DataFolder;
+
+namespace {
+
+class AdLoad : public ::testing::TestWithParam<store::Engine> {
+protected:
+    void put(const char* table,
+             std::initializer_list<std::pair<const char16_t*, QVariant>> fields) {
+        store::Record r(store::table(QString::fromLatin1(table)));
+        for (const auto& [name, value] : fields) {
+            r.set(name, value);
+        }
+        ASSERT_TRUE(folder.db().insert(r));
+    }
+    const AdRecord* find(const AdBook& book, int item) {
+        for (const AdRecord& r : book.records) {
+            if (r.n[static_cast<size_t>(N::item)] == item) {
+                return &r;
+            }
+        }
+        return nullptr;
+    }
+    AdRow row_of(const AdBook& book, int item) {
+        const AdRecord* r = find(book, item);
+        return r == nullptr ? AdRow() : book.row(static_cast<size_t>(r - book.records.data()));
+    }
+    DataFolder folder{GetParam()};
+};
+
+TEST_P(AdLoad, MergesDetailsAndLinksFormsAndPoliceRecords) {
+    put("invt_history", {{u"item", 1},
+                         {u"catid", 2},
+                         {u"status", QStringLiteral("S")},
+                         {u"sellpawn", 77},
+                         {u"desc", QStringLiteral("GLOCK 19 9MM")}});
+    put("invt_guns", {{u"item", 1},
+                      {u"gunnum", 10},
+                      {u"tavix_num", 512},
+                      {u"serial", QStringLiteral("AB1")},
+                      {u"gunman", QStringLiteral("GLOCK")},
+                      {u"gunadate", QDate(2023, 1, 2)},
+                      {u"atf_review", true}});
+    put("tavix_forms", {{u"event", 5},
+                        {u"tavix_num", 512},
+                        {u"estatus", 8},
+                        {u"e9_last", QStringLiteral("DOE")},
+                        {u"date", QDate(2023, 2, 1)}});
+    put("tavix_forms", {{u"event", 6}, {u"tavix_num", 0}, {u"estatus", 3}});
+    put("invt", {{u"item", 2}, {u"catid", 2}, {u"status", QStringLiteral("1")}, {u"substat", 1}});
+    put("invt_guns", {{u"item", 2}, {u"gunnum", 11}, {u"tavix_num", 999}});
+    put("polcinvt", {{u"item", 2},
+                     {u"status", 1},
+                     {u"complaint", QStringLiteral("ATF-9")},
+                     {u"shoplift", QDate(2023, 4, 5)}});
+    put("invt", {{u"item", 3}, {u"catid", 2}, {u"status", QStringLiteral("I")}}); // no details
+    put("invt", {{u"item", 4}, {u"catid", 5}, {u"status", QStringLiteral("I")}}); // jewelry
+    put("invt", {{u"item", 5}, {u"catid", 2}, {u"status", QStringLiteral("S")}});
+    put("invt_guns", {{u"item", 5}, {u"gunnum", 12}, {u"tavix_num", 512}}); // second gun, same form
+
+    AdSettings settings;
+    settings.gun.g_first = QStringLiteral("IN");
+    settings.gun.g_last = QStringLiteral("HOUSE");
+    settings.gun.g_date = QDate(2023, 12, 31);
+    const AdBook book = load_ad_book(folder.db(), settings);
+    ASSERT_EQ(book.size(), 4u);
+    EXPECT_EQ(find(book, 4), nullptr);
+    EXPECT_EQ(book.forms.size(), 1u); // one form shared by its two firearms
+
+    const AdRow sold = row_of(book, 1);
+    EXPECT_EQ(sold.n(N::gunnum), 10);
+    EXPECT_EQ(sold.text(T::desc), QStringLiteral("GLOCK 19 9MM"));
+    EXPECT_EQ(sold.text(T::gunman), QStringLiteral("GLOCK"));
+    EXPECT_EQ(sold.date(D::gunadate), QDate(2023, 1, 2));
+    EXPECT_TRUE(sold.flag(L::atf_review));
+    ASSERT_TRUE(sold.has_form());
+    EXPECT_EQ(sold.form_text(FT::e9_last), QStringLiteral("DOE"));
+    EXPECT_EQ(sold.form_date(FD::date), QDate(2023, 2, 1));
+    EXPECT_FALSE(sold.has_police());
+    // Working fields: a sale waiting on a delayed check is in house.
+    EXPECT_TRUE(sold.flag(L::in_house));
+    EXPECT_EQ(sold.text(T::dis_to), QStringLiteral("IN HOUSE"));
+    EXPECT_EQ(sold.date(D::dis), QDate(2023, 12, 31));
+    EXPECT_EQ(say_log_status(sold), QStringLiteral("Sale 77 NICS Delayed"));
+    EXPECT_EQ(row_of(book, 5).has_form(), true);
+
+    const AdRow stolen = row_of(book, 2);
+    EXPECT_FALSE(stolen.has_form()); // form 999 does not exist
+    ASSERT_TRUE(stolen.has_police());
+    EXPECT_EQ(stolen.text(T::dis_to), QStringLiteral("ATF Incident # ATF-9"));
+    EXPECT_EQ(stolen.date(D::dis), QDate(2023, 4, 5));
+    EXPECT_FALSE(stolen.flag(L::in_house));
+
+    const AdRow bare = row_of(book, 3);
+    EXPECT_EQ(bare.n(N::gunnum), 0);
+    EXPECT_TRUE(bare.text(T::serial).isEmpty());
+    EXPECT_TRUE(bare.flag(L::in_house));
+}
+
+TEST_P(AdLoad, ARepeatedDetailsOrPoliceRecordKeepsOneRow) {
+    put("invt", {{u"item", 7}, {u"catid", 2}, {u"status", QStringLiteral("1")}, {u"substat", 3}});
+    put("invt_guns", {{u"item", 7}, {u"gunnum", 1}});
+    put("invt_guns", {{u"item", 7}, {u"gunnum", 1}});
+    put("polcinvt", {{u"item", 7}, {u"status", 3}, {u"department", QStringLiteral("PD")}});
+    put("polcinvt", {{u"item", 7}, {u"status", 3}, {u"department", QStringLiteral("PD")}});
+    put("invt_history", {{u"item", 7}, {u"catid", 2}, {u"status", QStringLiteral("S")}});
+    const AdBook book = load_ad_book(folder.db(), AdSettings());
+    // The item once from each table, as the book appends both.
+    EXPECT_EQ(book.size(), 2u);
+}
+
+TEST_P(AdLoad, DemoStoreCoversEveryStatusAndIsRepeatable) {
+    QString out;
+    QTextStream log(&out);
+    const QDate today(2026, 3, 18);
+    ASSERT_TRUE(ffl::seed_demo_store(folder.db(), folder.path(), log, today)) << out.toStdString();
+    const AdBook book = load_ad_book(folder.db(), AdSettings());
+    EXPECT_GE(book.size(), 2000u);
+
+    std::set<QString> statuses;
+    std::set<QString> details;
+    std::set<int> form_statuses;
+    std::set<Disposition> cases;
+    bool licensee = false, vendor = false, person = false, consigned = false, in_house = false;
+    bool delayed_recent = false;
+    for (size_t i = 0; i < book.size(); ++i) {
+        const AdRow r = book.row(i);
+        QString st = say_log_status(r);
+        st = st.left(st.indexOf(u' ') < 0 ? st.size() : st.indexOf(u' '));
+        statuses.insert(st);
+        details.insert(status_to_text(r));
+        form_statuses.insert(r.form_n(FN::estatus));
+        cases.insert(disposition_case(r));
+        licensee = licensee || r.n(N::gunidtype) == 8;
+        vendor = vendor || r.flag(L::vendoritem);
+        person = person || (!r.flag(L::vendoritem) && r.n(N::gunaidtype) >= 1);
+        consigned = consigned || r.flag(L::consign);
+        in_house = in_house || r.flag(L::in_house);
+        delayed_recent = delayed_recent ||
+                         (r.form_n(FN::estatus) == 8 && r.form_date(FD::date).daysTo(today) <= 7);
+    }
+    for (const char* s : {"Consigned", "Inventory", "Manual", "Sale", "Layaway", "Stolen", "Police",
+                          "Damaged", "In", "Redeem"}) {
+        EXPECT_TRUE(statuses.count(QString::fromLatin1(s))) << s;
+    }
+    for (const char* s : {"Shoplifted", "Police Hold", "Police Pickup", "In Collection", "In Pawn",
+                          "Redeemed", "Inventory (bundle)", "Consigned", "Sold"}) {
+        EXPECT_TRUE(details.count(QString::fromLatin1(s))) << s;
+    }
+    EXPECT_EQ(cases.size(), 4u);
+    EXPECT_TRUE(licensee && vendor && person && consigned && in_house && delayed_recent);
+
+    // Every form status 0..15 among the forms; version histories and edits.
+    auto db = folder.open();
+    for (int status = 0; status <= 15; ++status) {
+        EXPECT_GT(db->count(store::table(u"tavix_forms"), QStringLiteral("estatus = ?"), {status}),
+                  0)
+            << status;
+    }
+    EXPECT_GT(db->count(store::table(u"tavix_edits"), QStringLiteral("tavix_sub > 0")), 0);
+    EXPECT_GT(db->count(store::table(u"gun_edits")), 0);
+    EXPECT_GT(db->count(store::table(u"incklog")), 0);
+    EXPECT_GT(
+        db->count(store::table(u"tavix_forms"), QStringLiteral("type = ?"), {QStringLiteral("T")}),
+        0);
+
+    // PDFs: in year folders and a few still in tavix/ itself, each marked as a demo.
+    int filed = 0, loose = 0;
+    QDirIterator it(folder.file(QStringLiteral("tavix")), {QStringLiteral("*.pdf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        (f.dir().dirName() == u"tavix" ? loose : filed)++;
+        if (filed + loose == 1) {
+            QFile pdf(f.filePath());
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            const QByteArray bytes = pdf.readAll();
+            EXPECT_TRUE(bytes.startsWith("%PDF"));
+            QByteArray title; // the document title, in UTF-16BE as PDF text strings are written
+            for (const QChar ch : QStringLiteral("DEMO DOCUMENT")) {
+                title.append(static_cast<char>(ch.unicode() >> 8));
+                title.append(static_cast<char>(ch.unicode() & 0xff));
+            }
+            EXPECT_TRUE(bytes.contains(title));
+        }
+    }
+    EXPECT_GT(filed, 20);
+    EXPECT_GT(loose, 0);
+
+    // The same call on a fresh folder gives the same book.
+    DataFolder again(GetParam());
+    QString out2;
+    QTextStream log2(&out2);
+    ASSERT_TRUE(ffl::seed_demo_store(again.db(), again.path(), log2, today));
+    EXPECT_EQ(out2, out);
+    const AdBook book2 = load_ad_book(again.db(), AdSettings());
+    ASSERT_EQ(book2.size(), book.size());
+    for (size_t i = 0; i < book.size(); i += 97) {
+        EXPECT_EQ(say_log_disposed_to(book.row(i), AdSettings()),
+                  say_log_disposed_to(book2.row(i), AdSettings()));
+    }
+}
+
+TEST_P(AdLoad, SeedFirearmsAddsALargeBook) {
+    QString out;
+    QTextStream log(&out);
+    ASSERT_TRUE(ffl::seed_firearms(folder.db(), 2000, log));
+    ASSERT_TRUE(ffl::seed_firearms(folder.db(), 500, log)); // continues after the first numbers
+    const AdBook book = load_ad_book(folder.db(), AdSettings());
+    EXPECT_EQ(book.size(), 2500u);
+    std::set<int> gunnums;
+    for (const AdRecord& r : book.records) {
+        gunnums.insert(r.n[static_cast<size_t>(N::gunnum)]);
+    }
+    EXPECT_EQ(gunnums.size(), 2500u);
+    EXPECT_GT(book.forms.size(), 500u);
+    EXPECT_GT(book.police.size(), 0u);
+    EXPECT_LT(book.memory_bytes() / book.size(), 3000u); // small books carry the first block
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AdLoad, ::testing::ValuesIn(testing_support::engines()),
+                         testing_support::EngineName());
+
+} // namespace

@@ -1,0 +1,40 @@
+// The book's packed texts: shared values are kept once, every text reads back as written.
+#include "scrutor/string_arena.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using scrutor::StringArena;
+
+TEST(StringArena, InternKeepsOneCopyPerValueThroughGrowth) {
+    StringArena arena;
+    std::vector<uint32_t> refs;
+    for (int i = 0; i < 5000; ++i) { // past several growths of the intern table
+        refs.push_back(arena.intern(QStringLiteral("MAKER %1").arg(i)));
+    }
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(arena.intern(QStringLiteral("MAKER %1").arg(i)), refs[static_cast<size_t>(i)]);
+        ASSERT_EQ(arena.text(refs[static_cast<size_t>(i)]), QStringLiteral("MAKER %1").arg(i));
+    }
+    EXPECT_NE(arena.intern(QStringLiteral("MAKER 1")), arena.intern(QStringLiteral("MAKER 10")));
+    EXPECT_NE(arena.add(QStringLiteral("MAKER 1")), refs[1]); // add never shares
+}
+
+TEST(StringArena, ReadsBackEveryKindOfText) {
+    StringArena arena;
+    const QString accented = QStringLiteral("PE\u00D1A, JOS\u00C9");
+    const QString long_text(300000, QChar(u'x'));
+    EXPECT_EQ(arena.intern(QString()), StringArena::empty);
+    EXPECT_EQ(arena.add(QString()), StringArena::empty);
+    EXPECT_TRUE(arena.text(StringArena::empty).isEmpty());
+    std::vector<std::pair<uint32_t, QString>> kept;
+    for (int i = 0; i < 8; ++i) { // several blocks' worth
+        kept.push_back({arena.add(long_text), long_text});
+        kept.push_back({arena.intern(accented), accented});
+    }
+    for (const auto& [ref, text] : kept) {
+        EXPECT_EQ(arena.text(ref), text);
+    }
+    EXPECT_EQ(kept[1].first, kept[3].first);
+    EXPECT_GE(arena.memory_bytes(), 8u * 300000u);
+}
