@@ -78,10 +78,12 @@ const QStringList& single_names() {
 } // namespace
 
 QString field_of_control(const QString& control_name) {
-    if (control_name.size() < 5 || control_name.at(3) != u'_') {
-        return {};
+    for (const char* prefix : {"txt_", "chk_", "cmb_"}) {
+        if (control_name.size() > 4 && control_name.startsWith(QLatin1String(prefix))) {
+            return QStringLiteral("e") + control_name.mid(4);
+        }
     }
-    return QStringLiteral("e") + control_name.mid(4);
+    return {};
 }
 
 FormLogic::FormLogic(store::Database& db, FormRequests& requests, StationState& state,

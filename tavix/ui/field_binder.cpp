@@ -1,5 +1,7 @@
 #include "tavix/ui/field_binder.h"
 
+#include "tavix/form_logic.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,15 +12,6 @@
 #include <QWidget>
 
 namespace tavix::ui {
-
-QString field_of_control(const QString& control_name) {
-    for (const char* prefix : {"txt_", "chk_", "cmb_"}) {
-        if (control_name.startsWith(QLatin1String(prefix))) {
-            return QStringLiteral("e") + control_name.mid(4);
-        }
-    }
-    return {};
-}
 
 FieldBinder::FieldBinder(store::Record& working_copy, Commit commit, QObject* parent)
     : QObject(parent), copy_(working_copy), commit_(std::move(commit)) {}

@@ -16,10 +16,6 @@ class QWidget;
 
 namespace tavix::ui {
 
-// The working-copy field a control edits: "txt_9_last" -> "e9_last"; empty when the name has
-// no data-entry prefix.
-QString field_of_control(const QString& control_name);
-
 class FieldBinder : public QObject {
 public:
     // `commit` runs after the control stored its new value in the working copy: it is the

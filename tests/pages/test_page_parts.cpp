@@ -1,5 +1,6 @@
 // The pieces every page is built from: the control-to-field naming rule, the binder that commits
 // each answer once, and the NEXT/BACK button's colours.
+#include "tavix/form_logic.h"
 #include "tavix/ui/field_binder.h"
 #include "tavix/ui/nav_button.h"
 
@@ -23,7 +24,7 @@ TEST(FieldOfControl, FollowsTheNamingRule) {
                                                          {"help_9", ""},
                                                          {"", ""}};
     for (const auto& [control, field] : cases) {
-        EXPECT_EQ(field_of_control(QString::fromLatin1(control)), QString::fromLatin1(field))
+        EXPECT_EQ(tavix::field_of_control(QString::fromLatin1(control)), QString::fromLatin1(field))
             << control;
     }
 }
