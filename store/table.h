@@ -26,7 +26,7 @@ struct Field {
 };
 
 struct Index {
-    QString name;           // the index order's name as the specification uses it
+    QString name;           // the index order's name, as the stations and the store call it
     QStringList fields;     // key fields in order
 };
 
