@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 using namespace scrutor;
@@ -205,9 +206,15 @@ TEST_P(AdLoad, DemoStoreCoversEveryStatusAndIsRepeatable) {
     EXPECT_EQ(out2, out);
     const AdBook book2 = load_ad_book(again.db(), AdSettings());
     ASSERT_EQ(book2.size(), book.size());
-    for (size_t i = 0; i < book.size(); i += 97) {
-        EXPECT_EQ(say_log_disposed_to(book.row(i), AdSettings()),
-                  say_log_disposed_to(book2.row(i), AdSettings()));
+    // The book carries no order of its own (the browser sorts it): compare firearm by firearm.
+    std::map<int, QString> first;
+    for (size_t i = 0; i < book.size(); ++i) {
+        first[book.row(i).n(N::item)] = say_log_disposed_to(book.row(i), AdSettings());
+    }
+    for (size_t i = 0; i < book2.size(); i += 97) {
+        const int item = book2.row(i).n(N::item);
+        ASSERT_EQ(first.count(item), 1u) << item;
+        EXPECT_EQ(say_log_disposed_to(book2.row(i), AdSettings()), first[item]) << item;
     }
 }
 
