@@ -19,9 +19,6 @@ std::optional<QString> launch_argument(const QStringList& args) {
 
 std::unique_ptr<store::Database> open_station_folder(const runtime::StartUp& start,
                                                      const char* program) {
-    for (const runtime::MemError& e : start.errors) {
-        std::fprintf(stderr, "%s: %s\n", program, qPrintable(e.text()));
-    }
     QString error;
     auto db = store::open_data_folder(start.data_dir, &error);
     if (!db) {

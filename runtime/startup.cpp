@@ -1,5 +1,7 @@
 #include "runtime/startup.h"
 
+#include "runtime/error_handler.h"
+
 #include "runtime/process.h"
 
 #include <QDir>
@@ -45,6 +47,25 @@ StartUp common_start_up(const QStringList& args, Program program, const QString&
     s.developer_machine = developer_marker_present(s.data_dir);
     s.settings = read_settings(s.data_dir, program, &s.errors);
     return s;
+}
+
+void report_settings_errors(StartUp& start, Program program) {
+    while (!start.errors.empty()) {
+        const MemError failed = start.errors.front();
+        RuntimeError error;
+        error.kind = ErrorKind::other;
+        error.native_code = 1; // the file could not be read
+        error.message = failed.text();
+        error.command = QStringLiteral("read ") + QFileInfo(failed.file).fileName();
+        if (report_error(error) == ErrorAction::retry) {
+            std::vector<MemError> again;
+            start.settings = read_settings(start.data_dir, program, &again);
+            start.errors = std::move(again);
+        } else {
+            // Ignore (or an end the handler did not carry out): that file's defaults stand.
+            start.errors.erase(start.errors.begin());
+        }
+    }
 }
 
 } // namespace runtime

@@ -33,4 +33,8 @@ struct StartUp {
 StartUp common_start_up(const QStringList& args, Program program,
                         const QString& station_program = QStringLiteral("tavix"));
 
+// Reports each settings file that could not be read through the error hook, once the hook is
+// installed: Retry reads the settings again, Ignore goes on with that file's defaults.
+void report_settings_errors(StartUp& start, Program program);
+
 } // namespace runtime

@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);
+    runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);
     if (start.already_running) {
         return 0;
     }
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     runtime::ErrorHandlerSettings errors;
     errors.data_dir = start.data_dir;
     runtime_ui::install_error_hook(errors);
+    runtime::report_settings_errors(start, runtime::Program::scrutor);
     scrutor::ExaminerLogic logic(*db, coordination::scrutor_station_name(runtime::computer_name()),
                                  scrutor::mauthorized_from(coordination::launch_argument(args)));
     if (!logic.start()) {

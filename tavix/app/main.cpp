@@ -6,8 +6,8 @@
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
-#include "tavix/station_logic.h"
 #include "tavix/form_texts.h"
+#include "tavix/station_logic.h"
 #include "tavix/ui/frm_tavix_main.h"
 #include "tavix/ui/station_screen.h"
 
@@ -17,7 +17,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const runtime::StartUp start = runtime::common_start_up(args, runtime::Program::tavix);
+    runtime::StartUp start = runtime::common_start_up(args, runtime::Program::tavix);
     if (start.already_running) {
         return 0;
     }
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     runtime::ErrorHandlerSettings errors;
     errors.data_dir = start.data_dir;
     runtime_ui::install_error_hook(errors);
+    runtime::report_settings_errors(start, runtime::Program::tavix);
     runtime_ui::BoxDialogs no_screen_yet;
     tavix::StationState state;
     tavix::StationLogic logic(*db, no_screen_yet, state, start.data_dir, machine);

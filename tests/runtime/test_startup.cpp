@@ -1,11 +1,14 @@
 #include "runtime/startup.h"
 
+#include "runtime/error_handler.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,3 +95,55 @@ TEST_F(StartUpFolder, DataOptionWithoutAFolderIsReported) {
 }
 
 } // namespace
+
+namespace {
+// Answers the error box from a script and can mend the data folder before answering.
+struct ScriptedBox : runtime::ErrorBox {
+    runtime::ErrorChoice show_error(int code, const QString& text) override {
+        shown.push_back({code, text});
+        if (before_answer) {
+            before_answer();
+        }
+        const runtime::ErrorChoice c = choices.front();
+        choices.erase(choices.begin());
+        return c;
+    }
+    std::vector<std::pair<int, QString>> shown;
+    std::vector<runtime::ErrorChoice> choices;
+    std::function<void()> before_answer;
+};
+} // namespace
+
+TEST_F(StartUpFolder, UnreadableSettingsGoThroughTheErrorBoxAndRetryReadsThemAgain) {
+    const QString alone = QStringLiteral("no_station_%1").arg(QCoreApplication::applicationPid());
+    const QString default_mem = QDir(dir.path()).filePath(QStringLiteral("default.mem"));
+    auto write = [&](const QByteArray& text) {
+        QFile f(default_mem);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    for (const runtime::ErrorChoice second :
+         {runtime::ErrorChoice::retry, runtime::ErrorChoice::ignore}) {
+        write("d_statelaw = \"TEXAS\"\nd_reports = [broken\n");
+        runtime::StartUp s = runtime::common_start_up(args(), runtime::Program::tavix, alone);
+        ASSERT_EQ(s.errors.size(), 1u); // Tavix reads default.mem alone
+        ScriptedBox box;
+        box.choices = {second};
+        if (second == runtime::ErrorChoice::retry) {
+            box.before_answer = [&] { write("d_statelaw = \"OHIO\"\n"); };
+        }
+        runtime::ErrorHandlerSettings hs;
+        hs.data_dir = dir.path();
+        hs.box = &box;
+        hs.end_program = [] { ADD_FAILURE() << "the program was ended"; };
+        runtime::install_error_hook(std::make_shared<runtime::ErrorHandler>(hs));
+        runtime::report_settings_errors(s, runtime::Program::tavix);
+        runtime::install_error_hook({});
+        ASSERT_EQ(box.shown.size(), 1u);
+        EXPECT_TRUE(box.shown[0].second.contains(QStringLiteral("default.mem")));
+        EXPECT_TRUE(s.errors.empty());
+        // Retry read the mended file; Ignore kept the defaults of the damaged one.
+        EXPECT_EQ(s.settings.defaults.d_statelaw,
+                  second == runtime::ErrorChoice::retry ? QStringLiteral("OHIO") : QString());
+    }
+}
