@@ -15,19 +15,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavix::ui {
 
 namespace {
-HelpIcon* help(const QString& topic, PageHost& host, QWidget* parent) {
-    auto* h = new HelpIcon(topic, parent);
-    QObject::connect(h, &HelpIcon::help_requested, parent,
-                     [&host](const QString& t) { host.show_help(t); });
-    return h;
-}
-
 QLabel* text_block(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
@@ -35,12 +27,14 @@ QLabel* text_block(const QString& text, QWidget* parent) {
     return l;
 }
 
-QPushButton* signature_button(const QString& name, const QString& caption, QWidget* parent) {
+// The buttons beside the answers (signatures, the date's helpers): acts of their own, never
+// reached by tabbing through the answers, and big enough for a finger.
+QPushButton* side_button(const QString& name, const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setMinimumHeight(48);
-    // Signing is an act of its own, never reached by tabbing through the answers.
     b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumHeight(48);
+    b->setMinimumWidth(b->sizeHint().width() + 24);
     return b;
 }
 
@@ -54,17 +48,6 @@ QLabel* signature_picture(const QString& name, QWidget* parent) {
     return l;
 }
 
-QWidget* scrolled(QWidget* page, QWidget** inner) {
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    *inner = new QWidget(scroll);
-    scroll->setWidget(*inner);
-    outer->addWidget(scroll);
-    return scroll;
-}
 } // namespace
 
 void show_signature(QLabel* label, const QString& path) {
@@ -86,14 +69,14 @@ void show_signature(QLabel* label, const QString& path) {
 
 CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page_cert"));
-    QWidget* inner = nullptr;
-    scrolled(this, &inner);
-    auto* v = new QVBoxLayout(inner);
+    touch_page(this);
+    QVBoxLayout* v = scrolled_body(this);
+    QWidget* inner = v->parentWidget();
     v->setSpacing(10);
     auto* head = new QHBoxLayout();
     head->addWidget(
         heading_label(QStringLiteral("Section B: Transferee / Buyer Certification"), inner, 4), 1);
-    head->addWidget(help(QStringLiteral("help_b"), host, inner), 0, Qt::AlignTop);
+    head->addWidget(help_icon(QStringLiteral("help_b"), host, inner), 0, Qt::AlignTop);
     v->addLayout(head);
     v->addWidget(heading_label(
         QStringLiteral("Section B - Must Be Completed Personally By Transferee / Buyer"), inner,
@@ -117,7 +100,7 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
     auto* st = text_block(text_of(QStringLiteral("certification")), inner);
     st->setObjectName(QStringLiteral("lbl_certification"));
     statement->addWidget(st, 1);
-    statement->addWidget(help(QStringLiteral("help_22"), host, inner), 0, Qt::AlignTop);
+    statement->addWidget(help_icon(QStringLiteral("help_22"), host, inner), 0, Qt::AlignTop);
     v->addLayout(statement);
 
     auto* cert = make_box(QStringLiteral("chk_b_cert"),
@@ -151,8 +134,7 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
         {"cmd_witness2_signature", "Witness 2 Signature", "img_witness2_signature", "e2"}};
     int row = 0;
     for (const auto& s : signatures) {
-        auto* b =
-            signature_button(QString::fromLatin1(s.button), QString::fromLatin1(s.caption), inner);
+        auto* b = side_button(QString::fromLatin1(s.button), QString::fromLatin1(s.caption), inner);
         const QString kind = QString::fromLatin1(s.kind);
         connect(b, &QPushButton::clicked, this, [this, kind] { Q_EMIT signature_requested(kind); });
         images_[row] = signature_picture(QString::fromLatin1(s.image), inner);
@@ -183,9 +165,12 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     : QWidget(parent) {
     Q_UNUSED(host);
     setObjectName(QStringLiteral("page_recertify"));
-    QWidget* inner = nullptr;
-    scrolled(this, &inner);
-    auto* v = new QVBoxLayout(inner);
+    touch_page(this);
+    QVBoxLayout* v = scrolled_body(this);
+    QWidget* inner = v->parentWidget();
+    // The other pages sit in a frame with their navigation; this one has none, so it keeps the
+    // same margin itself.
+    layout()->setContentsMargins(8, 8, 8, 8);
     v->setSpacing(10);
     v->addWidget(heading_label(QStringLiteral("Section D: Recertification"), inner, 4));
     v->addWidget(heading_label(
@@ -198,30 +183,33 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
         QStringLiteral("Read the Notices, Instructions, and Definitions on this form."), inner));
     v->addWidget(text_block(text_of(QStringLiteral("recertification_instruction")), inner));
 
-    auto* cert = make_box(QStringLiteral("chk_d_cert"), text_of(QStringLiteral("recertification")),
-                          QStringLiteral("Section D recertification"), inner);
-    cert->setStyleSheet(QStringLiteral("QCheckBox { font-weight: bold; }"));
+    // The statement wraps beside its box: a check box's own caption cannot wrap, and the form's
+    // wording may grow in a later edition.
+    const QString statement = text_of(QStringLiteral("recertification"));
+    auto* cert = make_box(QStringLiteral("chk_d_cert"), QString(),
+                          QStringLiteral("Section D recertification: ") + statement, inner);
     auto* cert_row = new QHBoxLayout();
     cert_row->addWidget(required_mark(true, inner));
-    auto* cert_text = text_block(text_of(QStringLiteral("recertification")), inner);
-    cert->setText(QString());
+    auto* cert_text = question_label(statement, inner);
     cert_row->addWidget(cert);
     cert_row->addWidget(cert_text, 1);
     v->addLayout(cert_row);
 
     auto* date_row = new QHBoxLayout();
     date_row->addWidget(required_mark(true, inner));
-    date_row->addWidget(new QLabel(QStringLiteral("31. Recertification Date"), inner));
+    auto* date_caption = new QLabel(QStringLiteral("31. Recertification Date"), inner);
+    date_row->addWidget(date_caption);
     auto* date = new QLineEdit(inner);
     date->setObjectName(QStringLiteral("txt_d_date"));
     date->setInputMask(QStringLiteral("99/99/9999;_"));
-    date->setMinimumHeight(40);
+    date->setMinimumHeight(44);
+    date_caption->setBuddy(date);
     date->setAccessibleName(QStringLiteral("31. Recertification Date"));
     date_row->addWidget(date);
-    auto* today = signature_button(QStringLiteral("cmd_d_today"),
-                                   QStringLiteral("Fill In Today's Date"), inner);
+    auto* today =
+        side_button(QStringLiteral("cmd_d_today"), QStringLiteral("Fill In Today's Date"), inner);
     connect(today, &QPushButton::clicked, this, &RecertifyPage::fill_in_today);
-    auto* clear = signature_button(QStringLiteral("cmd_d_clear"), QStringLiteral("Clear"), inner);
+    auto* clear = side_button(QStringLiteral("cmd_d_clear"), QStringLiteral("Clear"), inner);
     connect(clear, &QPushButton::clicked, this, &RecertifyPage::clear_date);
     date_row->addWidget(today);
     date_row->addWidget(clear);
@@ -229,8 +217,8 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     v->addLayout(date_row);
 
     auto* sig_row = new QHBoxLayout();
-    auto* sig = signature_button(QStringLiteral("cmd_recertify_signature"),
-                                 QStringLiteral("Customer Signature"), inner);
+    auto* sig = side_button(QStringLiteral("cmd_recertify_signature"),
+                            QStringLiteral("Customer Signature"), inner);
     connect(sig, &QPushButton::clicked, this,
             [this] { Q_EMIT signature_requested(QStringLiteral("er")); });
     image_ = signature_picture(QStringLiteral("img_recertify_signature"), inner);

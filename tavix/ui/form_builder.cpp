@@ -1,12 +1,42 @@
 #include "tavix/ui/form_builder.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace tavix::ui {
+
+void touch_page(QWidget* page) {
+    QFont f = page->font();
+    f.setPointSize(std::max(f.pointSize() + 2, 11));
+    page->setFont(f);
+}
+
+void touch_box(QCheckBox* box) {
+    // On the box itself: a sheet on the page would stop its children inheriting the page's font.
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; }"
+                                      "QCheckBox::indicator { width: 28px; height: 28px; }"));
+    box->setMinimumHeight(44);
+}
+
+QVBoxLayout* scrolled_body(QWidget* page) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from answer to answer, not to the page
+    auto* inner = new QWidget(scroll);
+    auto* body = new QVBoxLayout(inner);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    return body;
+}
 
 QLabel* heading_label(const QString& text, QWidget* parent, int point_delta) {
     auto* l = new QLabel(text, parent);
@@ -52,7 +82,7 @@ QLineEdit* add_text_field(QGridLayout* grid, int row, int column, int span, cons
     if (max_length > 0) {
         edit->setMaxLength(max_length);
     }
-    edit->setMinimumHeight(40);
+    edit->setMinimumHeight(44);
     edit->setAccessibleName(question.isEmpty() ? caption
                                                : question + QStringLiteral(": ") + caption);
     cap->setBuddy(edit);
@@ -64,7 +94,7 @@ QCheckBox* make_box(const QString& name, const QString& caption, const QString& 
                     QWidget* parent) {
     auto* b = new QCheckBox(caption, parent);
     b->setObjectName(name);
-    b->setMinimumHeight(40);
+    touch_box(b);
     b->setAccessibleName(question.isEmpty() ? caption : question + QStringLiteral(": ") + caption);
     return b;
 }

@@ -10,8 +10,19 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 class QBoxLayout;
+class QVBoxLayout;
 
 namespace tavix::ui {
+
+// Sets a page up for the tablet: a larger type. Call first in a page's constructor, before its
+// children inherit the font.
+void touch_page(QWidget* page);
+// A check box whose square is big enough to hit with a finger.
+void touch_box(QCheckBox* box);
+
+// The page's body in a scroll area: long federal wording scrolls down on a small screen instead
+// of being cut off. Returns the layout of the widget the page's questions go on.
+QVBoxLayout* scrolled_body(QWidget* page);
 
 QLabel* heading_label(const QString& text, QWidget* parent, int point_delta = 3);
 QLabel* question_label(const QString& text, QWidget* parent);

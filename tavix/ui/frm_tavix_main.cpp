@@ -22,6 +22,7 @@ FrmTavixMain::FrmTavixMain(StationLogic& logic, Options options, QWidget* parent
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMaximizeButtonHint);
     build();
+    setMinimumSize(designed_size);
 
     StationLogic::Hooks& h = logic_.hooks();
     h.show_page = [this](const QString& name) { show_page(name); };

@@ -6,6 +6,7 @@
 #include "tavix/station_logic.h"
 
 #include <QDialog>
+#include <QSize>
 #include <functional>
 
 class QLabel;
@@ -26,6 +27,10 @@ public:
         bool d_tavix_maximized = false;
         PageFactory pages;
     };
+
+    // The window size the pages are laid out for on a desktop; the kiosk tablet (1280x800) is
+    // larger in both directions.
+    static constexpr QSize designed_size{1024, 768};
 
     FrmTavixMain(StationLogic& logic, Options options, QWidget* parent = nullptr);
 

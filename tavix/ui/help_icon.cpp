@@ -1,5 +1,7 @@
 #include "tavix/ui/help_icon.h"
 
+#include "tavix/ui/page_host.h"
+
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -17,6 +19,15 @@ QIcon question_icon() {
     }
     return {};
 }
+
+// What a screen reader says: the help belongs to the question beside it.
+QString spoken_name(const QString& topic) {
+    const QString item = topic.mid(topic.indexOf(u'_') + 1);
+    if (item.compare(u"b", Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("Help with Section B");
+    }
+    return QStringLiteral("Help with question ") + item;
+}
 } // namespace
 
 HelpIcon::HelpIcon(const QString& topic, QWidget* parent) : QToolButton(parent) {
@@ -26,12 +37,21 @@ HelpIcon::HelpIcon(const QString& topic, QWidget* parent) : QToolButton(parent) 
         setText(QStringLiteral("?"));
     }
     setIconSize({32, 32});
+    setMinimumSize(44, 44); // a finger-sized target on the tablet
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(tr("Help"));
-    // Help is an extra: keep it out of the answer-by-answer tab order.
-    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(spoken_name(topic));
+    // Reachable by Tab beside its question, but a tap does not take the focus from the answer
+    // being typed.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QToolButton::clicked, this, [this] { Q_EMIT help_requested(objectName()); });
+}
+
+HelpIcon* help_icon(const QString& topic, PageHost& host, QWidget* parent) {
+    auto* h = new HelpIcon(topic, parent);
+    QObject::connect(h, &HelpIcon::help_requested, parent,
+                     [&host](const QString& t) { host.show_help(t); });
+    return h;
 }
 
 } // namespace tavix::ui

@@ -5,6 +5,8 @@
 
 namespace tavix::ui {
 
+class PageHost;
+
 class HelpIcon : public QToolButton {
     Q_OBJECT
 public:
@@ -13,5 +15,8 @@ public:
 Q_SIGNALS:
     void help_requested(const QString& topic);
 };
+
+// A help icon whose requests the page's host answers.
+HelpIcon* help_icon(const QString& topic, PageHost& host, QWidget* parent);
 
 } // namespace tavix::ui

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QStringListModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,13 +23,6 @@
 namespace tavix::ui {
 
 namespace {
-
-HelpIcon* help(const QString& topic, PageHost& host, QWidget* parent) {
-    auto* h = new HelpIcon(topic, parent);
-    QObject::connect(h, &HelpIcon::help_requested, parent,
-                     [&host](const QString& t) { host.show_help(t); });
-    return h;
-}
 
 // A question's label, its asterisk and its help icon on one line.
 QHBoxLayout* question_row(const QString& text, bool required, HelpIcon* icon, QWidget* parent) {
@@ -46,6 +38,7 @@ QHBoxLayout* question_row(const QString& text, bool required, HelpIcon* icon, QW
 QHBoxLayout* boxes_row(std::initializer_list<std::pair<const char*, const char*>> boxes,
                        const QString& question, QWidget* parent) {
     auto* row = new QHBoxLayout();
+    row->setSpacing(28); // a caption must not read as belonging to the next box
     row->addSpacing(20);
     for (const auto& [name, caption] : boxes) {
         row->addWidget(
@@ -77,13 +70,9 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     : QWidget(parent), host_(host) {
     setObjectName(QStringLiteral("page_b_3"));
     last_key_ = new LastKey(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    auto* v = new QVBoxLayout(inner);
+    touch_page(this);
+    QVBoxLayout* v = scrolled_body(this);
+    QWidget* inner = v->parentWidget();
     v->setSpacing(6);
 
     // 11: place of birth
@@ -110,6 +99,7 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     city_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     city_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     city_list_->setMinimumHeight(110);
+    city_list_->setMaximumHeight(160);
     city_list_->setAccessibleName(QStringLiteral("Cities of the state of birth"));
     auto* country_cap = new QLabel(QStringLiteral("Country"), inner);
     country_cap->setObjectName(QStringLiteral("lbl_11_ctry"));
@@ -129,7 +119,8 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
 
     // 12 to 17 on a grid of captioned boxes
     auto* body = new QGridLayout();
-    body->addLayout(question_row(text_of(QStringLiteral("q12")), true, nullptr, inner), 0, 0, 1, 2);
+    body->addLayout(question_row(text_of(QStringLiteral("q12")), true, nullptr, inner), 0, 0, 1, 2,
+                    Qt::AlignBottom);
     auto* feet =
         add_text_field(body, 1, 0, 1, QStringLiteral("txt_12_feet"), QStringLiteral("Feet"), 1,
                        false, QStringLiteral("Question 12, height"), inner);
@@ -138,12 +129,14 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
         add_text_field(body, 1, 1, 1, QStringLiteral("txt_12_inch"), QStringLiteral("Inches"), 2,
                        false, QStringLiteral("Question 12, height"), inner);
     digits_only(inch, 2);
-    body->addLayout(question_row(text_of(QStringLiteral("q13")), true, nullptr, inner), 0, 2);
+    body->addLayout(question_row(text_of(QStringLiteral("q13")), true, nullptr, inner), 0, 2,
+                    Qt::AlignBottom);
     auto* weight =
         add_text_field(body, 1, 2, 1, QStringLiteral("txt_13_wght"), QStringLiteral("Pounds"), 3,
                        false, QStringLiteral("Question 13, weight"), inner);
     digits_only(weight, 3);
-    body->addLayout(question_row(text_of(QStringLiteral("q15")), true, nullptr, inner), 0, 3);
+    body->addLayout(question_row(text_of(QStringLiteral("q15")), true, nullptr, inner), 0, 3,
+                    Qt::AlignBottom);
     auto* dob =
         add_text_field(body, 1, 3, 1, QStringLiteral("txt_15_dob"), QStringLiteral("MM/DD/YYYY"),
                        10, false, QStringLiteral("Question 15, birth date"), inner);
@@ -151,33 +144,36 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     v->addLayout(body);
 
     v->addLayout(question_row(text_of(QStringLiteral("q14")), true,
-                              help(QStringLiteral("help_14"), host, inner), inner));
+                              help_icon(QStringLiteral("help_14"), host, inner), inner));
     v->addLayout(boxes_row(
         {{"chk_14_male", "Male"}, {"chk_14_fema", "Female"}, {"chk_14_nonb", "Non-Binary"}},
         QStringLiteral("Question 14, sex"), inner));
 
     auto* ids = new QGridLayout();
-    ids->addLayout(question_row(text_of(QStringLiteral("q16")), false, nullptr, inner), 0, 0);
+    // The two questions' titles sit on their boxes however many lines each takes; both come
+    // first so that Tab meets the help of 17 before the boxes under the titles.
+    ids->addLayout(question_row(text_of(QStringLiteral("q16")), false, nullptr, inner), 0, 0,
+                   Qt::AlignBottom);
+    ids->addLayout(question_row(text_of(QStringLiteral("q17")), false,
+                                help_icon(QStringLiteral("help_17"), host, inner), inner),
+                   0, 1, Qt::AlignBottom);
     auto* ssn =
         add_text_field(ids, 1, 0, 1, QStringLiteral("txt_16_ssn"),
                        QStringLiteral("(optional, but will help prevent misidentification)"), 11,
                        false, QStringLiteral("Question 16, social security number"), inner);
     digits_only(ssn, 11);
-    ids->addLayout(question_row(text_of(QStringLiteral("q17")), false,
-                                help(QStringLiteral("help_17"), host, inner), inner),
-                   0, 1);
     add_text_field(ids, 1, 1, 1, QStringLiteral("txt_17_upin"), QStringLiteral("UPIN or AMD ID"),
                    25, false, QStringLiteral("Question 17"), inner);
     v->addLayout(ids);
 
     v->addLayout(question_row(text_of(QStringLiteral("q18a")), true,
-                              help(QStringLiteral("help_18a"), host, inner), inner));
+                              help_icon(QStringLiteral("help_18a"), host, inner), inner));
     v->addLayout(
         boxes_row({{"chk_18a_hl", "Hispanic or Latino"}, {"chk_18a_nhl", "Not Hispanic or Latino"}},
                   QStringLiteral("Question 18.a, ethnicity"), inner));
     v->addLayout(question_row(text_of(QStringLiteral("q18b")) +
                                   QStringLiteral(" (Select one or more race in 18(B))"),
-                              true, help(QStringLiteral("help_18b"), host, inner), inner));
+                              true, help_icon(QStringLiteral("help_18b"), host, inner), inner));
     auto* race = new QGridLayout();
     int i = 0;
     for (const auto& [n, c] :
@@ -195,6 +191,7 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
 
     v->addLayout(question_row(text_of(QStringLiteral("q19")), true, nullptr, inner));
     auto* citizen = new QHBoxLayout();
+    citizen->setSpacing(28);
     citizen->addSpacing(20);
     citizen->addWidget(make_box(QStringLiteral("chk_19_usa"),
                                 QStringLiteral("United States of America (U.S.A)"),
@@ -211,8 +208,9 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     v->addLayout(citizen);
 
     v->addLayout(question_row(text_of(QStringLiteral("q20")), false,
-                              help(QStringLiteral("help_20"), host, inner), inner));
+                              help_icon(QStringLiteral("help_20"), host, inner), inner));
     auto* alien = new QHBoxLayout();
+    alien->setSpacing(28);
     alien->addSpacing(20);
     for (const auto& [n, c] : {std::pair{"chk_20_ar", "AR"}, std::pair{"chk_20_usc", "USCIS"},
                                std::pair{"chk_20_i94", "I94"}}) {
@@ -228,8 +226,6 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     alien->addWidget(num, 1);
     v->addLayout(alien);
     v->addStretch(1);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
 
     // Focus moves after an answer box; they run after the answer is saved.
     for (QCheckBox* box : findChildren<QCheckBox*>()) {

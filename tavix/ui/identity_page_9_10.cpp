@@ -11,19 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavix::ui {
 
 namespace {
-HelpIcon* help(const QString& topic, PageHost& host, QWidget* parent) {
-    auto* h = new HelpIcon(topic, parent);
-    QObject::connect(h, &HelpIcon::help_requested, parent,
-                     [&host](const QString& t) { host.show_help(t); });
-    return h;
-}
-
 QHBoxLayout* titled(QLabel* label, HelpIcon* icon) {
     auto* row = new QHBoxLayout();
     row->addWidget(label, 1);
@@ -32,25 +24,27 @@ QHBoxLayout* titled(QLabel* label, HelpIcon* icon) {
     }
     return row;
 }
+// Street and ZIP code over city, state and county: the two-letter state gets the narrow column.
+void address_columns(QGridLayout* grid) {
+    for (const auto& [column, stretch] : {std::pair{0, 4}, {1, 1}, {2, 3}, {3, 2}}) {
+        grid->setColumnStretch(column, stretch);
+    }
+}
 } // namespace
 
 IdentityPage910::IdentityPage910(PageHost& host, const TextOf& text_of, QWidget* parent)
     : QWidget(parent), host_(host) {
     setObjectName(QStringLiteral("page_b_2"));
     last_key_ = new LastKey(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    auto* v = new QVBoxLayout(inner);
+    touch_page(this);
+    QVBoxLayout* v = scrolled_body(this);
+    QWidget* inner = v->parentWidget();
     v->setSpacing(8);
 
     v->addLayout(titled(heading_label(QStringLiteral("Section B - Must Be Completed Personally By "
                                                      "Transferee / Buyer"),
                                       inner),
-                        help(QStringLiteral("help_b"), host, inner)));
+                        help_icon(QStringLiteral("help_b"), host, inner)));
     auto* req = new QLabel(QStringLiteral("Fields marked with an asterisk are required"), inner);
     req->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
     v->addWidget(req);
@@ -75,11 +69,17 @@ IdentityPage910::IdentityPage910(PageHost& host, const TextOf& text_of, QWidget*
                    bq, inner);
     add_text_field(biz, 2, 5, 1, QStringLiteral("txt_8_stat"), QStringLiteral("State"), 2, false,
                    bq, inner);
+    // Each box about as wide as the answer it takes.
+    for (const auto& [column, stretch] :
+         {std::pair{0, 3}, {1, 3}, {2, 3}, {3, 2}, {4, 4}, {5, 1}}) {
+        biz->setColumnStretch(column, stretch);
+    }
     v->addLayout(biz);
 
     // Question 9
     const QString q9 = text_of(QStringLiteral("q9"));
-    v->addLayout(titled(question_label(q9, inner), help(QStringLiteral("help_9"), host, inner)));
+    v->addLayout(
+        titled(question_label(q9, inner), help_icon(QStringLiteral("help_9"), host, inner)));
     auto* name = new QGridLayout();
     const QString nq = QStringLiteral("Question 9, full name");
     add_text_field(name, 0, 0, 1, QStringLiteral("txt_9_last"),
@@ -93,7 +93,7 @@ IdentityPage910::IdentityPage910(PageHost& host, const TextOf& text_of, QWidget*
 
     // Question 10
     v->addLayout(titled(question_label(text_of(QStringLiteral("q10")), inner),
-                        help(QStringLiteral("help_10"), host, inner)));
+                        help_icon(QStringLiteral("help_10"), host, inner)));
     auto* res = new QGridLayout();
     const QString rq = QStringLiteral("Question 10, current residence");
     add_text_field(res, 0, 0, 3, QStringLiteral("txt_10_add1"),
@@ -106,9 +106,11 @@ IdentityPage910::IdentityPage910(PageHost& host, const TextOf& text_of, QWidget*
                    rq, inner);
     add_text_field(res, 2, 2, 2, QStringLiteral("txt_10_cou1"),
                    QStringLiteral("County / Parish / Borough"), 25, true, rq, inner);
+    address_columns(res);
     v->addLayout(res);
 
     auto* limits = new QHBoxLayout();
+    limits->setSpacing(28);
     limits->addWidget(required_mark(true, inner));
     limits->addWidget(new QLabel(QStringLiteral("Reside in City Limits"), inner));
     const QString lq = QStringLiteral("Reside in city limits");
@@ -134,10 +136,9 @@ IdentityPage910::IdentityPage910(PageHost& host, const TextOf& text_of, QWidget*
                    false, sq, inner);
     add_text_field(second, 2, 2, 2, QStringLiteral("txt_10_cou2"),
                    QStringLiteral("County / Parish / Borough"), 25, false, sq, inner);
+    address_columns(second);
     v->addLayout(second);
     v->addStretch(1);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
 
     // City limits: a tapped answer jumps on; one confirmed with Enter moves to the next box.
     for (QCheckBox* box : findChildren<QCheckBox*>()) {

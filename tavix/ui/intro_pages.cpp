@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -30,13 +29,6 @@ QString bitmaps_path(const QString& relative) {
 }
 
 namespace {
-HelpIcon* help(const QString& topic, PageHost& host, QWidget* parent) {
-    auto* h = new HelpIcon(topic, parent);
-    QObject::connect(h, &HelpIcon::help_requested, parent,
-                     [&host](const QString& t) { host.show_help(t); });
-    return h;
-}
-
 QLabel* body_text(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
@@ -47,7 +39,9 @@ QLabel* body_text(const QString& text, QWidget* parent) {
 
 StartPage::StartPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page_start"));
+    touch_page(this);
     auto* v = new QVBoxLayout(this);
+    v->setSpacing(10);
     v->addStretch(1);
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("img_logo"));
@@ -57,6 +51,7 @@ StartPage::StartPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
     }
     logo->setAlignment(Qt::AlignCenter);
     v->addWidget(logo);
+    v->addSpacing(24);
     for (int i = 1; i <= 3; ++i) {
         auto* line = body_text(text_of(QStringLiteral("start_warning_%1").arg(i)), this);
         line->setObjectName(QStringLiteral("lbl_warning_%1").arg(i));
@@ -73,10 +68,12 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
                            QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("page_a"));
+    touch_page(this);
     auto* v = new QVBoxLayout(this);
+    v->setSpacing(10);
     auto* head = new QHBoxLayout();
     head->addWidget(heading_label(text_of(QStringLiteral("section_a_heading")), this), 1);
-    head->addWidget(help(QStringLiteral("help_1"), host, this), 0, Qt::AlignTop);
+    head->addWidget(help_icon(QStringLiteral("help_1"), host, this), 0, Qt::AlignTop);
     v->addLayout(head);
     grid_ = make_firearms_grid(firearms, QStringLiteral("grid_firearms"), this);
     grid_->setMinimumHeight(180);
@@ -84,11 +81,12 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
 
     auto* q6 = new QHBoxLayout();
     q6->addWidget(question_label(text_of(QStringLiteral("q6")), this), 1);
-    q6->addWidget(help(QStringLiteral("help_6"), host, this), 0, Qt::AlignTop);
+    q6->addWidget(help_icon(QStringLiteral("help_6"), host, this), 0, Qt::AlignTop);
     v->addLayout(q6);
     auto* qty = new QLineEdit(this);
     qty->setObjectName(QStringLiteral("txt_6_qty"));
     qty->setReadOnly(true);
+    qty->setMinimumHeight(44);
     qty->setAccessibleName(QStringLiteral("Question 6, total number of firearms"));
     v->addWidget(qty);
 
@@ -99,6 +97,7 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
     auto* list = new QLineEdit(this);
     list->setObjectName(QStringLiteral("txt_7_list"));
     list->setReadOnly(true);
+    list->setMinimumHeight(44);
     list->setAccessibleName(QStringLiteral("Question 7, redeemed line numbers"));
     q7->addWidget(list);
     v->addLayout(q7);
@@ -107,7 +106,7 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
     q8->addWidget(make_box(QStringLiteral("chk_8_ppt"), text_of(QStringLiteral("q8")),
                            QStringLiteral("Question 8, private party transfer"), this),
                   1);
-    q8->addWidget(help(QStringLiteral("help_8"), host, this), 0, Qt::AlignTop);
+    q8->addWidget(help_icon(QStringLiteral("help_8"), host, this), 0, Qt::AlignTop);
     v->addLayout(q8);
     // Section A is the store's: the buyer only reads it.
     for (QWidget* w :
@@ -119,13 +118,9 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
 
 WarningPage::WarningPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page_b_1"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    auto* v = new QVBoxLayout(inner);
+    touch_page(this);
+    QVBoxLayout* v = scrolled_body(this);
+    QWidget* inner = v->parentWidget();
     v->setSpacing(12);
     v->addWidget(
         heading_label(QStringLiteral("Section B: Transferee / Buyer Information"), inner, 4));
@@ -145,6 +140,7 @@ WarningPage::WarningPage(const TextOf& text_of, QWidget* parent) : QWidget(paren
     info->setFrameShape(QFrame::StyledPanel);
     info->setProperty("comment", QStringLiteral("accent"));
     auto* iv = new QVBoxLayout(info);
+    iv->setSpacing(8);
     for (const char* line :
          {"Tap the (?) icon beside a question for help with it.",
           "Answer every question that applies to you as you move through the pages with NEXT and "
@@ -157,8 +153,6 @@ WarningPage::WarningPage(const TextOf& text_of, QWidget* parent) : QWidget(paren
     }
     v->addWidget(info);
     v->addStretch(1);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
 }
 
 } // namespace tavix::ui

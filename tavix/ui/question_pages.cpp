@@ -1,14 +1,16 @@
 #include "tavix/ui/question_pages.h"
 
 #include "tavix/ui/firearms_model.h"
+#include "tavix/ui/form_builder.h"
 #include "tavix/ui/help_icon.h"
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
-#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -32,13 +34,37 @@ QLabel* asterisk(bool shown, QWidget* parent) {
 }
 
 QCheckBox* answer_box(const QString& name, const QString& caption, const QString& question,
-                      QWidget* parent) {
+                      const QString& wording, QWidget* parent) {
     auto* b = new QCheckBox(caption, parent);
     b->setObjectName(name);
     b->setAccessibleName(question + QStringLiteral(": ") + caption);
-    b->setMinimumHeight(44); // a finger-sized target on the tablet
+    // The screen reader reads the question itself after the answer's name.
+    b->setAccessibleDescription(wording);
+    touch_box(b);
+    b->setMinimumWidth(96);
     return b;
 }
+
+// The form's long column titles on several lines, so that no column is cut off on the tablet.
+class WrappedHeaders : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        const QVariant value = QIdentityProxyModel::headerData(section, orientation, role);
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+            return value;
+        }
+        QStringList lines;
+        for (const QString& word : value.toString().split(u' ', Qt::SkipEmptyParts)) {
+            if (lines.isEmpty() || lines.last().size() + 1 + word.size() > 44) {
+                lines << word;
+            } else {
+                lines.last() += u' ' + word;
+            }
+        }
+        return lines.join(u'\n');
+    }
+};
 
 } // namespace
 
@@ -46,28 +72,20 @@ QuestionPage::QuestionPage(const QString& page_name, const std::vector<QuestionS
                            const TextOf& text_of, QWidget* parent)
     : QWidget(parent) {
     setObjectName(page_name);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // Long federal wording must never be cut off on a small tablet: it scrolls instead.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    body_ = new QVBoxLayout(inner);
+    touch_page(this);
+    body_ = scrolled_body(this);
     body_->setSpacing(10);
     questions_ = new QVBoxLayout();
     questions_->setSpacing(14);
     body_->addLayout(questions_);
     body_->addStretch(1);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
     for (const QuestionSpec& q : questions) {
         add_question(q, text_of);
     }
 }
 
 void QuestionPage::add_warning(const QString& text, const QString& name) {
-    auto* w = wrapped_label(text, this);
+    auto* w = wrapped_label(text, body_->parentWidget());
     w->setObjectName(name);
     QFont f = w->font();
     f.setBold(true);
@@ -76,20 +94,25 @@ void QuestionPage::add_warning(const QString& text, const QString& name) {
 }
 
 void QuestionPage::add_question(const QuestionSpec& q, const TextOf& text_of) {
+    // Made on the scrolled widget itself, so that they inherit the page's type.
+    QWidget* inner = body_->parentWidget();
     auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    row->addWidget(asterisk(q.required, this));
+    row->setSpacing(12);
+    row->addWidget(asterisk(q.required, inner), 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout();
     const QString question = text_of(QStringLiteral("q") + q.id);
-    auto* label = wrapped_label(question, this);
+    auto* label = wrapped_label(question, inner);
+    QFont qf = label->font();
+    qf.setPointSize(qf.pointSize() + 1);
+    label->setFont(qf);
     if (!q.label_name.isEmpty()) {
         label->setObjectName(q.label_name);
     }
     texts->addWidget(label);
     const QString note = text_of(QStringLiteral("q") + q.id + QStringLiteral("_note"));
     if (!note.isEmpty() || !q.note_name.isEmpty()) {
-        auto* n = wrapped_label(note, this);
+        auto* n = wrapped_label(note, inner);
         QFont f = n->font();
         f.setItalic(true);
         n->setFont(f);
@@ -98,30 +121,37 @@ void QuestionPage::add_question(const QuestionSpec& q, const TextOf& text_of) {
         }
         texts->addWidget(n);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 
     if (q.has_help) {
-        auto* help = new HelpIcon(QStringLiteral("help_") + q.id, this);
+        auto* help = new HelpIcon(QStringLiteral("help_") + q.id, inner);
         connect(help, &HelpIcon::help_requested, this, &QuestionPage::help_requested);
         row->addWidget(help, 0, Qt::AlignTop);
     }
-    auto* boxes = new QVBoxLayout();
+    // Yes and No side by side in the same place on every question, as on the paper form.
+    auto* box_frame = new QWidget(inner);
+    box_frame->setMinimumWidth(q.no_response ? 260 : 204);
+    auto* boxes = new QGridLayout(box_frame);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->setHorizontalSpacing(12);
     const QString spoken = QStringLiteral("Question ") + q.id.left(2) + u'.' + q.id.mid(2);
     boxes->addWidget(answer_box(QStringLiteral("chk_") + q.id + QStringLiteral("_y"),
-                                QStringLiteral("Yes"), spoken, this));
+                                QStringLiteral("Yes"), spoken, question, box_frame),
+                     0, 0);
     boxes->addWidget(answer_box(QStringLiteral("chk_") + q.id + QStringLiteral("_n"),
-                                QStringLiteral("No"), spoken, this));
+                                QStringLiteral("No"), spoken, question, box_frame),
+                     0, 1);
     if (q.no_response) {
         boxes->addWidget(answer_box(QStringLiteral("chk_") + q.id + QStringLiteral("_nrr"),
-                                    QStringLiteral("No Response Required"), spoken, this));
+                                    QStringLiteral("No Response Required"), spoken, question,
+                                    box_frame),
+                         1, 0, 1, 2);
     }
-    auto* box_frame = new QWidget(this);
-    box_frame->setLayout(boxes);
-    box_frame->setMinimumWidth(q.no_response ? 240 : 110);
     row->addWidget(box_frame, 0, Qt::AlignTop);
     questions_->addLayout(row);
 
-    auto* rule = new QFrame(this);
+    auto* rule = new QFrame(inner);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
     questions_->addWidget(rule);
@@ -130,15 +160,18 @@ void QuestionPage::add_question(const QuestionSpec& q, const TextOf& text_of) {
 QTableView* make_firearms_grid(FirearmsModel* model, const QString& name, QWidget* parent) {
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
-    grid->setModel(model);
+    auto* headers = new WrappedHeaders(grid);
+    headers->setSourceModel(model);
+    grid->setModel(headers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The long title of question 1 gets the room the short columns leave, so no title is cut.
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->horizontalHeader()->setMinimumHeight(64);
     grid->setWordWrap(true);

@@ -53,6 +53,11 @@ protected:
             GTEST_SKIP() << "no tavix program in " << bin_.toStdString();
         }
         folder_ = std::make_unique<testing_support::DataFolder>(GetParam());
+        // The store keeps its settings files in every data folder; a missing one would stop a
+        // station at the error box.
+        for (const char* mem : {"default.mem", "company.mem", "gun.mem"}) {
+            folder_->write_file(QString::fromLatin1(mem), "# the store's settings\n");
+        }
     }
     void TearDown() override {
         for (auto& p : processes_) {

@@ -4,6 +4,7 @@
 #include "tavix/ui/question_pages.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTableView>
@@ -82,7 +83,9 @@ TEST(QuestionPages, CarryEveryAnswerBoxInQuestionOrder) {
     EXPECT_EQ(kn.findChild<QLabel*>(QStringLiteral("lbl_21m1a"))->text(),
               QStringLiteral("[q21m1]"));
     EXPECT_NE(kn.findChild<QLabel*>(QStringLiteral("lbl_21m2b")), nullptr);
-    EXPECT_EQ(a.grid()->model(), &model);
+    auto* shown = qobject_cast<QAbstractProxyModel*>(a.grid()->model());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->sourceModel(), &model);
     EXPECT_NE(fj.findChild<QLabel*>(QStringLiteral("lbl_21f_warning")), nullptr);
 }
 

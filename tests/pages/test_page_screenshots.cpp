@@ -1,0 +1,327 @@
+// Every page of the customer station, with a buyer's answers filled in, at the kiosk tablet's
+// 1280x800 and at the desktop window's designed size: nothing cut off sideways or overlapping,
+// every control named for a screen reader, the Tab key following the questions and every target
+// big enough for a finger. With SCREENSHOT_DIR set the pages are also written there as pictures
+// (docs/screens/pages/ holds the committed ones).
+#include "tavix/ui/help_icon.h"
+#include "tavix/ui/nav_button.h"
+#include "tests/pages/station_fixture.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace station_support;
+
+namespace {
+
+struct Size {
+    const char* tag;
+    QSize size;
+};
+
+const Size sizes[] = {{"1280x800", QSize(1280, 800)},
+                      {"desktop", tavix::ui::FrmTavixMain::designed_size}};
+
+// The widgets a buyer sees and touches; the insides of lists and drop-downs are theirs.
+bool inside_compound(QWidget* w, QWidget* page) {
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != page; p = p->parentWidget()) {
+        if (qobject_cast<QAbstractItemView*>(p) || qobject_cast<QComboBox*>(p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_control(QWidget* w) {
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) ||
+           qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+           qobject_cast<tavix::ui::NavButton*>(w);
+}
+
+QScrollArea* scroll_of(QWidget* w, QWidget* page) {
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != page; p = p->parentWidget()) {
+        if (auto* sa = qobject_cast<QScrollArea*>(p)) {
+            return sa;
+        }
+    }
+    return nullptr;
+}
+
+// Where a widget lies on the page as if its scroll area were unrolled to its full height, so
+// that the order of questions below the fold can be compared with the buttons under them.
+QRect unrolled(QWidget* w, QWidget* page) {
+    if (QScrollArea* sa = scroll_of(w, page)) {
+        return {w->mapTo(sa->widget(), QPoint()) + sa->mapTo(page, QPoint()), w->size()};
+    }
+    QPoint at = w->mapTo(page, QPoint());
+    for (QScrollArea* sa : page->findChildren<QScrollArea*>()) {
+        if (sa->isVisibleTo(page) && at.y() >= sa->mapTo(page, QPoint()).y() + sa->height()) {
+            at.ry() += std::max(0, sa->widget()->height() - sa->viewport()->height());
+        }
+    }
+    return {at, w->size()};
+}
+
+std::string where(QWidget* w) {
+    return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) + u' ' +
+                                            w->accessibleName().left(30)
+                                      : w->objectName())
+        .toStdString();
+}
+
+// What a buyer would stumble on, one line per fault.
+std::vector<std::string> layout_faults(QWidget* page) {
+    std::vector<std::string> faults;
+    std::vector<QWidget*> seen;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || inside_compound(w, page)) {
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(w);
+        if (!is_control(w) && label == nullptr) {
+            continue;
+        }
+        seen.push_back(w);
+        // Sideways the page never scrolls: what lies past the edge is cut off.
+        int right_edge = page->width();
+        int x = w->mapTo(page, QPoint()).x();
+        if (QScrollArea* sa = scroll_of(w, page)) {
+            right_edge = sa->viewport()->width();
+            x = w->mapTo(sa->widget(), QPoint()).x();
+        } else if (w->mapTo(page, QPoint()).y() + w->height() > page->height()) {
+            faults.push_back(where(w) + " is cut off at the bottom");
+        }
+        if (x < 0 || x + w->width() > right_edge) {
+            faults.push_back(where(w) + " is cut off at the side");
+        }
+        if (auto* box = qobject_cast<QAbstractButton*>(w);
+            box != nullptr && !box->text().isEmpty() && box->sizeHint().width() > box->width()) {
+            faults.push_back(where(w) + " shows its caption clipped");
+        }
+        if (label != nullptr && !label->text().isEmpty()) {
+            if (label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                                  : label->sizeHint().width() > label->width()) {
+                faults.push_back(where(w) + " shows its text clipped");
+            }
+        }
+        if (is_control(w) && !qobject_cast<QAbstractItemView*>(w) && w->height() < 40) {
+            faults.push_back(where(w) + " is " + std::to_string(w->height()) +
+                             " px high, too small to touch");
+        }
+    }
+    for (size_t i = 0; i < seen.size(); ++i) {
+        for (size_t j = i + 1; j < seen.size(); ++j) {
+            if (seen[i]->isAncestorOf(seen[j]) || seen[j]->isAncestorOf(seen[i])) {
+                continue;
+            }
+            if (unrolled(seen[i], page).intersects(unrolled(seen[j], page))) {
+                faults.push_back(where(seen[i]) + " overlaps " + where(seen[j]));
+            }
+        }
+    }
+    return faults;
+}
+
+// The controls the Tab key visits on the page, in its order.
+std::vector<QWidget*> tab_chain(QWidget* page) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = page->nextInFocusChain(); w != page && chain.size() < 1000;
+         w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            chain.push_back(w);
+        }
+    }
+    return chain;
+}
+
+std::vector<std::string> keyboard_faults(QWidget* page) {
+    std::vector<std::string> faults;
+    const std::vector<QWidget*> chain = tab_chain(page);
+    for (QWidget* w : chain) {
+        if (w->accessibleName().trimmed().isEmpty()) {
+            faults.push_back(where(w) + " has no accessible name");
+        }
+    }
+    // Reading order: the next stop is on a later line, or further right on the same one.
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const QRect a = unrolled(chain[i - 1], page);
+        const QRect b = unrolled(chain[i], page);
+        const int mid = b.center().y();
+        const bool above = mid < a.top();
+        const bool same_line_left = mid >= a.top() && mid <= a.bottom() && b.left() < a.left();
+        if (above || same_line_left) {
+            faults.push_back("Tab goes from " + where(chain[i - 1]) + " back to " +
+                             where(chain[i]));
+        }
+    }
+    // Every answer a buyer may give now is reachable by keyboard.
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(page) && w->isEnabled() && !inside_compound(w, page) &&
+            (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) ||
+             qobject_cast<QComboBox*>(w) || qobject_cast<tavix::ui::NavButton*>(w) ||
+             qobject_cast<tavix::ui::HelpIcon*>(w)) &&
+            std::find(chain.begin(), chain.end(), w) == chain.end()) {
+            faults.push_back(where(w) + " cannot be reached with Tab");
+        }
+    }
+    return faults;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) {
+        all += "\n  " + l;
+    }
+    return all;
+}
+
+class PageScreenshots : public StationFixture {
+protected:
+    // Shows the page at each size, checks it and, when asked for, keeps its picture.
+    void look_at(const QString& name, bool keep_picture = true) {
+        QWidget* page = main->page(name);
+        ASSERT_NE(page, nullptr) << name.toStdString();
+        if (main->pageframe()->currentWidget() != page) {
+            main->pageframe()->setCurrentWidget(page);
+        }
+        ASSERT_EQ(current_page(), name);
+        for (const Size& size : sizes) {
+            main->resize(size.size);
+            QApplication::processEvents();
+            ASSERT_EQ(main->size(), size.size);
+            const std::string at = name.toStdString() + " at " + size.tag;
+            const auto faults = layout_faults(page);
+            EXPECT_TRUE(faults.empty()) << at << joined(faults);
+            const auto keys = keyboard_faults(page);
+            EXPECT_TRUE(keys.empty()) << at << joined(keys);
+            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+            if (keep_picture && !dir.isEmpty()) {
+                keep_pictures(page, dir + u'/' + name + u'_' + QString::fromLatin1(size.tag));
+            }
+        }
+    }
+
+    // The page as the buyer arrives on it and, when it scrolls, as it ends.
+    void keep_pictures(QWidget* page, const QString& stem) {
+        QDir().mkpath(QFileInfo(stem).path());
+        auto scroll_to = [page](bool end) {
+            bool scrolls = false;
+            for (QScrollArea* sa : page->findChildren<QScrollArea*>()) {
+                QScrollBar* bar = sa->verticalScrollBar();
+                bar->setValue(end ? bar->maximum() : 0);
+                scrolls = scrolls || bar->maximum() > 0;
+            }
+            QApplication::processEvents();
+            return scrolls;
+        };
+        const bool scrolls = scroll_to(false);
+        EXPECT_TRUE(main->grab().save(stem + s(".png"))) << stem.toStdString();
+        if (scrolls) {
+            scroll_to(true);
+            EXPECT_TRUE(main->grab().save(stem + s("_end.png"))) << stem.toStdString();
+        }
+    }
+
+    // Each answer typed into its box, or a tap on the box when it has no text.
+    struct Answer {
+        const char* control;
+        const char* text;
+    };
+    void give(std::initializer_list<Answer> answers) {
+        for (const Answer& a : answers) {
+            if (a.text == nullptr) {
+                click(s(a.control));
+            } else {
+                type(s(a.control), s(a.text));
+            }
+        }
+        main->tick();
+    }
+
+    void answer_section_b() {
+        give({{"txt_9_last", "o'brien"},
+              {"txt_9_frst", "patrick"},
+              {"txt_9_mid", "james"},
+              {"txt_10_add1", "12 main st"},
+              {"txt_10_zip1", "10001"},
+              {"chk_10_resy", nullptr}});
+        look_at(s("page_b_2"));
+
+        press_nav(s("page_b_2"), s("cmd_next"));
+        click(s("chk_11_usa"));
+        auto* st = control<QComboBox>(s("cmb_11_stat"));
+        st->hidePopup();
+        const int texas = st->findText(s("Texas"));
+        ASSERT_GE(texas, 0);
+        st->setCurrentIndex(texas);
+        Q_EMIT st->activated(texas);
+        QApplication::processEvents();
+        give({{"txt_11_city", "Austin"},
+              {"txt_12_feet", "5"},
+              {"txt_12_inch", "11"},
+              {"txt_13_wght", "180"},
+              {"chk_14_male", nullptr},
+              {"txt_15_dob", "02141980"},
+              {"txt_16_ssn", "123456789"},
+              {"chk_18a_nhl", nullptr},
+              {"chk_18b_whit", nullptr},
+              {"chk_19_usa", nullptr},
+              {"chk_19_othr", nullptr},
+              {"txt_19_ocl", "Canada"}});
+        EXPECT_EQ(form_record().text(u"e10_cit1"), s("New York")); // the ZIP lookup filled it
+        look_at(s("page_b_3"));
+
+        press_nav(s("page_b_3"), s("cmd_next"));
+        click(s("chk_21a_y"));
+        look_at(s("page_b_4"));
+        press_nav(s("page_b_4"), s("cmd_next"));
+        for (const char* q : {"21b", "21c", "21d", "21e"}) {
+            click(s("chk_") + s(q) + s("_n"));
+        }
+        look_at(s("page_b_5"));
+        press_nav(s("page_b_5"), s("cmd_next"));
+        for (const char* q : {"21f", "21g", "21h", "21i", "21j"}) {
+            click(s("chk_") + s(q) + s("_n"));
+        }
+        look_at(s("page_b_6"));
+        press_nav(s("page_b_6"), s("cmd_next"));
+        for (const char* q : {"21k", "21l", "21n"}) {
+            click(s("chk_") + s(q) + s("_n"));
+        }
+        look_at(s("page_b_7"));
+        press_nav(s("page_b_7"), s("cmd_next"));
+        main->tick();
+        look_at(s("page_cert"));
+    }
+};
+
+TEST_P(PageScreenshots, EveryPageFitsBothScreensAndReadsInQuestionOrder) {
+    look_at(s("page_start"));
+    event = start_event(s("CUST"));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_b_1"));
+    look_at(s("page_b_1"));
+    look_at(s("page_a"));
+    press_nav(s("page_a"), s("cmd_next"));
+    press_nav(s("page_b_1"), s("cmd_next"));
+    answer_section_b();
+}
+
+TEST_P(PageScreenshots, TheStoreSectionShowsBeforeTheBuyerStarts) {
+    event = start_event(s("FFL1"));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_a"));
+    look_at(s("page_a"), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PageScreenshots, ::testing::ValuesIn(testing_support::engines()),
+                         testing_support::EngineName());
+
+} // namespace
