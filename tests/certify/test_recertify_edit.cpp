@@ -1,0 +1,160 @@
+// A certified form comes back to the station: recertified on the day of a delayed transfer
+// (NICSCUST to NICSFFL, with its signature), or reopened by the store so the buyer can withdraw
+// and renew the certification (EDITCUST), keeping its number.
+#include "tests/certify/certify_fixture.h"
+
+using namespace certify_support;
+
+namespace {
+
+class Recertify : public CertifyFixture {};
+
+TEST_P(Recertify, ADelayedTransferIsRecertifiedAndSignedToNICSFFL) {
+    pad = true;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const QString n = QString::number(number);
+    store_ends_the_event();
+    today = today.addDays(3);
+    const qint64 e = store_reopens({s("recertify"), s("--form"), n});
+    ASSERT_EQ(state.form_state, s("NICSCUST"));
+    EXPECT_EQ(current_page(), s("page_recertify"));
+
+    // An empty date keeps the box closed; "Fill In Today's Date" opens it at once.
+    EXPECT_TRUE(enabled(s("txt_d_date")));
+    EXPECT_FALSE(enabled(s("chk_d_cert")));
+    EXPECT_FALSE(shows(s("cmd_recertify_signature")));
+    for (const char* b : {"cmd_d_today", "cmd_d_clear", "cmd_recertify_signature"}) {
+        EXPECT_EQ(control<QWidget>(s(b))->focusPolicy(), Qt::NoFocus) << b;
+    }
+    click(s("cmd_d_today"));
+    EXPECT_EQ(form_numbered(number).date(u"ed_date"), today);
+    EXPECT_EQ(control<QLineEdit>(s("txt_d_date"))->text(), today.toString(s("MM/dd/yyyy")));
+    EXPECT_TRUE(enabled(s("chk_d_cert")));
+
+    // Refusing the question leaves box and date as they were.
+    answers.push_back(false);
+    click(s("chk_d_cert"));
+    ASSERT_EQ(questions.size(), 2u); // the first was the certification's
+    EXPECT_EQ(questions.back(), tavix::question_recertify);
+    EXPECT_FALSE(form_numbered(number).logical(u"ed_cert"));
+    EXPECT_EQ(form_numbered(number).date(u"ed_date"), today);
+
+    click(s("cmd_d_clear"));
+    EXPECT_FALSE(form_numbered(number).date(u"ed_date").isValid());
+    EXPECT_FALSE(enabled(s("chk_d_cert")));
+    // A date typed by hand is kept.
+    const QDate typed = today.addDays(-1);
+    type(s("txt_d_date"), typed.toString(s("MMddyyyy")));
+    EXPECT_EQ(form_numbered(number).date(u"ed_date"), typed);
+    ASSERT_TRUE(enabled(s("chk_d_cert")));
+
+    answers.push_back(true);
+    signers.push_back(signs());
+    click(s("chk_d_cert"));
+    EXPECT_EQ(questions.back(), tavix::question_recertify);
+    const store::Record f = form_numbered(number);
+    EXPECT_TRUE(f.logical(u"ed_cert"));
+    EXPECT_EQ(f.date(u"ed_date"), typed);
+    ASSERT_EQ(signings.size(), 2u);
+    EXPECT_EQ(signings[1].request, n + s("-er"));
+    EXPECT_EQ(signings[1].caption, tavix::signature::caption_recertify);
+    EXPECT_FALSE(signings[1].main_visible);
+    expect_signature_image(n + s("-er"));
+
+    const auto c = db->find(store::table(u"tavix_control"), u"event", e);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->text(u"status").trimmed(), s("NICSFFL"));
+    EXPECT_TRUE(c->logical(u"er_add"));
+    EXPECT_FALSE(c->logical(u"er_del"));
+    EXPECT_EQ(station_status(), s("FFL Review"));
+    EXPECT_EQ(state.form_state, s("NICSFFL"));
+
+    main->tick();
+    EXPECT_EQ(current_page(), s("page_recertify"));
+    for (const char* off : {"txt_d_date", "cmd_d_today", "cmd_d_clear", "chk_d_cert"}) {
+        EXPECT_FALSE(enabled(s(off))) << off;
+    }
+    EXPECT_TRUE(shows(s("cmd_recertify_signature")));
+    EXPECT_TRUE(shows(s("img_recertify_signature")));
+    screenshot(s("recertify"));
+}
+
+TEST_P(Recertify, WithoutAPadRecertificationWritesNoImageAndOffersNoSignature) {
+    pad = false;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    store_ends_the_event();
+    const qint64 e = store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    ASSERT_EQ(state.form_state, s("NICSCUST"));
+    click(s("cmd_d_today"));
+    answers.push_back(true);
+    click(s("chk_d_cert"));
+    EXPECT_TRUE(form_numbered(number).logical(u"ed_cert"));
+    EXPECT_EQ(db->find(store::table(u"tavix_control"), u"event", e)->text(u"status").trimmed(),
+              s("NICSFFL"));
+    EXPECT_FALSE(db->find(store::table(u"tavix_control"), u"event", e)->logical(u"er_add"));
+    main->tick();
+    EXPECT_FALSE(shows(s("cmd_recertify_signature")));
+    EXPECT_TRUE(signings.empty());
+    EXPECT_TRUE(signature_files().isEmpty());
+}
+
+TEST_P(Recertify, AnEditWithdrawsAndRenewsTheCertificationKeepingTheNumber) {
+    pad = true;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const QString n = QString::number(number);
+    ASSERT_TRUE(QFile::exists(image(n + s("-ec"))));
+    store_ends_the_event();
+    const qint64 e = store_reopens({s("edit"), s("--form"), n, s("--allow"), s("bct")});
+    ASSERT_EQ(state.form_state, s("EDITCUST"));
+    EXPECT_EQ(current_page(), s("page_b_2"));
+    EXPECT_FALSE(enabled(s("txt_9_last"))); // only the certification is open
+    to_certify_page();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(error_line().isEmpty());
+    EXPECT_TRUE(enabled(s("chk_b_cert")));
+    EXPECT_FALSE(enabled(s("chk_b_rw_y")));
+    EXPECT_FALSE(shows(s("cmd_cust_signature"))); // signing again needs bsg
+    EXPECT_TRUE(shows(s("img_cust_signature")));
+
+    const auto control_of_edit = [&] {
+        auto c = db->find(store::table(u"tavix_control"), u"event", e);
+        EXPECT_TRUE(c.has_value());
+        return c ? *c : store::Record(store::table(u"tavix_control"));
+    };
+
+    // Withdrawn: the date empties and the signature is gone, with the store told so.
+    answers.push_back(true);
+    click(s("chk_b_cert"));
+    EXPECT_EQ(questions.back(), tavix::question_uncertify);
+    store::Record f = form_numbered(number);
+    EXPECT_FALSE(f.logical(u"eb_cert"));
+    EXPECT_FALSE(f.date(u"eb_date").isValid());
+    EXPECT_FALSE(QFile::exists(image(n + s("-ec"))));
+    EXPECT_TRUE(control_of_edit().logical(u"ec_del"));
+    main->tick();
+    EXPECT_FALSE(shows(s("img_cust_signature")));
+
+    // Renewed on another day: that day's date, the same number, no signature screen.
+    today = today.addDays(1);
+    certify();
+    EXPECT_EQ(questions.back(), tavix::question_certify);
+    f = form_numbered(number);
+    EXPECT_TRUE(f.logical(u"eb_cert"));
+    EXPECT_EQ(f.date(u"eb_date"), today);
+    EXPECT_EQ(f.integer(u"tavix_num"), number);
+    EXPECT_EQ(db->select(store::table(u"tavix_forms"), s("tavix_num = ?"), {number}).size(), 1u);
+    EXPECT_EQ(signings.size(), 1u); // only the sale's
+    const store::Record c = control_of_edit();
+    EXPECT_EQ(c.text(u"status").trimmed(), s("EDITCUST"));
+    EXPECT_EQ(c.integer(u"tavix_num"), number);
+    EXPECT_FALSE(c.logical(u"ec_add"));
+    EXPECT_EQ(state.form_state, s("EDITCUST"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Recertify, ::testing::ValuesIn(testing_support::engines()),
+                         testing_support::EngineName());
+
+} // namespace
