@@ -53,7 +53,7 @@ const Command commands[] = {
      "        [--gun \"MAKER|MODEL|SERIAL|TYPE|CALIBER|ITEM\"]... [--qty TEXT] [--redeemed LINES]\n"
      "        [--private-party]   creates the event (status FFL1 unless told) and prints its "
      "number\n"
-     "  status EVENT STATUS      sets the control record's status\n"
+     "  status EVENT FFL1|CUST   moves a sale event on to FFL1 or CUST\n"
      "  show EVENT [--json]      the control record, the form record and the firearm lines\n"
      "  end --station NAME       returns the station to READY with no event\n"},
     {"recertify", &cmd_recertify,

@@ -106,6 +106,10 @@ QString not_ready_for_event(const StationRow& row) {
             .arg(row.machine)
             .arg(row.event);
     }
+    // A station takes an event only from READY; one that is closing would never answer it.
+    if (row.status.trimmed().toUpper() != status_ready) {
+        return QStringLiteral("%1 is %2, not %3").arg(row.machine, row.status, status_ready);
+    }
     return {};
 }
 
@@ -310,8 +314,9 @@ std::optional<store::Record> named_event(Context& c, Args& args, const QString& 
 int event_status(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     const QString command = QStringLiteral("event status");
     qint64 event = 0;
-    if (!named_event(c, args, command, 2, QStringLiteral("event status EVENT STATUS"), err,
-                     event)) {
+    const auto current =
+        named_event(c, args, command, 2, QStringLiteral("event status EVENT STATUS"), err, event);
+    if (!current) {
         return 1;
     }
     Control control(*c.db);
@@ -320,6 +325,19 @@ int event_status(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     if (std::find(all.begin(), all.end(), status) == all.end()) {
         return fail(err, command,
                     QStringLiteral("unknown status %1").arg(args.positionals().at(1)));
+    }
+    // FFL2, NICSFFL, EDITFFL and CANCEL are the customer station's replies, and NICSCUST and
+    // EDITCUST need a form number: `recertify` and `edit` start those events.
+    if (status != control_ffl1 && status != control_cust) {
+        return fail(err, command,
+                    QStringLiteral("the store moves an event only to %1 or %2")
+                        .arg(control_ffl1, control_cust));
+    }
+    if (found_by_tavix_num(current->text(u"status"))) {
+        return fail(err, command,
+                    QStringLiteral("event %1 is a recertification or edit of form %2")
+                        .arg(event)
+                        .arg(current->integer(u"tavix_num")));
     }
     if (!control.set_status(event, status)) {
         return fail(err, command, QStringLiteral("the status could not be written"));
@@ -425,6 +443,11 @@ int event_end(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     const auto name = args.option(QStringLiteral("--station"));
     if (!name) {
         return fail(err, QStringLiteral("event end"), QStringLiteral("--station NAME is required"));
+    }
+    // READY is a customer station's status; an examiner station has no event to end.
+    if (const auto row = station(*c.db, *name); row && row->machine.startsWith(u"ATF-")) {
+        return fail(err, QStringLiteral("event end"),
+                    QStringLiteral("%1 is an examiner station").arg(row->machine));
     }
     return station_command(
         c, args, QStringLiteral("event end"), *name, false,

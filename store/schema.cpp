@@ -27,7 +27,7 @@ Table tavix_forms_table() {
         logical("e10_resy"), logical("e10_resn"), logical("e10_resu"), text("e10_sta1", 2),
         text("e10_cou1", 25), text("e10_add2", 40), text("e10_zip2", 10), text("e10_cit2", 30),
         text("e10_sta2", 2), text("e10_cou2", 25), logical("e11_usa"), logical("e11_fore"),
-        text("e11_stat", 30), text("e11_city", 30), text("e11_ctry", 50), number("e12_feet", 1),
+        text("e11_stat", 30), text("e11_city", 30), text("e11_ctry", 60), number("e12_feet", 1),
         number("e12_inch", 2), number("e13_wght", 3), logical("e14_male"), logical("e14_fema"),
         logical("e14_nonb"), date("e15_dob"), text("e16_ssn", 11), text("e17_upin", 25),
         logical("e18a_hl"), logical("e18a_nhl"), logical("e18b_aian"), logical("e18b_asia"),
