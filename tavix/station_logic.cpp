@@ -284,6 +284,11 @@ void StationLogic::run_transition() {
         }
         state_.form_previous = control_cust;
         load_form();
+        // The answer pages are not redrawn by the poll during data entry: draw the loaded
+        // record now, before the buyer starts.
+        if (hooks_.refresh_pages) {
+            hooks_.refresh_pages(section_b_pages);
+        }
         show(QStringLiteral("page_b_1"));
     } else if (from == control_cust && to == control_ffl2) {
         state_.form_previous = control_ffl2;

@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tavix::ui {
 
 FieldBinder::FieldBinder(store::Record& working_copy, Commit commit, QObject* parent)
@@ -105,34 +107,53 @@ void FieldBinder::bind(QWidget* control) {
 void FieldBinder::load() {
     loading_ = true;
     for (const QPointer<QWidget>& w : controls_) {
-        if (w.isNull()) {
-            continue;
-        }
-        const QString field = field_of_control(w->objectName());
-        const store::Field* f = copy_.table().field(field);
-        const QVariant v = copy_.value(field);
-        const QSignalBlocker block(w.data());
-        if (auto* box = qobject_cast<QAbstractButton*>(w.data())) {
-            box->setChecked(v.toBool());
-        } else if (auto* edit = qobject_cast<QLineEdit*>(w.data())) {
-            const QString t = shown_text(*f, v);
-            if (edit->text() != t) {
-                edit->setText(t);
-            }
-            edit->setModified(false);
-        } else if (auto* combo = qobject_cast<QComboBox*>(w.data())) {
-            const QString t = shown_text(*f, v);
-            const int i = combo->findText(t);
-            if (i >= 0) {
-                combo->setCurrentIndex(i);
-            } else if (combo->isEditable()) {
-                combo->setEditText(t);
-            } else {
-                combo->setCurrentIndex(-1);
-            }
+        if (!w.isNull()) {
+            load_control(w.data());
         }
     }
     loading_ = false;
+}
+
+void FieldBinder::load(const std::vector<const QWidget*>& roots) {
+    loading_ = true;
+    for (const QPointer<QWidget>& w : controls_) {
+        if (w.isNull()) {
+            continue;
+        }
+        const bool inside = std::any_of(roots.begin(), roots.end(), [&w](const QWidget* root) {
+            return root != nullptr && (root == w.data() || root->isAncestorOf(w.data()));
+        });
+        if (inside) {
+            load_control(w.data());
+        }
+    }
+    loading_ = false;
+}
+
+void FieldBinder::load_control(QWidget* w) {
+    const QString field = field_of_control(w->objectName());
+    const store::Field* f = copy_.table().field(field);
+    const QVariant v = copy_.value(field);
+    const QSignalBlocker block(w);
+    if (auto* box = qobject_cast<QAbstractButton*>(w)) {
+        box->setChecked(v.toBool());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        const QString t = shown_text(*f, v);
+        if (edit->text() != t) {
+            edit->setText(t);
+        }
+        edit->setModified(false);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        const QString t = shown_text(*f, v);
+        const int i = combo->findText(t);
+        if (i >= 0) {
+            combo->setCurrentIndex(i);
+        } else if (combo->isEditable()) {
+            combo->setEditText(t);
+        } else {
+            combo->setCurrentIndex(-1);
+        }
+    }
 }
 
 void apply_control_states(QWidget* root, const StateOf& state_of) {

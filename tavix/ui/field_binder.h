@@ -28,6 +28,8 @@ public:
     void bind_children(QWidget* root);
     // Shows the working copy's values without triggering commits.
     void load();
+    // The same for the controls inside `roots` only (pages being redrawn).
+    void load(const std::vector<const QWidget*>& roots);
     // The controls bound, for the enabling pass.
     const std::vector<QPointer<QWidget>>& controls() const { return controls_; }
     // Stores one control's value into the working copy (used by the commit handlers).
@@ -35,6 +37,7 @@ public:
 
 private:
     void bind(QWidget* control);
+    void load_control(QWidget* w);
     store::Record& copy_;
     Commit commit_;
     std::vector<QPointer<QWidget>> controls_;

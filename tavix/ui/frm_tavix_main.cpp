@@ -1,5 +1,6 @@
 #include "tavix/ui/frm_tavix_main.h"
 
+#include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_placeholder.h"
 
 #include <QEvent>
@@ -147,6 +148,10 @@ void FrmTavixMain::focus_control(const QString& path) {
 }
 
 void FrmTavixMain::activate() {
+    // A button the mouse was over when the screen lost the focus would stay highlighted.
+    for (NavButton* b : findChildren<NavButton*>()) {
+        b->reset_fill();
+    }
     if (options_.d_tavix_maximized && !options_.mignore_fullscreen) {
         // Kiosk: the screen fills the display and cannot be moved or resized.
         const Qt::WindowFlags kiosk = Qt::Window | Qt::FramelessWindowHint;

@@ -194,7 +194,7 @@ void StationScreen::attach(FrmTavixMain& main) {
         if (previous_refresh) {
             previous_refresh(pages);
         }
-        refresh_screen();
+        refresh_pages(pages);
     };
     auto previous_firearms = sh.refresh_firearms;
     sh.refresh_firearms = [this, previous_firearms] {
@@ -272,6 +272,23 @@ void StationScreen::refresh_screen() {
     if (binder_) {
         binder_->load();
     }
+    refresh_city_list();
+}
+
+void StationScreen::refresh_pages(const QStringList& pages) {
+    // During data entry the poll names only the pages without answers, so a box the buyer is
+    // typing in is not redrawn under the cursor.
+    if (binder_ && main_ != nullptr) {
+        std::vector<const QWidget*> roots;
+        for (const QString& name : pages) {
+            roots.push_back(main_->page(name));
+        }
+        binder_->load(roots);
+    }
+    refresh_city_list();
+}
+
+void StationScreen::refresh_city_list() {
     if (page_1120_ != nullptr && page_1120_->all_cities() != logic_.cities()) {
         page_1120_->set_cities(logic_.cities());
     }

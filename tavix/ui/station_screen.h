@@ -70,6 +70,8 @@ private:
     void apply(const Enabling& enabling);
     void commit(const QString& control_name);
     void refresh_screen();
+    void refresh_pages(const QStringList& pages);
+    void refresh_city_list();
     void navigate(const QString& page);
 
     store::Database& db_;

@@ -1,8 +1,10 @@
 // A buyer walks through Section B on the real screens, from the store's CUST to the Certify
 // page, and every answer is in the shared form record as soon as the buyer leaves it.
+#include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
 
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QLabel>
 
 using namespace station_support;
@@ -158,6 +160,73 @@ TEST_P(Walkthrough, BackLeadsToThePreviousPageAndThePagesReportThemselves) {
         press_nav(at, s("cmd_back"));
         ASSERT_EQ(current_page(), s(back));
         at = s(back);
+    }
+}
+
+// The poll runs every second while the buyer types: a box not yet left keeps what was typed.
+TEST_P(Walkthrough, ThePollDoesNotRedrawABoxTheBuyerIsTyping) {
+    event = start_event(s("CUST"));
+    main->tick();
+    press_nav(s("page_b_1"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_2"));
+    auto* last = control<QLineEdit>(s("txt_9_last"));
+    last->setFocus();
+    QTest::keyClicks(last, s("Smi"));
+    main->tick();
+    main->tick();
+    EXPECT_EQ(last->text(), s("Smi"));
+    QTest::keyClicks(last, s("th"));
+    QTest::keyClick(last, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(form_record().text(u"e9_last").trimmed(), s("Smith"));
+}
+
+// Answers already in the form record when the buyer's turn begins are on the pages at once,
+// whether the station saw the store's preparation or not.
+TEST_P(Walkthrough, EnteringCustShowsTheAnswersOfTheFormRecord) {
+    for (const char* first : {"CUST", "FFL1"}) {
+        SCOPED_TRACE(first);
+        event = start_event(s(first));
+        ASSERT_TRUE(db->update(store::table(u"tavix_forms"), {{s("e9_last"), s("Jones")}},
+                               s("event = ?"), {event}));
+        main->tick();
+        if (QLatin1String(first) == u"FFL1") {
+            ASSERT_TRUE(db->update(store::table(u"tavix_forms"), {{s("e9_last"), s("Miller")}},
+                                   s("event = ?"), {event}));
+            ffl({s("event"), s("status"), QString::number(event), s("CUST")});
+            main->tick();
+        }
+        ASSERT_EQ(current_page(), s("page_b_1"));
+        EXPECT_EQ(control<QLineEdit>(s("txt_9_last"))->text().trimmed(),
+                  QLatin1String(first) == u"FFL1" ? s("Miller") : s("Jones"));
+        ffl({s("event"), s("end"), s("--station"), station});
+        main->tick();
+        ASSERT_EQ(current_page(), s("page_start"));
+    }
+}
+
+// A button left highlighted when the screen lost the focus is back to normal on its return.
+TEST_P(Walkthrough, ActivatingTheMainScreenResetsTheButtonFills) {
+    event = start_event(s("CUST"));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_b_1"));
+    const struct {
+        const char* page;
+        const char* button;
+        QColor normal;
+    } cases[] = {{"page_b_1", "cmd_next", tavix::ui::mbutton_blue},
+                 {"page_b_1", "cmd_back", tavix::ui::mbutton_red},
+                 {"page_cert", "cmd_goto_error", tavix::ui::mbutton_red}};
+    for (const auto& c : cases) {
+        auto* b = qobject_cast<tavix::ui::NavButton*>(page_control(s(c.page), s(c.button)));
+        ASSERT_NE(b, nullptr) << c.page << '.' << c.button;
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(b, &enter);
+        ASSERT_NE(b->fill(), c.normal) << c.button;
+        main->hide();
+        main->show();
+        main->timer()->stop();
+        EXPECT_EQ(b->fill(), c.normal) << c.page << '.' << c.button;
     }
 }
 

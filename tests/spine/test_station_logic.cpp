@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 using namespace coordination;
 using namespace spine_support;
@@ -75,6 +76,14 @@ TEST_P(Transitions, FromReadyEachCommandLoadsAndShowsItsPage) {
         EXPECT_EQ(state.guns.size(), c.guns);
         EXPECT_EQ(state.form.text(u"e9_last"), c.last);
         EXPECT_EQ(ffl.control.read(event)->text(u"custpage"), c.page.toUpper());
+        // The answer pages show the record just loaded (in a data-entry state the poll alone
+        // would leave them as they were).
+        const bool answers_drawn =
+            std::any_of(refreshed.begin(), refreshed.end(), [](const QStringList& pages) {
+                return pages.contains(QStringLiteral("page_b_2")) &&
+                       pages.contains(QStringLiteral("page_recertify"));
+            });
+        EXPECT_TRUE(answers_drawn);
         // The store ends the event; the station blanks its working copy at the next tick.
         ASSERT_TRUE(ffl.registry.set_ready(station));
         EXPECT_EQ(tick(), std::vector<QString>{QStringLiteral("page_start")});
