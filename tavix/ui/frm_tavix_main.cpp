@@ -63,6 +63,12 @@ void FrmTavixMain::build() {
     bottom->addWidget(lbl_status_, 1);
     bottom->addWidget(cmd_exit_);
     layout->addLayout(bottom);
+    // A dialog presses its default button on Enter: the buyer's Enter in an answer box must
+    // never reach the cancel button (or any other button of the pages).
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timer_state"));
@@ -91,6 +97,7 @@ QWidget* FrmTavixMain::page(const QString& name) const {
 void FrmTavixMain::tick() {
     logic_.poll_tick();
     apply();
+    Q_EMIT ticked();
 }
 
 void FrmTavixMain::apply() {

@@ -46,6 +46,8 @@ Q_SIGNALS:
     // Pages to redraw from the working copy (the pages connect to it by name).
     void pages_refresh_requested(const QStringList& pages);
     void firearms_changed();
+    // A poll tick ran, by the timer or at once for a focus request.
+    void ticked();
 
 protected:
     void showEvent(QShowEvent* event) override;

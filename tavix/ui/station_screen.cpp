@@ -226,7 +226,7 @@ void StationScreen::attach(FrmTavixMain& main) {
         }
     });
     // A city list disabled when the city field was left opens again at the next tick.
-    QObject::connect(main.timer(), &QTimer::timeout, main.pageframe(), [this] {
+    QObject::connect(&main, &FrmTavixMain::ticked, main.pageframe(), [this] {
         if (page_1120_ != nullptr && page_1120_->city_list_held()) {
             page_1120_->enable_city_list();
             page_1120_->city_list()->setEnabled(state_.form.logical(u"e11_usa"));

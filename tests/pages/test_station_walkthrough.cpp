@@ -230,6 +230,34 @@ TEST_P(Walkthrough, ActivatingTheMainScreenResetsTheButtonFills) {
     }
 }
 
+TEST_P(Walkthrough, AnUnknownCityKeepsTheListShutUntilTheNextTick) {
+    event = start_event(s("CUST"));
+    main->tick();
+    press_nav(s("page_b_1"), s("cmd_next"));
+    press_nav(s("page_b_2"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_3"));
+    click(s("chk_11_usa"));
+    auto* st = control<QComboBox>(s("cmb_11_stat"));
+    const int texas = st->findText(s("Texas"));
+    ASSERT_GE(texas, 0);
+    st->setCurrentIndex(texas);
+    Q_EMIT st->activated(texas);
+    QApplication::processEvents();
+    auto* city = control<QLineEdit>(s("txt_11_city"));
+    city->setFocus();
+    QTest::keyClicks(city, s("Aus"));
+    answers.push_back(true);
+    QTest::keyClick(city, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], s("Are you adding the unknown city \"Aus\" ?"));
+    EXPECT_EQ(form_record().text(u"e11_city"), s("Aus"));
+    auto* list = control<QWidget>(s("grd_11_lcity"));
+    EXPECT_FALSE(list->isEnabled());
+    main->tick();
+    EXPECT_TRUE(list->isEnabled());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Walkthrough, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
 
