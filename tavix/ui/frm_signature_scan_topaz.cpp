@@ -1,5 +1,6 @@
 #include "tavix/ui/frm_signature_scan_topaz.h"
 
+#include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "tavix/ui/signature_pad.h"
@@ -105,6 +106,20 @@ void FrmSignatureScanTopaz::save() {
 void FrmSignatureScanTopaz::done(int result) {
     runtime_ui::save_form_preferences(this);
     QDialog::done(result);
+}
+
+bool open_signature_screen(const QString& request, const QString& data_dir, QWidget* over) {
+    const bool was_visible = over != nullptr && over->isVisible();
+    if (was_visible) {
+        // The main screen is modal itself: a plain hide keeps its own loop running.
+        runtime_ui::hide_caller(over);
+    }
+    FrmSignatureScanTopaz screen(request, data_dir);
+    const bool saved = screen.exec() == QDialog::Accepted;
+    if (was_visible) {
+        over->show();
+    }
+    return saved;
 }
 
 } // namespace tavix::ui

@@ -55,4 +55,8 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
+// Opens the screen modally for `request` while the calling screen `over` steps aside; shows it
+// again afterwards. True when an image was saved.
+bool open_signature_screen(const QString& request, const QString& data_dir, QWidget* over);
+
 } // namespace tavix::ui

@@ -1,5 +1,6 @@
 #include "tavix/ui/select_zipcode_picker.h"
 
+#include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "tavix/ui/select_zipcode.h"
 #include "tavix/ui/select_zipcode_canada.h"
@@ -11,7 +12,8 @@ namespace tavix::ui {
 int ScreenPostalPicker::pick(const std::vector<store::Record>& rows, bool canada) {
     const bool was_visible = window_ != nullptr && window_->isVisible();
     if (was_visible) {
-        window_->hide();
+        // The main screen is modal itself: a plain hide keeps its own loop running.
+        runtime_ui::hide_caller(window_);
     }
     int row = 0;
     if (canada) {

@@ -61,16 +61,7 @@ StationScreen::StationScreen(store::Database& db, StationState& state, StationLo
     };
     screens_.sign = [](const QString& request, const QString& data_dir, QWidget* over) {
         // The buyer signs on a screen of its own; the main screen steps aside meanwhile.
-        const bool was_visible = over != nullptr && over->isVisible();
-        if (was_visible) {
-            over->hide();
-        }
-        FrmSignatureScanTopaz screen(request, data_dir);
-        const bool saved = screen.exec() == QDialog::Accepted;
-        if (was_visible) {
-            over->show();
-        }
-        return saved;
+        return open_signature_screen(request, data_dir, over);
     };
     screens_.pad = [] { return tavix::ui::topaz_installed(); };
     form_logic_ = std::make_unique<FormLogic>(db_, *this, state_, data_dir_);

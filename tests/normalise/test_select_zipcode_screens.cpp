@@ -4,6 +4,7 @@
 #include "runtime/ui/test_seam.h"
 #include "tavix/ui/select_zipcode.h"
 #include "tavix/ui/select_zipcode_canada.h"
+#include "tavix/ui/select_zipcode_picker.h"
 #include "tests/normalise/print_qstring.h"
 #include "tests/support/data_folder.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,33 @@ TEST_F(PickerScreens, RestoresTheSizeAndPlaceItWasClosedWith) {
     EXPECT_EQ(again.size(), QSize(700, 400));
     EXPECT_EQ(again.pos(), QPoint(40, 50));
     runtime_ui::set_form_preferences_store(nullptr);
+}
+
+// The station's main screen is itself modal: stepping aside for the picker must not end it.
+TEST_F(PickerScreens, ModalCallerIsHiddenWhileThePickerIsOpenAndKeepsRunning) {
+    for (const bool canada : {false, true}) {
+        const QString screen_name = canada ? QStringLiteral("frm_select_zipcode_canada")
+                                           : QStringLiteral("frm_select_zipcode");
+        runtime_ui::test_seam::reset();
+        runtime_ui::test_seam::queue_answer(screen_name, QStringLiteral("2"));
+        QDialog caller;
+        int row = -1;
+        bool visible_after = false;
+        QTimer::singleShot(0, &caller, [&] {
+            tavix::ui::ScreenPostalPicker picker(&caller);
+            row = picker.pick(rows, canada);
+            // Only a caller whose own loop is still running sees this.
+            QTimer::singleShot(0, &caller, [&] {
+                visible_after = caller.isVisible();
+                caller.done(42);
+            });
+        });
+        EXPECT_EQ(caller.exec(), 42) << (canada ? "Canada" : "US");
+        EXPECT_EQ(row, 1);
+        EXPECT_TRUE(visible_after);
+        ASSERT_EQ(runtime_ui::test_seam::shown().size(), 1u);
+        EXPECT_FALSE(runtime_ui::test_seam::shown().front().caller_visible);
+    }
 }
 
 } // namespace

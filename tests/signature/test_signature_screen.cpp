@@ -14,6 +14,7 @@
 #include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -277,6 +278,49 @@ TEST_F(SignatureScreen, ScreenshotShowsTheInkOnThePad) {
     const QString out = qEnvironmentVariable("SIGNATURE_SCREENSHOT");
     if (!out.isEmpty()) {
         EXPECT_TRUE(shot.save(out));
+    }
+}
+
+// The station's main screen is itself modal: stepping aside for the signer must not end it.
+TEST_F(SignatureScreen, ModalCallerStepsAsideWhileSigningAndKeepsRunning) {
+    struct Case {
+        const char* name;
+        bool sign;
+        bool saved;
+    };
+    for (const Case& c : {Case{"signed and saved", true, true}, Case{"cancelled", false, false}}) {
+        QDialog caller;
+        bool saved = !c.saved;
+        bool caller_visible_while_open = true;
+        bool visible_after = false;
+        QTimer::singleShot(0, &caller, [&] {
+            QTimer::singleShot(0, &caller, [&] {
+                FrmSignatureScanTopaz* open = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* f = qobject_cast<FrmSignatureScanTopaz*>(w); f && f->isVisible()) {
+                        open = f;
+                    }
+                }
+                ASSERT_NE(open, nullptr) << c.name;
+                caller_visible_while_open = caller.isVisible();
+                if (c.sign) {
+                    sign_with_mouse(open->pad(), zigzag(open->pad()));
+                    click(*open, "cmd_save");
+                } else {
+                    click(*open, "cmd_cancel");
+                }
+            });
+            saved = tavix::ui::open_signature_screen(QStringLiteral("ec-57"), dir.path(), &caller);
+            // Only a caller whose own loop is still running sees this.
+            QTimer::singleShot(0, &caller, [&] {
+                visible_after = caller.isVisible();
+                caller.done(42);
+            });
+        });
+        EXPECT_EQ(caller.exec(), 42) << c.name;
+        EXPECT_EQ(saved, c.saved) << c.name;
+        EXPECT_FALSE(caller_visible_while_open) << c.name;
+        EXPECT_TRUE(visible_after) << c.name;
     }
 }
 
