@@ -1,5 +1,7 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 
+#include "runtime/ui/box_screen.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -144,7 +146,8 @@ void FrmScrutorMain::tick() {
 void FrmScrutorMain::open_browser(Browser which) {
     timer_->stop();
     browsing_ = true;
-    hide();
+    // Steps aside without ending the screen's own exec().
+    runtime_ui::hide_caller(this);
     opener_(which, this);
     show();
     browsing_ = false;

@@ -118,5 +118,33 @@ TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
     EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 
+// The program runs the main screen with exec(): stepping aside for a browser must not end it.
+TEST_P(Examiner, TheMainScreenKeepsRunningAfterABrowserCloses) {
+    ExaminerLogic logic(folder.db(), examiner, true);
+    ASSERT_TRUE(logic.start());
+    bool hidden_while_browsing = false;
+    bool running_after = false;
+    scrutor::ui::FrmScrutorMain* window = nullptr;
+    scrutor::ui::FrmScrutorMain w(logic, [&](scrutor::ui::FrmScrutorMain::Browser, QWidget*) {
+        hidden_while_browsing = !window->isVisible();
+    });
+    window = &w;
+    QTimer::singleShot(0, &w, [&] {
+        w.tick();
+        auto* browse = w.findChild<QPushButton*>(QStringLiteral("cmd_ad_book"));
+        ASSERT_NE(browse, nullptr);
+        browse->click();
+        QTimer::singleShot(50, &w, [&] {
+            running_after = w.isVisible();
+            w.accept();
+        });
+    });
+    // A bound on the wait: the screen closes itself within a second in every case.
+    QTimer::singleShot(3000, &w, [&] { w.done(QDialog::Rejected); });
+    w.exec();
+    EXPECT_TRUE(hidden_while_browsing);
+    EXPECT_TRUE(running_after);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Examiner, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
