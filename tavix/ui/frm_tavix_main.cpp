@@ -3,6 +3,7 @@
 #include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_placeholder.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,6 +111,9 @@ void FrmTavixMain::apply() {
 }
 
 void FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
+    QWidget* front = pageframe_->currentWidget();
+    QWidget* had_focus = QApplication::focusWidget();
+    const bool on_page = front != nullptr && had_focus != nullptr && front->isAncestorOf(had_focus);
     for (const auto& [name, flags] : enabling.controls) {
         const int index = pageframe_->indexOf(page(name));
         if (index >= 0) {
@@ -124,6 +128,12 @@ void FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
             control->setEnabled(flags.enabled);
             control->setVisible(flags.visible);
         }
+    }
+    // An answer the rules just shut (the certify box once certified) hands the focus to its
+    // page: passed down the chain it would land on the cancel button, a Space away.
+    if (on_page && QApplication::focusWidget() != had_focus &&
+        pageframe_->currentWidget() == front) {
+        front->setFocus();
     }
 }
 
@@ -150,7 +160,10 @@ void FrmTavixMain::focus_control(const QString& path) {
         target = target->findChild<QWidget*>(parts.at(i));
     }
     if (target != nullptr) {
-        target->setFocus();
+        // As if the buyer had tabbed there: a masked box (the birth date) puts the cursor on its
+        // first blank, where an unexplained focus would leave it after the mask and drop the
+        // digits typed next.
+        target->setFocus(Qt::TabFocusReason);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -239,6 +240,8 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     }
     state_->installEventFilter(this);
     country_->installEventFilter(this);
+    state_->view()->installEventFilter(this);
+    country_->view()->installEventFilter(this);
     city_->installEventFilter(this);
     city_list_->installEventFilter(this);
     connect(city_, &QLineEdit::textEdited, this, &IdentityPage1120::filter_city_list);
@@ -250,6 +253,26 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
 }
 
 bool IdentityPage1120::eventFilter(QObject* watched, QEvent* event) {
+    // A list's own popup takes the focus when it opens and gives it back when it closes: that
+    // neither enters nor leaves the list (else the list would open again as soon as it closed).
+    const bool own_popup =
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    if (own_popup && (watched == state_ || watched == country_)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress &&
+        (watched == state_->view() || watched == country_->view())) {
+        // Tab in a list that dropped open on its own goes on to the next answer, as it would from
+        // the shut list; the choice stays as it was (Return chooses).
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            auto* combo = watched == state_->view() ? state_ : country_;
+            combo->hidePopup();
+            QCoreApplication::sendEvent(combo, event);
+            return true;
+        }
+    }
     if ((watched == state_ || watched == country_) && event->type() == QEvent::FocusIn) {
         // The lists drop open as soon as they receive focus.
         auto* combo = static_cast<QComboBox*>(watched);
