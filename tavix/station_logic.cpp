@@ -1,5 +1,7 @@
 #include "tavix/station_logic.h"
 
+#include "tavix/file_names.h"
+
 #include "tavix/postal_lookup.h"
 
 #include <QDir>
@@ -63,13 +65,6 @@ QString status_time(const QTime& time) {
         .arg(shown)
         .arg(time.minute(), 2, 10, QLatin1Char('0'))
         .arg(h < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
-}
-
-QString temporary_image_name(const StationState& state) {
-    if (norm(state.control.text(u"type")) == u"T") {
-        return state.mdemo_pc;
-    }
-    return QStringLiteral("temp-") + state.mdemo_pc;
 }
 
 StationLogic::StationLogic(store::Database& db, runtime::Dialogs& dialogs, StationState& state,
@@ -344,15 +339,10 @@ void StationLogic::shutdown() {
     a_cities_.clear();
     registry_.unregister(state_.machine);
 
-    // The name comes from a stored machine name: only a plain file name is ever deleted.
-    const QString base = temporary_image_name(state_);
-    const QString folder = QDir(data_dir_).filePath(QStringLiteral("photos/tavix/signatures"));
-    for (const char* kind : {"-e1.jpg", "-e2.jpg"}) {
-        const QString name = base + QString::fromLatin1(kind);
-        if (QFileInfo(name).fileName() != name || name.contains(u'\\') || name.startsWith(u'.')) {
-            continue;
-        }
-        QFile::remove(QDir(folder).filePath(name));
+    // The same names the witness captures used; the file-name helpers keep them in the folder.
+    const QString base = tavix_filename(state_, true);
+    for (const QString& kind : {kind_e1, kind_e2}) {
+        delete_signature_image(data_dir_, base, kind);
     }
 }
 

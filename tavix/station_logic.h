@@ -39,9 +39,6 @@ QString exit_caption_for_type(const QString& type);
 // The status line's time: hour without a leading zero, two-digit minutes, am or pm.
 QString status_time(const QTime& time);
 
-// The name part of the witness images taken before a form has its number.
-QString temporary_image_name(const StationState& state);
-
 struct StateEntry {
     QString state; // full name
     QString abbr;

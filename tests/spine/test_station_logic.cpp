@@ -1,6 +1,7 @@
 // The customer station's poll, state derivation and transitions, driven through the shared
 // tables exactly as the store writes them.
 #include "spine_fixture.h"
+#include "tavix/file_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,7 +281,7 @@ TEST_P(StationLogicTest, ShutdownDeletesOnlyTheTemporaryWitnessImagesOfTheCurren
     tick();
     ffl.start_event(7, control_cust);
     tick();
-    ASSERT_EQ(tavix::temporary_image_name(state), QStringLiteral("temp-frontdesk"));
+    ASSERT_EQ(tavix::tavix_filename(state, true), QStringLiteral("temp-frontdesk"));
     const QString folder_path = folder.file(QStringLiteral("photos/tavix/signatures"));
     QDir().mkpath(folder_path);
     const QStringList names = {
