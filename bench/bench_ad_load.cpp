@@ -4,6 +4,7 @@
 //   bench_ad_load                       seeds a temporary book of 1,000,000 firearms
 //   AD_BENCH_FIREARMS=N bench_ad_load   another size
 //   AD_BENCH_DATA=DIR bench_ad_load     an existing data folder (see `ffl seed --firearms N`)
+#include "bench/bench_store.h"
 #include "ffl/demo_store.h"
 #include "scrutor/ad_load.h"
 #include "store/database.h"
@@ -36,15 +37,8 @@ bool prepare_book() {
                          : 1000000;
     temp_dir = std::make_unique<QTemporaryDir>();
     data_dir = temp_dir->path();
-    QFile f(QDir(data_dir).filePath(QString::fromLatin1(store::sqlite_file_name)));
-    if (!f.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    f.close();
-    QString error;
-    auto db = store::Database::open(data_dir, &error);
-    if (!db || !db->create_schema(&error)) {
-        std::fprintf(stderr, "bench_ad_load: %s\n", qPrintable(error));
+    auto db = bench_support::new_sqlite_store(data_dir, "bench_ad_load");
+    if (!db) {
         return false;
     }
     QTextStream log(stderr);

@@ -1,5 +1,6 @@
 // Merging firearm details into the A & D browser's item list: one query per category, joined in
 // one pass, for lists of up to a million items.
+#include "bench/bench_store.h"
 #include "runtime/functions.h"
 #include "store/database.h"
 
@@ -17,12 +18,8 @@ constexpr qint64 stored_guns = 200000;
 
 struct Store {
     Store() {
-        QFile(QDir(dir.path()).filePath(QString::fromLatin1(store::sqlite_file_name)))
-            .open(QIODevice::WriteOnly);
-        QString error;
-        db = store::Database::open(dir.path(), &error);
-        if (!db || !db->create_schema(&error)) {
-            std::fprintf(stderr, "store: %s\n", qPrintable(error));
+        db = bench_support::new_sqlite_store(dir.path(), "store");
+        if (!db) {
             std::abort();
         }
         db->begin_exclusive();

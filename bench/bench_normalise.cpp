@@ -1,5 +1,6 @@
 // Normalising typed text (every answer the buyer saves goes through it) and finding the places of
 // one postal code in a full ZIP table (the shipped list when present, else ~41,000 made-up rows).
+#include "bench/bench_store.h"
 #include "runtime/dialogs.h"
 #include "runtime/smart_proper.h"
 #include "tavix/postal_lookup.h"
@@ -45,12 +46,8 @@ BENCHMARK(BM_smart_proper);
 
 struct ZipStore {
     ZipStore() {
-        QFile(QDir(dir.path()).filePath(QString::fromLatin1(store::sqlite_file_name)))
-            .open(QIODevice::WriteOnly);
-        QString error;
-        db = store::Database::open(dir.path(), &error);
-        if (!db || !db->create_schema(&error)) {
-            std::fprintf(stderr, "store: %s\n", qPrintable(error));
+        db = bench_support::new_sqlite_store(dir.path(), "store");
+        if (!db) {
             std::abort();
         }
         db->begin_exclusive();

@@ -1,5 +1,6 @@
 // The cost of the customer station's poll: one tick's CPU time (idle and during an event), and
 // with --idle SECONDS the CPU share of a waiting `tavix` process read from /proc.
+#include "bench/bench_store.h"
 #include "coordination/registry.h"
 #include "runtime/dialogs.h"
 #include "store/database.h"
@@ -19,13 +20,8 @@
 namespace {
 
 std::unique_ptr<store::Database> new_folder(const QTemporaryDir& dir) {
-    store::ConnectionSettings s;
-    s.sqlite_path = QDir(dir.path()).filePath(QString::fromLatin1(store::sqlite_file_name));
-    QFile(s.sqlite_path).open(QIODevice::WriteOnly);
-    QString error;
-    auto db = store::Database::open(s, &error);
-    if (!db || !db->create_schema(&error)) {
-        std::fprintf(stderr, "bench_poll: %s\n", qPrintable(error));
+    auto db = bench_support::new_sqlite_store(dir.path(), "bench_poll");
+    if (!db) {
         std::exit(1);
     }
     return db;
