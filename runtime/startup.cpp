@@ -1,6 +1,7 @@
 #include "runtime/startup.h"
 
 #include "runtime/error_handler.h"
+#include "runtime/theme.h"
 
 #include "runtime/process.h"
 
@@ -46,6 +47,8 @@ StartUp common_start_up(const QStringList& args, Program program, const QString&
     }
     s.developer_machine = developer_marker_present(s.data_dir);
     s.settings = read_settings(s.data_dir, program, &s.errors);
+    // Every screen of the program takes the store's colour theme.
+    set_theme_colors(s.settings.mtheme_choice);
     return s;
 }
 

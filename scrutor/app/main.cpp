@@ -4,7 +4,6 @@
 #include "coordination/registry.h"
 #include "runtime/functions.h"
 #include "runtime/startup.h"
-#include "runtime/theme.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "scrutor/examiner_logic.h"
@@ -29,8 +28,6 @@ int main(int argc, char** argv) {
     errors.data_dir = start.data_dir;
     runtime_ui::install_error_hook(errors);
     runtime::report_settings_errors(start, runtime::Program::scrutor);
-    // Every screen of the program takes the store's colour theme.
-    runtime::set_theme_colors(start.settings.mtheme_choice);
     scrutor::ExaminerLogic logic(*db, coordination::scrutor_station_name(runtime::computer_name()),
                                  scrutor::mauthorized_from(coordination::launch_argument(args)));
     if (!logic.start()) {

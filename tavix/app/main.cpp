@@ -4,7 +4,6 @@
 #include "coordination/registry.h"
 #include "runtime/functions.h"
 #include "runtime/startup.h"
-#include "runtime/theme.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "tavix/form_texts.h"
@@ -32,8 +31,6 @@ int main(int argc, char** argv) {
     errors.data_dir = start.data_dir;
     runtime_ui::install_error_hook(errors);
     runtime::report_settings_errors(start, runtime::Program::tavix);
-    // Every screen of the program takes the store's colour theme.
-    runtime::set_theme_colors(start.settings.mtheme_choice);
     runtime_ui::BoxDialogs no_screen_yet;
     tavix::StationState state;
     tavix::StationLogic logic(*db, no_screen_yet, state, start.data_dir, machine);
