@@ -3,6 +3,7 @@
 #include "tavix/ui/certification_pages.h"
 #include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_host.h"
+#include "tests/pages/recording_host.h"
 
 #include <QImage>
 #include <QLabel>
@@ -13,21 +14,11 @@
 
 using namespace tavix::ui;
 
-namespace {
-struct NullHost : PageHost {
-    void save_control(QWidget*) override {}
-    bool ask(const QString&) override { return false; }
-    void request_focus(const QString&) override {}
-    void show_help(const QString& topic) override { helps.push_back(topic); }
-    std::vector<QString> helps;
-};
-QString key_text(const QString& key) {
-    return key;
-}
-} // namespace
+using page_support::key_text;
+using page_support::RecordingHost;
 
 TEST(CertifyPage, ErrorLineAndButtonFollowTheCheck) {
-    NullHost host;
+    RecordingHost host;
     CertifyPage page(host, key_text);
     page.show();
     auto* line = page.findChild<QLabel*>(QStringLiteral("lbl_cert_error"));
@@ -47,7 +38,7 @@ TEST(CertifyPage, ErrorLineAndButtonFollowTheCheck) {
 }
 
 TEST(CertifyPage, PicturesShowOnlyStoredFilesAndButtonsAskForTheirKind) {
-    NullHost host;
+    RecordingHost host;
     CertifyPage page(host, key_text);
     page.show();
     QTemporaryDir dir;
@@ -74,7 +65,7 @@ TEST(CertifyPage, PicturesShowOnlyStoredFilesAndButtonsAskForTheirKind) {
 }
 
 TEST(RecertifyPage, DateButtonsAndSignature) {
-    NullHost host;
+    RecordingHost host;
     RecertifyPage page(host, key_text);
     QSignalSpy today(&page, &RecertifyPage::fill_in_today);
     QSignalSpy clear(&page, &RecertifyPage::clear_date);

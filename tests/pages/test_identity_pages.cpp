@@ -6,6 +6,7 @@
 #include "tavix/ui/identity_page_9_10.h"
 #include "tavix/ui/intro_pages.h"
 #include "tavix/ui/page_host.h"
+#include "tests/pages/recording_host.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -17,26 +18,8 @@
 
 using namespace tavix::ui;
 
-namespace {
-struct RecordingHost : PageHost {
-    void save_control(QWidget* control) override { saved.push_back(control->objectName()); }
-    bool ask(const QString& question) override {
-        asked.push_back(question);
-        const bool a = !answers.empty() && answers.front();
-        if (!answers.empty()) {
-            answers.pop_front();
-        }
-        return a;
-    }
-    void request_focus(const QString& control) override { focus.push_back(control); }
-    void show_help(const QString& topic) override { helps.push_back(topic); }
-    std::vector<QString> saved, asked, focus, helps;
-    std::deque<bool> answers;
-};
-QString key_text(const QString& key) {
-    return key;
-}
-} // namespace
+using page_support::key_text;
+using page_support::RecordingHost;
 
 TEST(IdentityPages, CarryEveryAnswerControlWithASpokenName) {
     RecordingHost host;
