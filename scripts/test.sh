@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test on SQLite and on a throw-away PostgreSQL server.
-# Options: --build DIR (default build), --sanitize (AddressSanitizer + UBSan), --no-deps.
+# Options: --build DIR (default build), --sanitize (AddressSanitizer + UBSan), --no-deps,
+# -- CTEST-ARGS (for example -- -R Programs).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build"
 extra=()
+CTEST_ARGS=()
 deps=1
 while (($#)); do
     case "$1" in
     --build) build="$2"; shift ;;
     --sanitize) extra+=(-DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
     --no-deps) deps=0 ;;
+    --) shift; CTEST_ARGS=("$@"); break ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift
 done
 ((deps)) && "$here/scripts/install-deps.sh"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+# A compiler cache, when the machine has one, makes rebuilds in a second build folder cheap.
+command -v ccache >/dev/null && extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -G Ninja -DWERROR=ON "${extra[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
@@ -30,4 +35,10 @@ export XDG_RUNTIME_DIR=$(mktemp -d /tmp/ftr-xdg.XXXXXX)
 chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=detect_leaks=0
 cd "$build"
-ctest --no-tests=error --output-on-failure -j "$jobs"
+# The stations' single-instance rule counts every process of that name on the computer: the
+# tests run in a process namespace of their own so that a running demo cannot disturb them.
+isolate=()
+if unshare --pid --fork --mount-proc true 2>/dev/null; then
+    isolate=(unshare --pid --fork --mount-proc)
+fi
+"${isolate[@]}" ctest --no-tests=error --output-on-failure -j "$jobs" "${CTEST_ARGS[@]}"
