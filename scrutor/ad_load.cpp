@@ -6,13 +6,18 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace scrutor {
@@ -31,6 +36,55 @@ QString columns_of(const char* alias, const QString& table, std::span<const Colu
         out << QString::fromLatin1(alias) + u'.' + store::quoted(c.name);
     }
     return out.join(u',');
+}
+
+// The items the book is built from: both tables, or one table's firearms in a range of item
+// numbers (two bound values), which is how the book is read in parts on several threads.
+enum class Part { all, history_range, live_range };
+
+QString items_query(Part part) {
+    const QString hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
+    const QString live = columns_of("h", QStringLiteral("invt"), item_columns());
+    // The category is the code's own constant, written into the text so that the same query
+    // serves PostgreSQL's COPY, which takes no parameters.
+    const QString firearms =
+        QStringLiteral(" WHERE h.\"catid\" = ") + QString::number(category_firearm);
+    const QString range = QStringLiteral(" AND h.\"item\" >= ? AND h.\"item\" <= ?");
+    switch (part) {
+    case Part::history_range:
+        return QStringLiteral("SELECT 0 AS src,") + hist +
+               QStringLiteral(" FROM \"invt_history\" h") + firearms + range;
+    case Part::live_range:
+        return QStringLiteral("SELECT 1 AS src,") + live + QStringLiteral(" FROM \"invt\" h") +
+               firearms + range;
+    case Part::all:
+    default:
+        return QStringLiteral("SELECT 0 AS src,") + hist +
+               QStringLiteral(" FROM \"invt_history\" h") + firearms +
+               QStringLiteral(" UNION ALL SELECT 1,") + live + QStringLiteral(" FROM \"invt\" h") +
+               firearms;
+    }
+}
+
+// The items joined with their details, their form and their police record. `src` keeps the
+// source table (history first); the browser sorts the book.
+QString joined_query(const QString& items) {
+    QStringList item_names;
+    for (const Column& c : item_columns()) {
+        item_names << QStringLiteral("i.") + store::quoted(c.name);
+    }
+    return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
+           columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
+           QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
+           columns_of("f", QStringLiteral("tavix_forms"), form_columns()) +
+           QStringLiteral(",p.\"item\",") +
+           columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
+           QStringLiteral(" FROM (") + items +
+           QStringLiteral(") i"
+                          " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
+                          " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
+                          " AND f.\"tavix_num\" = g.\"tavix_num\""
+                          " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
 }
 
 // Where each part of a joined row starts.
@@ -259,11 +313,15 @@ private:
 // Builds the book from joined rows, whichever reader gives them.
 class BookBuilder {
 public:
-    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected)
-        : book_(book), settings_(settings) {
+    // `consecutive`: the engine gives the rows of one item one after the other (SQLite's
+    // nested loops), so a repeat is told by the row before; otherwise every key is remembered.
+    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive)
+        : book_(book), settings_(settings), consecutive_(consecutive) {
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
-            seen_.reserve(static_cast<size_t>(expected));
+            if (!consecutive_) {
+                seen_.reserve(static_cast<size_t>(expected));
+            }
         }
     }
 
@@ -271,9 +329,10 @@ public:
         // A second details, form or police record of one item repeats its row; the first wins.
         const uint64_t key = (static_cast<uint64_t>(row.integer(layout.item)) << 1) |
                              (row.integer(layout.src) != 0 ? 1u : 0u);
-        if (!seen_.insert(key).second) {
+        if (consecutive_ ? key == last_key_ : !seen_.insert(key).second) {
             return;
         }
+        last_key_ = key;
         AdRecord r;
         read(r, row, layout.item, item_columns());
         if (!row.null(layout.gun_item)) {
@@ -330,6 +389,8 @@ private:
     AdBook& book_;
     const AdSettings& settings_;
     QHash<int32_t, int32_t> form_index_;
+    bool consecutive_;
+    uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
 };
@@ -358,25 +419,170 @@ bool load_qtsql(store::Database& db, BookBuilder& builder, const AdBook& book,
     return true;
 }
 
-// false when the engine refused the statement before any row was read (QtSql then runs it
-// and reports what went wrong through the error hook).
-bool load_sqlite(sqlite3* handle, BookBuilder& builder, const AdBook& book,
-                 const AdLoadProgress& progress, qint64 expected) {
-    const QByteArray sql = ad_book_query().toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return false;
+// Appends a part of the book read on another thread: its strings, forms and police records
+// move over, and its references are moved with them.
+// A form named by firearms of several parts is kept once, as one part keeps it.
+void append_part(AdBook& book, AdBook&& part, QHash<int32_t, int32_t>& form_index) {
+    const uint32_t shift = book.strings.absorb(std::move(part.strings));
+    auto move_texts = [shift](auto& packed) {
+        for (uint32_t& t : packed.t) {
+            t = StringArena::moved(t, shift);
+        }
+    };
+    std::vector<int32_t> form_at(part.forms.size());
+    for (size_t k = 0; k < part.forms.size(); ++k) {
+        AdForm& f = part.forms[k];
+        const int32_t num = f.n[static_cast<size_t>(FN::tavix_num)];
+        auto it = form_index.constFind(num);
+        if (it == form_index.cend()) {
+            move_texts(f);
+            it = form_index.insert(num, static_cast<int32_t>(book.forms.size()));
+            book.forms.push_back(f);
+        }
+        form_at[k] = it.value();
     }
-    const SqliteRow row(stmt);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        builder.add(row);
-        report(progress, book, expected, false);
+    const auto police0 = static_cast<int32_t>(book.police.size());
+    for (AdPolice& p : part.police) {
+        move_texts(p);
+        book.police.push_back(p);
+    }
+    for (AdRecord& r : part.records) {
+        move_texts(r);
+        r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
+        r.police = r.police < 0 ? -1 : r.police + police0;
+        book.records.push_back(r);
+    }
+    part = AdBook();
+}
+
+// One part of the book: a table's firearms with item numbers from `low` to `high`.
+struct SqlitePart {
+    Part part;
+    int64_t low, high;
+    qint64 expected;
+    AdBook book;
+    bool ok = false;
+};
+
+int64_t sqlite_integer(sqlite3* db, const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    int64_t v = 0;
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        v = sqlite3_column_int64(stmt, 0);
     }
     sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE;
+    return v;
+}
+
+// Reads one part on a connection of its own (read-only, to the same file as the QtSql one).
+void read_sqlite_part(const QByteArray& file, SqlitePart& part, const AdSettings& settings,
+                      std::atomic<qint64>& rows) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    const QByteArray sql = joined_query(items_query(part.part)).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, part.low);
+        sqlite3_bind_int64(stmt, 2, part.high);
+        BookBuilder builder(part.book, settings, part.expected, true);
+        const SqliteRow row(stmt);
+        int rc = SQLITE_OK;
+        qint64 since = 0;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            builder.add(row);
+            if (++since == 4096) {
+                rows += since;
+                since = 0;
+            }
+        }
+        rows += since;
+        part.ok = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+// The book in parts: each table's range of item numbers cut into pieces that several threads
+// read at once, each into a book of its own, joined in order at the end. The progress is
+// reported from the calling thread. nullopt when a part could not be read.
+std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
+                                  const AdLoadProgress& progress, qint64 history, qint64 live,
+                                  qint64 piece_rows) {
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0') {
+        return std::nullopt; // an in-memory database has no file to share
+    }
+    const QByteArray path(file);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<SqlitePart> parts;
+    auto cut = [&](Part which, const char* table, qint64 count) {
+        if (count <= 0) {
+            return;
+        }
+        const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
+        const int64_t low = sqlite_integer(handle, QStringLiteral("SELECT min(\"item\")") + from);
+        const int64_t high = sqlite_integer(handle, QStringLiteral("SELECT max(\"item\")") + from);
+        // Pieces of some 16k firearms: enough to keep the threads busy to the end, few enough
+        // that each piece's last string block stays a small share.
+        const int64_t pieces =
+            std::clamp<int64_t>(count / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
+        const int64_t width = (high - low) / pieces + 1;
+        for (int64_t k = 0; k < pieces; ++k) {
+            const int64_t a = low + k * width;
+            const int64_t b = k + 1 == pieces ? high : a + width - 1;
+            parts.push_back({which, a, b, count / pieces, AdBook(), false});
+        }
+    };
+    cut(Part::history_range, "invt_history", history);
+    cut(Part::live_range, "invt", live);
+
+    std::atomic<qint64> rows{0};
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> running{0};
+    auto worker = [&] {
+        for (size_t k = next++; k < parts.size(); k = next++) {
+            read_sqlite_part(path, parts[k], settings, rows);
+        }
+        --running;
+    };
+    std::vector<std::thread> pool;
+    const size_t workers = std::min<size_t>(threads, parts.size());
+    running = workers;
+    for (size_t t = 0; t < workers; ++t) {
+        pool.emplace_back(worker);
+    }
+    const qint64 expected = history + live;
+    // The progress is reported here, on the caller's thread, until the readers are done.
+    while (progress && running.load() > 0) {
+        progress(std::min(rows.load(), expected), expected);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    AdBook book;
+    size_t total = 0;
+    for (const SqlitePart& p : parts) {
+        if (!p.ok) {
+            return std::nullopt;
+        }
+        total += p.book.records.size();
+    }
+    book.records.reserve(total);
+    QHash<int32_t, int32_t> form_index;
+    for (SqlitePart& p : parts) {
+        append_part(book, std::move(p.book), form_index);
+    }
+    return book;
 }
 
 bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
@@ -410,32 +616,7 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
 } // namespace
 
 QString ad_book_query() {
-    const QString items_hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
-    const QString items_live = columns_of("h", QStringLiteral("invt"), item_columns());
-    QStringList item_names;
-    for (const Column& c : item_columns()) {
-        item_names << QStringLiteral("i.") + store::quoted(c.name);
-    }
-    // The category is the code's own constant, written into the text so that the same query
-    // serves PostgreSQL's COPY, which takes no parameters. The source order (history first)
-    // is kept by `src`; the book is sorted by the browser.
-    const QString firearms =
-        QStringLiteral(" WHERE h.\"catid\" = ") + QString::number(category_firearm);
-    return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
-           columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
-           QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
-           columns_of("f", QStringLiteral("tavix_forms"), form_columns()) +
-           QStringLiteral(",p.\"item\",") +
-           columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
-           QStringLiteral(" FROM (SELECT 0 AS src,") + items_hist +
-           QStringLiteral(" FROM \"invt_history\" h") + firearms +
-           QStringLiteral(" UNION ALL SELECT 1,") + items_live +
-           QStringLiteral(" FROM \"invt\" h") + firearms +
-           QStringLiteral(") i"
-                          " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
-                          " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
-                          " AND f.\"tavix_num\" = g.\"tavix_num\""
-                          " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
+    return joined_query(items_query(Part::all));
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
@@ -458,52 +639,44 @@ AdSettings ad_settings_of(const runtime::Settings& settings) {
 }
 
 AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoadProgress& progress,
-                    AdReader reader) {
-    // The firearms expected, for the progress shown while they load.
-    qint64 expected = 0;
+                    AdReader reader, qint64 piece_rows) {
+    // The firearms expected: for the progress shown while they load, and for the memory.
+    const QString firearms = QStringLiteral("\"catid\" = ?");
+    const qint64 history =
+        std::max<qint64>(0, db.count(store::table(u"invt_history"), firearms, {category_firearm}));
+    const qint64 live =
+        std::max<qint64>(0, db.count(store::table(u"invt"), firearms, {category_firearm}));
+    const qint64 expected = history + live;
     if (progress) {
-        const QString firearms = QStringLiteral("\"catid\" = ?");
-        expected = db.count(store::table(u"invt_history"), firearms, {category_firearm}) +
-                   db.count(store::table(u"invt"), firearms, {category_firearm});
         progress(0, expected);
     }
     // Each attempt builds a book of its own: a reader that fails half-way leaves nothing behind,
     // and QtSql then reads the rows again, reporting any failure through the error hook.
-    AdBook book;
-    auto attempt = [&](auto read) {
-        AdBook fresh;
-        BookBuilder builder(fresh, settings, expected);
-        if (!read(builder, fresh)) {
-            return false;
-        }
-        book = std::move(fresh);
-        return true;
-    };
+    std::optional<AdBook> book;
     const QVariant handle = db.connection().driver()->handle();
-    bool done = false;
     if (reader == AdReader::engine && handle.isValid()) {
         if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
             if (auto* h = *static_cast<sqlite3* const*>(handle.data())) {
-                done = attempt([&](BookBuilder& b, const AdBook& partial) {
-                    return load_sqlite(h, b, partial, progress, expected);
-                });
+                book = load_sqlite(h, settings, progress, history, live, piece_rows);
             }
         } else if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
             if (auto* h = *static_cast<PGconn* const*>(handle.data())) {
-                done = attempt([&](BookBuilder& b, const AdBook& partial) {
-                    return load_postgresql(h, b, partial, progress, expected);
-                });
+                AdBook fresh;
+                BookBuilder builder(fresh, settings, expected, false);
+                if (load_postgresql(h, builder, fresh, progress, expected)) {
+                    book = std::move(fresh);
+                }
             }
         }
     }
-    if (!done) {
-        attempt([&](BookBuilder& b, const AdBook& partial) {
-            load_qtsql(db, b, partial, progress, expected);
-            return true; // what QtSql read, after the error hook had its say
-        });
+    if (!book) {
+        AdBook fresh;
+        BookBuilder builder(fresh, settings, expected, false);
+        load_qtsql(db, builder, fresh, progress, expected); // failures went to the error hook
+        book = std::move(fresh);
     }
-    report(progress, book, expected, true);
-    return book;
+    report(progress, *book, expected, true);
+    return std::move(*book);
 }
 
 } // namespace scrutor

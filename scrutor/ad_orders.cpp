@@ -124,27 +124,30 @@ int64_t tavix_order_key(const AdRow& row) {
     return std::llabs(static_cast<long long>(tavix != 0 ? tavix : paper));
 }
 
-std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size_t width) {
-    std::vector<Keyed> keyed(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
+namespace {
+
+// Sorts record indices by text keys; `key(i)` gives record i's text.
+template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
         // The prefix as a signed number keeps the byte order: flip the top bit.
-        const uint64_t p = prefix_of(cut_chars(keys[i], width)) ^ (uint64_t{1} << 63);
+        const uint64_t p = prefix_of(cut_chars(key(i), width)) ^ (uint64_t{1} << 63);
         keyed[i] = {static_cast<int64_t>(p), static_cast<uint32_t>(i)};
     }
     std::sort(keyed.begin(), keyed.end());
     // Texts longer than the prefix are told apart within each run of one prefix.
     for (size_t from = 0; from < keyed.size();) {
         size_t to = from + 1;
-        bool longer = keys[keyed[from].index].size() > 8;
+        bool longer = key(keyed[from].index).size() > 8;
         while (to < keyed.size() && keyed[to].key == keyed[from].key) {
-            longer = longer || keys[keyed[to].index].size() > 8;
+            longer = longer || key(keyed[to].index).size() > 8;
             ++to;
         }
         if (longer && to - from > 1) {
             std::sort(keyed.begin() + static_cast<ptrdiff_t>(from),
                       keyed.begin() + static_cast<ptrdiff_t>(to),
-                      [&keys, width](const Keyed& x, const Keyed& y) {
-                          const int c = compare_padded(keys[x.index], keys[y.index], width);
+                      [&key, width](const Keyed& x, const Keyed& y) {
+                          const int c = compare_padded(key(x.index), key(y.index), width);
                           return c != 0 ? c < 0 : x.index < y.index;
                       });
         }
@@ -153,62 +156,56 @@ std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size
     return indices_of(keyed);
 }
 
-std::vector<uint32_t> order_by_number(std::span<const int64_t> keys) {
-    std::vector<Keyed> keyed(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        keyed[i] = {keys[i], static_cast<uint32_t>(i)};
+template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        keyed[i] = {key(i), static_cast<uint32_t>(i)};
     }
     std::sort(keyed.begin(), keyed.end());
     return indices_of(keyed);
 }
 
+} // namespace
+
+std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size_t width) {
+    return text_order(
+        keys.size(), [keys](size_t i) { return keys[i]; }, width);
+}
+
+std::vector<uint32_t> order_by_number(std::span<const int64_t> keys) {
+    return number_order(keys.size(), [keys](size_t i) { return keys[i]; });
+}
+
 std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
                                                                   const AdOrderTexts& texts) {
     const size_t n = book.size();
-    auto number_order = [&book, n](auto key_of) {
-        std::vector<int64_t> keys(n);
-        for (size_t i = 0; i < n; ++i) {
-            keys[i] = key_of(book.records[i]);
-        }
-        return order_by_number(keys);
-    };
-    auto text_order = [&book, n](auto ref_of, size_t width) {
-        std::vector<std::string_view> keys(n);
-        for (size_t i = 0; i < n; ++i) {
-            keys[i] = view_of(book.strings, ref_of(i));
-        }
-        return order_by_text(keys, width);
+    const StringArena& strings = book.strings;
+    auto text = [&strings](auto ref_of, size_t width, size_t n_rows) {
+        return text_order(
+            n_rows, [&strings, ref_of](size_t i) { return view_of(strings, ref_of(i)); }, width);
     };
     auto field = [&book](T f) {
         return [&book, f](size_t i) { return book.records[i].t[static_cast<size_t>(f)]; };
     };
-    auto number = [](N f) {
-        return [f](const AdRecord& r) { return int64_t{r.n[static_cast<size_t>(f)]}; };
+    auto number = [&book](N f) {
+        return [&book, f](size_t i) { return int64_t{book.records[i].n[static_cast<size_t>(f)]}; };
     };
-    auto day = [](D f) {
-        return [f](const AdRecord& r) { return int64_t{r.d[static_cast<size_t>(f)]}; };
+    auto day = [&book](D f) {
+        return [&book, f](size_t i) { return int64_t{book.records[i].d[static_cast<size_t>(f)]}; };
     };
 
     std::array<std::vector<uint32_t>, ad_order_count> orders;
     std::array<std::function<std::vector<uint32_t>()>, ad_order_count> build = {
-        [&] { return number_order(number(N::gunnum)); },
-        [&] { return number_order(number(N::item)); },
-        [&] { return text_order(field(T::desc), 0); },
-        [&] { return text_order(field(T::serial), 0); },
-        [&] { return number_order(day(D::gunadate)); },
-        [&] {
-            return text_order([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width);
-        },
-        [&] { return number_order(day(D::dis)); },
-        [&] { return text_order(field(T::dis_to), 0); },
-        [&] {
-            std::vector<int64_t> keys(n);
-            for (size_t i = 0; i < n; ++i) {
-                keys[i] = tavix_order_key(book.row(i));
-            }
-            return order_by_number(keys);
-        },
-        [&] { return text_order([&texts](size_t i) { return texts.status[i]; }, status_width); },
+        [&] { return number_order(n, number(N::gunnum)); },
+        [&] { return number_order(n, number(N::item)); },
+        [&] { return text(field(T::desc), 0, n); },
+        [&] { return text(field(T::serial), 0, n); },
+        [&] { return number_order(n, day(D::gunadate)); },
+        [&] { return text([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width, n); },
+        [&] { return number_order(n, day(D::dis)); },
+        [&] { return text(field(T::dis_to), 0, n); },
+        [&] { return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); }); },
+        [&] { return text([&texts](size_t i) { return texts.status[i]; }, status_width, n); },
     };
     // The orders read the book only: several are built at once.
     std::atomic<size_t> next{0};

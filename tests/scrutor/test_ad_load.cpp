@@ -319,6 +319,10 @@ TEST_P(AdLoad, TheEngineReaderGivesTheBookQtSqlGives) {
     ASSERT_EQ(engine.size(), qtsql.size());
     EXPECT_EQ(serialised(engine), serialised(qtsql));
     EXPECT_EQ(engine.forms.size(), qtsql.forms.size());
+    // Read in small pieces on several threads (SQLite), joined into the same book.
+    const AdBook pieces = load_ad_book(folder.db(), settings, {}, AdReader::engine, 300);
+    EXPECT_EQ(serialised(pieces), serialised(qtsql));
+    EXPECT_EQ(pieces.forms.size(), qtsql.forms.size());
     EXPECT_EQ(last_read, static_cast<qint64>(engine.size()));
     EXPECT_EQ(last_expected, static_cast<qint64>(engine.size()));
     EXPECT_GE(calls, 2);
