@@ -419,86 +419,75 @@ bool load_qtsql(store::Database& db, BookBuilder& builder, const AdBook& book,
     return true;
 }
 
-// Appends a part of the book read on another thread: its strings, forms and police records
-// move over, and its references are moved with them.
-// A form named by firearms of several parts is kept once, as one part keeps it.
-void append_part(AdBook& book, AdBook&& part, QHash<int32_t, int32_t>& form_index) {
-    const uint32_t shift = book.strings.absorb(std::move(part.strings));
-    auto move_texts = [shift](auto& packed) {
-        for (uint32_t& t : packed.t) {
-            t = StringArena::moved(t, shift);
-        }
-    };
-    std::vector<int32_t> form_at(part.forms.size());
-    for (size_t k = 0; k < part.forms.size(); ++k) {
-        AdForm& f = part.forms[k];
-        const int32_t num = f.n[static_cast<size_t>(FN::tavix_num)];
-        auto it = form_index.constFind(num);
-        if (it == form_index.cend()) {
-            move_texts(f);
-            it = form_index.insert(num, static_cast<int32_t>(book.forms.size()));
-            book.forms.push_back(f);
-        }
-        form_at[k] = it.value();
-    }
-    const auto police0 = static_cast<int32_t>(book.police.size());
-    for (AdPolice& p : part.police) {
-        move_texts(p);
-        book.police.push_back(p);
-    }
-    for (AdRecord& r : part.records) {
-        move_texts(r);
-        r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
-        r.police = r.police < 0 ? -1 : r.police + police0;
-        book.records.push_back(r);
-    }
-    part = AdBook();
-}
-
-// One part of the book: a table's firearms with item numbers from `low` to `high`.
+// One part of the book: a table's firearms with item numbers from `low` to `high`, read on a
+// connection of its own (read-only, to the same file as the QtSql one). Its records go straight
+// into their places in the book (`first`, `count` of them, counted before); its strings, forms
+// and police records into a book of its own that the whole book takes over at the end.
 struct SqlitePart {
     Part part;
     int64_t low, high;
-    qint64 expected;
+    sqlite3* db = nullptr;
+    size_t first = 0, count = 0, written = 0;
+    std::vector<AdRecord> overflow; // rows added to the store since they were counted
     AdBook book;
     bool ok = false;
 };
 
-int64_t sqlite_integer(sqlite3* db, const QString& sql) {
-    const QByteArray text = sql.toUtf8();
+int64_t sqlite_integer(sqlite3* db, const QByteArray& sql, int64_t low = 0, int64_t high = -1) {
     sqlite3_stmt* stmt = nullptr;
-    int64_t v = 0;
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        v = sqlite3_column_int64(stmt, 0);
+    int64_t v = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) ==
+        SQLITE_OK) {
+        if (high >= low) {
+            sqlite3_bind_int64(stmt, 1, low);
+            sqlite3_bind_int64(stmt, 2, high);
+        }
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            v = sqlite3_column_int64(stmt, 0);
+        }
     }
     sqlite3_finalize(stmt);
     return v;
 }
 
-// Reads one part on a connection of its own (read-only, to the same file as the QtSql one).
-void read_sqlite_part(const QByteArray& file, SqlitePart& part, const AdSettings& settings,
-                      std::atomic<qint64>& rows) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+void count_sqlite_part(const QByteArray& file, SqlitePart& part) {
+    if (sqlite3_open_v2(file.constData(), &part.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
         return;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(part.db, 5000);
+    const int64_t n = sqlite_integer(
+        part.db,
+        (QStringLiteral("SELECT count(*) FROM (") + items_query(part.part) + u')').toUtf8(),
+        part.low, part.high);
+    part.count = n < 0 ? 0 : static_cast<size_t>(n);
+    part.ok = n >= 0;
+}
+
+void read_sqlite_part(SqlitePart& part, AdRecord* slots, const AdSettings& settings,
+                      std::atomic<qint64>& rows) {
+    part.ok = false;
     const QByteArray sql = joined_query(items_query(part.part)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(part.db, sql.constData(), static_cast<int>(sql.size()), &stmt,
+                           nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(stmt, 1, part.low);
         sqlite3_bind_int64(stmt, 2, part.high);
-        BookBuilder builder(part.book, settings, part.expected, true);
+        // The part's book holds one record at a time, long enough to fill its working fields.
+        BookBuilder builder(part.book, settings, 0, true);
         const SqliteRow row(stmt);
         int rc = SQLITE_OK;
         qint64 since = 0;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             builder.add(row);
+            if (!part.book.records.empty()) {
+                if (part.written < part.count) {
+                    slots[part.written++] = part.book.records.back();
+                } else {
+                    part.overflow.push_back(part.book.records.back());
+                }
+                part.book.records.clear();
+            }
             if (++since == 4096) {
                 rows += since;
                 since = 0;
@@ -508,12 +497,37 @@ void read_sqlite_part(const QByteArray& file, SqlitePart& part, const AdSettings
         part.ok = rc == SQLITE_DONE;
     }
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
+}
+
+// Runs task(part) for every part on up to `threads` threads; the progress is reported on the
+// caller's thread meanwhile.
+template <class Task>
+void on_threads(std::vector<SqlitePart>& parts, unsigned threads, Task task,
+                const std::function<void()>& tick) {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> running{0};
+    const size_t workers = std::min<size_t>(threads, parts.size());
+    running = workers;
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < workers; ++t) {
+        pool.emplace_back([&] {
+            for (size_t k = next++; k < parts.size(); k = next++) {
+                task(parts[k]);
+            }
+            --running;
+        });
+    }
+    while (tick && running.load() > 0) {
+        tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
 }
 
 // The book in parts: each table's range of item numbers cut into pieces that several threads
-// read at once, each into a book of its own, joined in order at the end. The progress is
-// reported from the calling thread. nullopt when a part could not be read.
+// count, then read, at once. nullopt when a part could not be read.
 std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
                                   const AdLoadProgress& progress, qint64 history, qint64 live,
                                   qint64 piece_rows) {
@@ -529,59 +543,103 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
             return;
         }
         const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
-        const int64_t low = sqlite_integer(handle, QStringLiteral("SELECT min(\"item\")") + from);
-        const int64_t high = sqlite_integer(handle, QStringLiteral("SELECT max(\"item\")") + from);
-        // Pieces of some 16k firearms: enough to keep the threads busy to the end, few enough
-        // that each piece's last string block stays a small share.
+        const int64_t low =
+            sqlite_integer(handle, (QStringLiteral("SELECT min(\"item\")") + from).toUtf8());
+        const int64_t high =
+            sqlite_integer(handle, (QStringLiteral("SELECT max(\"item\")") + from).toUtf8());
+        // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the
+        // threads busy to the end, few enough that each piece's last string block stays small.
         const int64_t pieces =
             std::clamp<int64_t>(count / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
         const int64_t width = (high - low) / pieces + 1;
         for (int64_t k = 0; k < pieces; ++k) {
-            const int64_t a = low + k * width;
-            const int64_t b = k + 1 == pieces ? high : a + width - 1;
-            parts.push_back({which, a, b, count / pieces, AdBook(), false});
+            SqlitePart p;
+            p.part = which;
+            p.low = low + k * width;
+            p.high = k + 1 == pieces ? high : p.low + width - 1;
+            parts.push_back(std::move(p));
         }
     };
     cut(Part::history_range, "invt_history", history);
     cut(Part::live_range, "invt", live);
 
-    std::atomic<qint64> rows{0};
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> running{0};
-    auto worker = [&] {
-        for (size_t k = next++; k < parts.size(); k = next++) {
-            read_sqlite_part(path, parts[k], settings, rows);
+    auto close_all = [&parts] {
+        for (SqlitePart& p : parts) {
+            sqlite3_close(p.db);
+            p.db = nullptr;
         }
-        --running;
     };
-    std::vector<std::thread> pool;
-    const size_t workers = std::min<size_t>(threads, parts.size());
-    running = workers;
-    for (size_t t = 0; t < workers; ++t) {
-        pool.emplace_back(worker);
-    }
-    const qint64 expected = history + live;
-    // The progress is reported here, on the caller's thread, until the readers are done.
-    while (progress && running.load() > 0) {
-        progress(std::min(rows.load(), expected), expected);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    for (std::thread& t : pool) {
-        t.join();
-    }
+    on_threads(parts, threads, [&path](SqlitePart& p) { count_sqlite_part(path, p); }, {});
     AdBook book;
     size_t total = 0;
-    for (const SqlitePart& p : parts) {
+    for (SqlitePart& p : parts) {
+        if (!p.ok) {
+            close_all();
+            return std::nullopt;
+        }
+        p.first = total;
+        total += p.count;
+    }
+    book.records.resize(total);
+    std::atomic<qint64> rows{0};
+    const qint64 expected = history + live;
+    on_threads(
+        parts, threads,
+        [&](SqlitePart& p) { read_sqlite_part(p, book.records.data() + p.first, settings, rows); },
+        progress
+            ? std::function<void()>([&] { progress(std::min(rows.load(), expected), expected); })
+            : std::function<void()>());
+    close_all();
+
+    // Each part's strings, forms and police records join the book's; its records move down over
+    // the places that rows removed since the count left empty.
+    QHash<int32_t, int32_t> form_index;
+    std::vector<AdRecord> overflow;
+    size_t w = 0;
+    for (SqlitePart& p : parts) {
         if (!p.ok) {
             return std::nullopt;
         }
-        total += p.book.records.size();
+        const uint32_t shift = book.strings.absorb(std::move(p.book.strings));
+        std::vector<int32_t> form_at(p.book.forms.size());
+        for (size_t k = 0; k < p.book.forms.size(); ++k) {
+            AdForm f = p.book.forms[k];
+            const int32_t num = f.n[static_cast<size_t>(FN::tavix_num)];
+            auto it = form_index.constFind(num);
+            if (it == form_index.cend()) {
+                for (uint32_t& t : f.t) {
+                    t = StringArena::moved(t, shift);
+                }
+                it = form_index.insert(num, static_cast<int32_t>(book.forms.size()));
+                book.forms.push_back(f);
+            }
+            form_at[k] = it.value();
+        }
+        const auto police0 = static_cast<int32_t>(book.police.size());
+        for (AdPolice police : p.book.police) {
+            for (uint32_t& t : police.t) {
+                t = StringArena::moved(t, shift);
+            }
+            book.police.push_back(police);
+        }
+        auto move_record = [&](AdRecord r) {
+            for (uint32_t& t : r.t) {
+                t = StringArena::moved(t, shift);
+            }
+            r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
+            r.police = r.police < 0 ? -1 : r.police + police0;
+            return r;
+        };
+        for (size_t i = p.first; i < p.first + p.written; ++i) {
+            book.records[w++] = move_record(book.records[i]);
+        }
+        for (const AdRecord& r : p.overflow) {
+            overflow.push_back(move_record(r));
+        }
+        p.book = AdBook();
     }
-    book.records.reserve(total);
-    QHash<int32_t, int32_t> form_index;
-    for (SqlitePart& p : parts) {
-        append_part(book, std::move(p.book), form_index);
-    }
+    book.records.resize(w);
+    book.records.insert(book.records.end(), overflow.begin(), overflow.end());
     return book;
 }
 
