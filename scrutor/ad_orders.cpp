@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -54,11 +56,15 @@ uint64_t prefix_of(std::string_view s) {
     return key;
 }
 
+// Twelve bytes a record while an order is built: a million firearms sort several orders at once.
+#pragma pack(push, 4)
 struct Keyed {
     int64_t key;
     uint32_t index;
     bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : index < o.index; }
 };
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == 12);
 
 std::vector<uint32_t> indices_of(const std::vector<Keyed>& keyed) {
     std::vector<uint32_t> out(keyed.size());
@@ -157,6 +163,24 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
 }
 
 template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
+    // The book's numbers and day numbers fit 32 bits: key and index then make one number.
+    std::vector<uint64_t> packed(n);
+    bool fits = true;
+    for (size_t i = 0; i < n && fits; ++i) {
+        const int64_t k = key(i);
+        fits = k >= INT32_MIN && k <= INT32_MAX;
+        const uint32_t biased = static_cast<uint32_t>(static_cast<int32_t>(k)) ^ 0x80000000u;
+        packed[i] = (static_cast<uint64_t>(biased) << 32) | static_cast<uint32_t>(i);
+    }
+    if (fits) {
+        std::sort(packed.begin(), packed.end());
+        std::vector<uint32_t> out(n);
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<uint32_t>(packed[i]);
+        }
+        return out;
+    }
+    packed = {};
     std::vector<Keyed> keyed(n);
     for (size_t i = 0; i < n; ++i) {
         keyed[i] = {key(i), static_cast<uint32_t>(i)};

@@ -1,0 +1,58 @@
+// The one sort rule of the A & D orders: texts in byte order, blank-padded and cut to a width,
+// numbers numerically (beyond 32 bits too), ties in load order.
+#include "scrutor/ad_orders.h"
+
+#include <gtest/gtest.h>
+
+using namespace scrutor;
+
+namespace {
+
+TEST(AdOrders, TextsComparePaddedInByteOrder) {
+    struct Case {
+        const char* a;
+        const char* b;
+        size_t width;
+        int expected;
+    };
+    const Case cases[] = {
+        {"SMITH", "SMITH, J", 0, -1},       // a blank sorts before ","
+        {"SMITH ", "SMITH", 0, 0},          // trailing blanks are padding
+        {" ACME", "ACME", 0, -1},           // a vendor without a first name starts with a blank
+        {"COLT", "Colt", 0, -1},            // upper case before lower case
+        {"A\x01", "A", 0, -1},              // below a blank
+        {"ABCDEFGHIJ", "ABCDEFGHIZ", 9, 0}, // cut to nine characters
+        {"\xc3\xa9X", "\xc3\xa9Y", 1, 0},   // the width counts characters, not bytes
+        {"", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(compare_padded(c.a, c.b, c.width), c.expected);
+        EXPECT_EQ(compare_padded(c.b, c.a, c.width), -c.expected);
+    }
+}
+
+TEST(AdOrders, TextOrderUsesTheRuleAndKeepsTiesInLoadOrder) {
+    const std::vector<std::string_view> keys = {"GLOCK 19 9MM",   "COLT", "GLOCK 19 9MM", "",
+                                                "GLOCK 19 9MM X", "Colt", "GLOCK 19"};
+    EXPECT_EQ(order_by_text(keys), (std::vector<uint32_t>{3, 1, 5, 6, 0, 2, 4}));
+}
+
+TEST(AdOrders, NumbersSortNumericallyWithTiesInLoadOrder) {
+    EXPECT_EQ(order_by_number(std::vector<int64_t>{5, -2, 0, 5, 3}),
+              (std::vector<uint32_t>{1, 2, 4, 0, 3}));
+    // Beyond 32 bits: the wide path.
+    EXPECT_EQ(order_by_number(std::vector<int64_t>{int64_t{1} << 40, 7, -(int64_t{1} << 40), 7}),
+              (std::vector<uint32_t>{2, 1, 3, 0}));
+}
+
+TEST(AdOrders, EveryColumnHasItsOrder) {
+    ASSERT_EQ(ad_columns().size(), ad_order_count);
+    for (const AdColumn& c : ad_columns()) {
+        EXPECT_EQ(ad_order_named(QString::fromLatin1(c.name)), c.order);
+        EXPECT_EQ(ad_column_of(c.order).header, c.header);
+    }
+    EXPECT_EQ(ad_order_named(u"price"), std::nullopt);
+}
+
+} // namespace
