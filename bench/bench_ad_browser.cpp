@@ -8,6 +8,7 @@
 //   AD_BENCH_PG=HOST:PORT/DB?user=U bench_ad_browser   also on that PostgreSQL server (run it
 //                                              with its default durability: never fsync=off)
 //   AD_BENCH_KEEP=DIR bench_ad_browser         keeps (and reuses) the seeded data folders in DIR
+//   AD_BENCH_ENGINES=postgresql                only those engines
 //
 // Each size is measured in a child process of its own (`bench_ad_browser --measure DIR`), so
 // that its peak RSS is its own; bytes per firearm compare it with the same child on an empty
@@ -357,7 +358,11 @@ int parent() {
     if (!pg.isEmpty()) {
         engines.push_back({"postgresql", pg});
     }
+    const QString only = qEnvironmentVariable("AD_BENCH_ENGINES"); // e.g. "postgresql"
     for (const Engine& e : engines) {
+        if (!only.isEmpty() && !only.split(u',').contains(QLatin1String(e.name))) {
+            continue;
+        }
         auto folder_for = [&](qint64 n, QString* schema) {
             *schema = QStringLiteral("bench_ad_%1").arg(n);
             QString target = e.postgres;
@@ -404,6 +409,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && args[1] == u"--query") { // the joined query, for the engines' own tools
+        std::printf("%s\n", qPrintable(ad_book_query()));
+        return 0;
+    }
     if (args.size() == 3 && args[1] == u"--measure") {
         return measure(args[2]);
     }

@@ -591,16 +591,17 @@ bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
     if (!found) {
         return false;
     }
-    auto copy = [this, &r](const store::Record& from) {
+    // Every field of a store record that the packed record also has.
+    auto copy = [this](auto& packed, const store::Record& from) {
         const std::vector<store::Field>& fields = from.table().fields;
         for (size_t i = 0; i < fields.size(); ++i) {
-            book_.set(r, fields[i].name, from.at(i));
+            book_.set(packed, fields[i].name, from.at(i));
         }
     };
-    copy(*found);
+    copy(r, *found);
     // The details merge of this row alone.
     if (const auto details = db.find(store::table(u"invt_guns"), u"item", item)) {
-        copy(*details);
+        copy(r, *details);
     }
     r.form = -1;
     const int tavix = r.n[static_cast<size_t>(N::tavix_num)];
@@ -609,10 +610,7 @@ bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
                 db.select_first(store::table(u"tavix_forms"), QStringLiteral("\"tavix_num\" = ?"),
                                 {tavix}, QStringLiteral("tavix_num"))) {
             AdForm f;
-            const std::vector<store::Field>& fields = form->table().fields;
-            for (size_t i = 0; i < fields.size(); ++i) {
-                book_.set(f, fields[i].name, form->at(i));
-            }
+            copy(f, *form);
             r.form = static_cast<int32_t>(book_.forms.size());
             book_.forms.push_back(f);
         }
@@ -620,10 +618,7 @@ bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
     r.police = -1;
     if (const auto police = db.find(store::table(u"polcinvt"), u"item", item)) {
         AdPolice p;
-        const std::vector<store::Field>& fields = police->table().fields;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            book_.set(p, fields[i].name, police->at(i));
-        }
+        copy(p, *police);
         r.police = static_cast<int32_t>(book_.police.size());
         book_.police.push_back(p);
     }

@@ -671,7 +671,33 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
     return ok;
 }
 
+// The engine's own connection under the QtSql one.
+struct EngineHandle {
+    sqlite3* sqlite = nullptr;
+    PGconn* pg = nullptr;
+};
+
+EngineHandle engine_handle(store::Database& db) {
+    const QVariant handle = db.connection().driver()->handle();
+    EngineHandle h;
+    if (!handle.isValid()) {
+        return h;
+    }
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        h.sqlite = *static_cast<sqlite3* const*>(handle.data());
+    } else if (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+               qstrcmp(handle.typeName(), "pg_conn*") == 0) { // the name Qt registers it under
+        h.pg = *static_cast<PGconn* const*>(handle.data());
+    }
+    return h;
+}
+
 } // namespace
+
+bool engine_reader_available(store::Database& db) {
+    const EngineHandle h = engine_handle(db);
+    return h.sqlite != nullptr || h.pg != nullptr;
+}
 
 QString ad_book_query() {
     return joined_query(items_query(Part::all));
@@ -711,19 +737,15 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
     // Each attempt builds a book of its own: a reader that fails half-way leaves nothing behind,
     // and QtSql then reads the rows again, reporting any failure through the error hook.
     std::optional<AdBook> book;
-    const QVariant handle = db.connection().driver()->handle();
-    if (reader == AdReader::engine && handle.isValid()) {
-        if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-            if (auto* h = *static_cast<sqlite3* const*>(handle.data())) {
-                book = load_sqlite(h, settings, progress, history, live, piece_rows);
-            }
-        } else if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
-            if (auto* h = *static_cast<PGconn* const*>(handle.data())) {
-                AdBook fresh;
-                BookBuilder builder(fresh, settings, expected, false);
-                if (load_postgresql(h, builder, fresh, progress, expected)) {
-                    book = std::move(fresh);
-                }
+    if (reader == AdReader::engine) {
+        const EngineHandle h = engine_handle(db);
+        if (h.sqlite != nullptr) {
+            book = load_sqlite(h.sqlite, settings, progress, history, live, piece_rows);
+        } else if (h.pg != nullptr) {
+            AdBook fresh;
+            BookBuilder builder(fresh, settings, expected, false);
+            if (load_postgresql(h.pg, builder, fresh, progress, expected)) {
+                book = std::move(fresh);
             }
         }
     }

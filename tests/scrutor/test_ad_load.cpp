@@ -308,6 +308,7 @@ TEST_P(AdLoad, TheEngineReaderGivesTheBookQtSqlGives) {
     AdSettings settings;
     settings.gun.g_first = QStringLiteral("IN");
     settings.gun.g_date = QDate(2023, 12, 31);
+    ASSERT_TRUE(engine_reader_available(folder.db())); // else both loads below are QtSql's
     int calls = 0;
     qint64 last_read = -1, last_expected = -1;
     const AdBook engine = load_ad_book(folder.db(), settings, [&](qint64 read, qint64 expected) {
