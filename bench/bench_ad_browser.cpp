@@ -220,9 +220,12 @@ int measure(const QString& dir) {
         std::fprintf(stderr, "bench_ad_browser: the browser did not open\n");
         return 1;
     }
-    // The load alone through each reader, for the record.
+    // The load alone through each reader, and the orders built from it, for the record.
+    AdBook loaded;
     out[QStringLiteral("load_engine_ms")] =
-        time_ms([&] { load_ad_book(*db, services.settings, {}, AdReader::engine); });
+        time_ms([&] { loaded = load_ad_book(*db, services.settings, {}, AdReader::engine); });
+    out[QStringLiteral("orders_ms")] =
+        time_ms([&] { AdBrowser built(std::move(loaded), services.settings, services.data_dir); });
     if (qEnvironmentVariableIsSet("AD_BENCH_QTSQL")) {
         out[QStringLiteral("load_qtsql_ms")] =
             time_ms([&] { load_ad_book(*db, services.settings, {}, AdReader::qtsql); });
@@ -319,7 +322,8 @@ void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonOb
                                    static_cast<double>(n);
     std::printf("%-10s %8lld  opening %8.0f ms  %s %7.0f ms  ratio %5.2fx  load %7.0f ms  "
                 "filter <= %5.1f ms  text <= %5.1f ms  five %5.1f ms  clear %5.1f ms  "
-                "screen text %5.1f ms  sort <= %5.1f ms  %5.0f B/firearm (logic %4.0f)\n",
+                "screen text %5.1f ms  sort <= %5.1f ms  %5.0f B/firearm (logic %4.0f)  "
+                "orders %5.0f ms\n",
                 engine, static_cast<long long>(n), opening, copy_ms ? "\\copy" : "count", floor,
                 opening / floor, r[QStringLiteral("load_engine_ms")].toDouble(),
                 r[QStringLiteral("worst_single_ms")].toDouble(),
@@ -329,7 +333,8 @@ void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonOb
                 r[QStringLiteral("screen_text_ms")].toDouble(),
                 r[QStringLiteral("worst_sort_ms")].toDouble(), bytes,
                 static_cast<double>(r[QStringLiteral("logic_bytes")].toInteger()) /
-                    static_cast<double>(std::max<qint64>(n, 1)));
+                    static_cast<double>(std::max<qint64>(n, 1)),
+                r[QStringLiteral("orders_ms")].toDouble());
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("AD_BENCH_VERBOSE")) {
         std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());

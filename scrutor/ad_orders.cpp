@@ -47,13 +47,15 @@ std::string_view cut_chars(std::string_view s, size_t width) {
 }
 
 // The first eight bytes, blank-padded, as one number in the same order as the bytes.
-uint64_t prefix_of(std::string_view s) {
+// Eight bytes of a text from `at`, blank-padded, as one signed number in the same order as the
+// bytes (the top bit flipped).
+int64_t chunk_of(std::string_view s, size_t at) {
     uint64_t key = 0;
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = at; i < at + 8; ++i) {
         const unsigned char c = i < s.size() ? static_cast<unsigned char>(s[i]) : ' ';
         key = (key << 8) | c;
     }
-    return key;
+    return static_cast<int64_t>(key ^ (uint64_t{1} << 63));
 }
 
 // Twelve bytes a record while an order is built: a million firearms sort several orders at once.
@@ -106,17 +108,10 @@ const AdColumn& ad_column_of(AdOrder order) {
 int compare_padded(std::string_view a, std::string_view b, size_t width) {
     a = cut_chars(a, width);
     b = cut_chars(b, width);
-    const size_t n = std::min(a.size(), b.size());
-    const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-    if (c != 0) {
-        return c < 0 ? -1 : 1;
-    }
-    // The longer text goes on against the other's padding.
-    const int sign = a.size() > n ? 1 : -1;
-    for (const char ch : (a.size() > n ? a : b).substr(n)) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (u != ' ') {
-            return u < ' ' ? -sign : sign;
+    for (size_t at = 0; at < std::max(a.size(), b.size()); at += 8) {
+        const int64_t x = chunk_of(a, at), y = chunk_of(b, at);
+        if (x != y) {
+            return x < y ? -1 : 1;
         }
     }
     return 0;
@@ -134,30 +129,42 @@ namespace {
 
 // Sorts record indices by text keys; `key(i)` gives record i's text.
 template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
+    auto text = [&key, width](uint32_t i) { return cut_chars(key(i), width); };
     std::vector<Keyed> keyed(n);
     for (size_t i = 0; i < n; ++i) {
-        // The prefix as a signed number keeps the byte order: flip the top bit.
-        const uint64_t p = prefix_of(cut_chars(key(i), width)) ^ (uint64_t{1} << 63);
-        keyed[i] = {static_cast<int64_t>(p), static_cast<uint32_t>(i)};
+        keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
     }
     std::sort(keyed.begin(), keyed.end());
-    // Texts longer than the prefix are told apart within each run of one prefix.
-    for (size_t from = 0; from < keyed.size();) {
-        size_t to = from + 1;
-        bool longer = key(keyed[from].index).size() > 8;
-        while (to < keyed.size() && keyed[to].key == keyed[from].key) {
-            longer = longer || key(keyed[to].index).size() > 8;
-            ++to;
+    // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
+    // equal texts are left in index order.
+    struct Run {
+        size_t from, to, at;
+    };
+    std::vector<Run> runs;
+    auto find_runs = [&](size_t from, size_t to, size_t at) {
+        for (size_t a = from; a < to;) {
+            size_t b = a + 1;
+            bool longer = text(keyed[a].index).size() > at;
+            while (b < to && keyed[b].key == keyed[a].key) {
+                longer = longer || text(keyed[b].index).size() > at;
+                ++b;
+            }
+            if (longer && b - a > 1) {
+                runs.push_back({a, b, at});
+            }
+            a = b;
         }
-        if (longer && to - from > 1) {
-            std::sort(keyed.begin() + static_cast<ptrdiff_t>(from),
-                      keyed.begin() + static_cast<ptrdiff_t>(to),
-                      [&key, width](const Keyed& x, const Keyed& y) {
-                          const int c = compare_padded(key(x.index), key(y.index), width);
-                          return c != 0 ? c < 0 : x.index < y.index;
-                      });
+    };
+    find_runs(0, n, 8);
+    while (!runs.empty()) {
+        const Run r = runs.back();
+        runs.pop_back();
+        for (size_t k = r.from; k < r.to; ++k) {
+            keyed[k].key = chunk_of(text(keyed[k].index), r.at);
         }
-        from = to;
+        std::sort(keyed.begin() + static_cast<ptrdiff_t>(r.from),
+                  keyed.begin() + static_cast<ptrdiff_t>(r.to));
+        find_runs(r.from, r.to, r.at + 8);
     }
     return indices_of(keyed);
 }
