@@ -426,7 +426,6 @@ bool load_qtsql(store::Database& db, BookBuilder& builder, const AdBook& book,
 struct SqlitePart {
     Part part;
     int64_t low, high;
-    sqlite3* db = nullptr;
     size_t first = 0, count = 0, written = 0;
     std::vector<AdRecord> overflow; // rows added to the store since they were counted
     AdBook book;
@@ -450,27 +449,38 @@ int64_t sqlite_integer(sqlite3* db, const QByteArray& sql, int64_t low = 0, int6
     return v;
 }
 
-void count_sqlite_part(const QByteArray& file, SqlitePart& part) {
-    if (sqlite3_open_v2(file.constData(), &part.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+// A reading thread's own connection: read-only, to the same file as the QtSql one, with a small
+// page cache of its own (the file's pages are cached by the system for all of them).
+sqlite3* open_reader(const QByteArray& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        return;
+        sqlite3_close(db);
+        return nullptr;
     }
-    sqlite3_busy_timeout(part.db, 5000);
-    const int64_t n = sqlite_integer(
-        part.db,
-        (QStringLiteral("SELECT count(*) FROM (") + items_query(part.part) + u')').toUtf8(),
-        part.low, part.high);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void count_sqlite_part(sqlite3* db, SqlitePart& part) {
+    const int64_t n = db == nullptr ? -1
+                                    : sqlite_integer(db,
+                                                     (QStringLiteral("SELECT count(*) FROM (") +
+                                                      items_query(part.part) + u')')
+                                                         .toUtf8(),
+                                                     part.low, part.high);
     part.count = n < 0 ? 0 : static_cast<size_t>(n);
     part.ok = n >= 0;
 }
 
-void read_sqlite_part(SqlitePart& part, AdRecord* slots, const AdSettings& settings,
+void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSettings& settings,
                       std::atomic<qint64>& rows) {
     part.ok = false;
     const QByteArray sql = joined_query(items_query(part.part)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(part.db, sql.constData(), static_cast<int>(sql.size()), &stmt,
-                           nullptr) == SQLITE_OK) {
+    if (db != nullptr && sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()),
+                                            &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(stmt, 1, part.low);
         sqlite3_bind_int64(stmt, 2, part.high);
         // The part's book holds one record at a time, long enough to fill its working fields.
@@ -499,20 +509,20 @@ void read_sqlite_part(SqlitePart& part, AdRecord* slots, const AdSettings& setti
     sqlite3_finalize(stmt);
 }
 
-// Runs task(part) for every part on up to `threads` threads; the progress is reported on the
-// caller's thread meanwhile.
+// Runs task(connection, part) for every part on one thread per connection; the progress is
+// reported on the caller's thread meanwhile.
 template <class Task>
-void on_threads(std::vector<SqlitePart>& parts, unsigned threads, Task task,
+void on_threads(std::vector<SqlitePart>& parts, const std::vector<sqlite3*>& connections, Task task,
                 const std::function<void()>& tick) {
     std::atomic<size_t> next{0};
     std::atomic<size_t> running{0};
-    const size_t workers = std::min<size_t>(threads, parts.size());
+    const size_t workers = std::min(connections.size(), parts.size());
     running = workers;
     std::vector<std::thread> pool;
     for (size_t t = 0; t < workers; ++t) {
-        pool.emplace_back([&] {
+        pool.emplace_back([&, t] {
             for (size_t k = next++; k < parts.size(); k = next++) {
-                task(parts[k]);
+                task(connections[t], parts[k]);
             }
             --running;
         });
@@ -563,13 +573,17 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     cut(Part::history_range, "invt_history", history);
     cut(Part::live_range, "invt", live);
 
-    auto close_all = [&parts] {
-        for (SqlitePart& p : parts) {
-            sqlite3_close(p.db);
-            p.db = nullptr;
+    std::vector<sqlite3*> connections;
+    for (unsigned t = 0; t < std::min<size_t>(threads, parts.size()); ++t) {
+        connections.push_back(open_reader(path));
+    }
+    auto close_all = [&connections] {
+        for (sqlite3* c : connections) {
+            sqlite3_close(c);
         }
+        connections.clear();
     };
-    on_threads(parts, threads, [&path](SqlitePart& p) { count_sqlite_part(path, p); }, {});
+    on_threads(parts, connections, count_sqlite_part, {});
     AdBook book;
     size_t total = 0;
     for (SqlitePart& p : parts) {
@@ -584,8 +598,10 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     std::atomic<qint64> rows{0};
     const qint64 expected = history + live;
     on_threads(
-        parts, threads,
-        [&](SqlitePart& p) { read_sqlite_part(p, book.records.data() + p.first, settings, rows); },
+        parts, connections,
+        [&](sqlite3* c, SqlitePart& p) {
+            read_sqlite_part(c, p, book.records.data() + p.first, settings, rows);
+        },
         progress
             ? std::function<void()>([&] { progress(std::min(rows.load(), expected), expected); })
             : std::function<void()>());
