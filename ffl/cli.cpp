@@ -1,5 +1,6 @@
 #include "ffl/cli.h"
 
+#include "ffl/ad_show.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/info.h"
@@ -13,6 +14,15 @@ namespace ffl {
 namespace {
 
 using CommandFn = int (*)(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// The A & D book's sub-commands.
+int cmd_ad(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (!args.isEmpty() && args.first() == u"show") {
+        return run_ad_show(args.mid(1), out, err);
+    }
+    err << "ffl ad: usage: ffl ad show [--data DIR] ITEM [--json]\n";
+    return 2;
+}
 
 struct Command {
     const char* name;
@@ -68,6 +78,11 @@ const Command commands[] = {
     {"seed", &cmd_seed,
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms (a large A & D book for "
      "benchmarks) in one transaction.\n"},
+    {"ad", &cmd_ad,
+     "ffl ad show [--data DIR] ITEM [--json]\n"
+     "Shows what the examiner's record view shows for the firearm ITEM: the firearm,\n"
+     "acquisition and disposition panels with their captions, the status line, which buttons\n"
+     "are enabled, then its edit history and its NICS check history.\n"},
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
 };
 

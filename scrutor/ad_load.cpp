@@ -86,11 +86,11 @@ void read_packed(P& p, StringArena& strings, const QSqlQuery& q, int first,
     }
 }
 
-} // namespace
-
-QString ad_book_query() {
+// The joined query of the whole book, or (one_item) of the records of one item.
+QString book_query(bool one_item) {
     const QString items_hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
     const QString items_live = columns_of("h", QStringLiteral("invt"), item_columns());
+    const QString item_clause = one_item ? QStringLiteral(" AND h.\"item\" = ?") : QString();
     QStringList item_names;
     for (const Column& c : item_columns()) {
         item_names << QStringLiteral("i.") + store::quoted(c.name);
@@ -103,13 +103,20 @@ QString ad_book_query() {
            QStringLiteral(",p.\"item\",") +
            columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
            QStringLiteral(" FROM (SELECT 0 AS src,") + items_hist +
-           QStringLiteral(" FROM \"invt_history\" h WHERE h.\"catid\" = ? UNION ALL SELECT 1,") +
-           items_live +
-           QStringLiteral(" FROM \"invt\" h WHERE h.\"catid\" = ?) i"
+           QStringLiteral(" FROM \"invt_history\" h WHERE h.\"catid\" = ?") + item_clause +
+           QStringLiteral(" UNION ALL SELECT 1,") + items_live +
+           QStringLiteral(" FROM \"invt\" h WHERE h.\"catid\" = ?") + item_clause +
+           QStringLiteral(") i"
                           " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
                           " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
                           " AND f.\"tavix_num\" = g.\"tavix_num\""
                           " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
+}
+
+} // namespace
+
+QString ad_book_query() {
+    return book_query(false);
 }
 
 QVariantList ad_book_binds() {
@@ -128,8 +135,12 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
     r.set_flag(L::tagmove, false);
 }
 
-AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
-    AdBook book;
+namespace {
+
+// Streams the rows of the joined query into the book's packed records.
+void read_book_rows(AdBook& book, store::Database& db, const QString& sql,
+                    const QVariantList& binds, const AdSettings& settings,
+                    std::vector<bool>* live = nullptr) {
     const int item_pos = 1;
     const int gun_pos = item_pos + static_cast<int>(item_columns().size());
     const int gun_item_pos = gun_pos + static_cast<int>(gun_columns().size());
@@ -138,17 +149,9 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
     const int police_item_pos = form_pos + static_cast<int>(form_columns().size());
     const int police_pos = police_item_pos + 1;
 
-    const qint64 expected =
-        db.count(store::table(u"invt_history"), QStringLiteral("\"catid\" = ?"),
-                 {category_firearm}) +
-        db.count(store::table(u"invt"), QStringLiteral("\"catid\" = ?"), {category_firearm});
-    if (expected > 0) {
-        book.records.reserve(static_cast<size_t>(expected));
-    }
-
-    auto q = db.exec(ad_book_query(), ad_book_binds());
+    auto q = db.exec(sql, binds);
     if (!q) {
-        return book;
+        return;
     }
     QHash<int32_t, int32_t> form_index;
     // A second details, form or police record of one item would repeat its row; the first wins.
@@ -184,7 +187,40 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
         }
         book.records.push_back(r);
         compute_working_fields(book, book.records.size() - 1, settings);
+        if (live != nullptr) {
+            live->push_back(q->value(0).toInt() != 0);
+        }
     }
+}
+
+} // namespace
+
+AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
+    AdBook book;
+    const qint64 expected =
+        db.count(store::table(u"invt_history"), QStringLiteral("\"catid\" = ?"),
+                 {category_firearm}) +
+        db.count(store::table(u"invt"), QStringLiteral("\"catid\" = ?"), {category_firearm});
+    if (expected > 0) {
+        book.records.reserve(static_cast<size_t>(expected));
+    }
+    read_book_rows(book, db, ad_book_query(), ad_book_binds(), settings);
+    return book;
+}
+
+AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings) {
+    AdBook book;
+    std::vector<bool> live;
+    read_book_rows(book, db, book_query(true), {category_firearm, item, category_firearm, item},
+                   settings, &live);
+    // The live item wins over its archived copy, as the browser's refresh finds it.
+    for (size_t i = 1; i < book.records.size(); ++i) {
+        if (live[i] && !live[0]) {
+            std::swap(book.records[0], book.records[i]);
+            break;
+        }
+    }
+    book.records.resize(std::min<size_t>(book.records.size(), 1));
     return book;
 }
 

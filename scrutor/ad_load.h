@@ -21,4 +21,9 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
 
 AdBook load_ad_book(store::Database& db, const AdSettings& settings);
 
+// A book of the one firearm `item` as it stands in the store now: its `invt` record, else its
+// `invt_history` record, merged and linked like the whole book's. Empty when the store has no
+// firearm of that item number.
+AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings);
+
 } // namespace scrutor
