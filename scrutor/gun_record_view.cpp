@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 
 namespace scrutor {
 namespace {
@@ -58,6 +60,11 @@ const char* const disposition_rows[] = {
     "lbl_issuer",    "txt_issuer",    "lbl_gundln",        "txt_gundln",    "lbl_gundlnexp",
     "txt_gundlnexp", "txt_gundlnnev", "lbl_gunss",         "txt_gunss"};
 
+// Boxes shown in place of the box before them.
+const QLatin1StringView alternates[] = {
+    QLatin1StringView("txt_gunadlnnev"), QLatin1StringView("txt_tavix_id_type"),
+    QLatin1StringView("txt_issuer"), QLatin1StringView("txt_gundlnnev")};
+
 } // namespace
 
 GunRecordView::GunRecordView(store::Database& db, QString data_dir, AdSettings settings, AdRow row)
@@ -90,6 +97,7 @@ QStringList GunRecordView::list_items(const QString& name) {
 }
 
 void GunRecordView::build_controls() {
+    // Boxes that take turns in one place share their column; see `alternates`.
     auto add = [this](const char* name, ViewPanel panel, int row, ViewKind kind,
                       const QString& text = {}) {
         ViewControl c;
@@ -98,6 +106,17 @@ void GunRecordView::build_controls() {
         c.row = row;
         c.kind = kind;
         c.text = text;
+        if (kind != ViewKind::caption) {
+            int last = 0;
+            for (const ViewControl& o : controls_) {
+                if (o.panel == panel && o.row == row && o.kind != ViewKind::caption) {
+                    last = o.column;
+                }
+            }
+            const bool alternate = std::find(std::begin(alternates), std::end(alternates),
+                                             c.name) != std::end(alternates);
+            c.column = alternate && last > 0 ? last : last + 1;
+        }
         // The lists are read-only: a drop-down cannot be opened in this view.
         c.enabled = kind != ViewKind::list;
         controls_.push_back(c);

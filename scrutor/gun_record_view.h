@@ -40,11 +40,13 @@ enum class ViewKind {
     button,
 };
 
-// One control of the view. `row` places it in its panel; controls of one row read left to right.
+// One control of the view. `row` and `column` place it in its panel (captions in column 0);
+// controls that take turns in one place share a column.
 struct ViewControl {
     QString name;
     ViewPanel panel = ViewPanel::firearm;
     int row = 0;
+    int column = 0;
     ViewKind kind = ViewKind::text;
     QString text; // caption, value, the list's text or the button's caption
     bool visible = true;
