@@ -22,6 +22,7 @@ GunLogEditorEditBrowse::GunLogEditorEditBrowse(store::Database& db, qint64 item,
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->horizontalHeader()->setStretchLastSection(true);
+    fit_columns_to_headers(grid_);
     if (logic_.current() >= 0) {
         grid_->setCurrentIndex(model->index(static_cast<int>(logic_.current()), 0));
     }

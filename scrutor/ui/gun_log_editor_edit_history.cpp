@@ -25,6 +25,7 @@ GunLogEditorEditHistory::GunLogEditorEditHistory(store::Database& db, qint64 ite
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->horizontalHeader()->setStretchLastSection(true);
+    fit_columns_to_headers(grid_);
     grid_->installEventFilter(this);
 
     changes_ = new QPlainTextEdit(this);

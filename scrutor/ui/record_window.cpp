@@ -4,7 +4,9 @@
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
 
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 
 namespace scrutor::ui {
 
@@ -76,6 +78,15 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
         return {};
     }
     return headers_.at(section);
+}
+
+void fit_columns_to_headers(QTableView* list) {
+    const QFontMetrics metrics(list->horizontalHeader()->font());
+    QAbstractItemModel* model = list->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString header = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        list->setColumnWidth(c, std::max(90, metrics.horizontalAdvance(header) + 24));
+    }
 }
 
 } // namespace scrutor::ui

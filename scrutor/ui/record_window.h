@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+class QTableView;
+
 namespace scrutor::ui {
 
 class RecordWindow : public QDialog {
@@ -41,5 +43,8 @@ private:
     std::function<size_t()> count_;
     std::function<QString(size_t, int)> cell_;
 };
+
+// Each column at least as wide as its header.
+void fit_columns_to_headers(QTableView* list);
 
 } // namespace scrutor::ui
