@@ -1,5 +1,7 @@
 #include "ffl/ad_show.h"
 
+#include "ffl/ad.h"
+
 #include "ffl/options.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_load.h"
@@ -208,7 +210,7 @@ void print_ad_show(const QJsonObject& shown, QTextStream& out) {
     print_history(shown.value(u"nics_checks").toObject(), out);
 }
 
-int run_ad_show(const QStringList& args, QTextStream& out, QTextStream& err) {
+int cmd_ad_show(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
     auto o = parse_options(args, {QStringLiteral("--data")}, {QStringLiteral("--json")}, &error);
     if (!o) {
@@ -234,9 +236,7 @@ int run_ad_show(const QStringList& args, QTextStream& out, QTextStream& err) {
     for (const runtime::MemError& e : errors) {
         err << "ffl " << command << ": " << e.file << ": " << e.reason << " (defaults used)\n";
     }
-    scrutor::AdSettings settings;
-    settings.defaults = s.defaults;
-    settings.gun = s.gun;
+    const scrutor::AdSettings settings = scrutor::ad_settings_of(s);
     bool found = false;
     const QJsonObject shown = ad_show(*db, o->data_folder(), settings, item, &found);
     if (!found) {

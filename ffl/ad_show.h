@@ -17,7 +17,4 @@ QJsonObject ad_show(store::Database& db, const QString& data_dir,
                     const scrutor::AdSettings& settings, qint64 item, bool* found);
 void print_ad_show(const QJsonObject& shown, QTextStream& out);
 
-// `ffl ad show [--data DIR] ITEM [--json]` (the arguments after "show").
-int run_ad_show(const QStringList& args, QTextStream& out, QTextStream& err);
-
 } // namespace ffl

@@ -1,6 +1,6 @@
 #include "ffl/cli.h"
 
-#include "ffl/ad_show.h"
+#include "ffl/ad.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/info.h"
@@ -15,19 +15,11 @@ namespace {
 
 using CommandFn = int (*)(const QStringList& args, QTextStream& out, QTextStream& err);
 
-// The A & D book's sub-commands.
-int cmd_ad(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (!args.isEmpty() && args.first() == u"show") {
-        return run_ad_show(args.mid(1), out, err);
-    }
-    err << "ffl ad: usage: ffl ad show [--data DIR] ITEM [--json]\n";
-    return 2;
-}
-
 struct Command {
     const char* name;
     CommandFn run;
-    const char* help; // the first line is the usage line shown by `ffl --help`
+    const char* help;      // the first line is the usage line shown by `ffl --help`
+    bool own_help = false; // a command of sub-commands answers --help itself
 };
 
 // One line per command; `ffl COMMAND --help` prints its help.
@@ -79,10 +71,10 @@ const Command commands[] = {
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms (a large A & D book for "
      "benchmarks) in one transaction.\n"},
     {"ad", &cmd_ad,
-     "ffl ad show [--data DIR] ITEM [--json]\n"
-     "Shows what the examiner's record view shows for the firearm ITEM: the firearm,\n"
-     "acquisition and disposition panels with their captions, the status line, which buttons\n"
-     "are enabled, then its edit history and its NICS check history.\n"},
+     "ffl ad search|tag ... [--data DIR]\n"
+     "The A & D book as the examiner station searches it; ffl ad --help lists the "
+     "sub-commands.\n",
+     true},
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
 };
 
@@ -107,7 +99,7 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         if (name != QLatin1String(c.name)) {
             continue;
         }
-        if (args.contains(QStringLiteral("--help"))) {
+        if (args.contains(QStringLiteral("--help")) && !c.own_help) {
             out << "usage: " << c.help;
             return 0;
         }

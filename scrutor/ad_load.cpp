@@ -86,11 +86,11 @@ void read_packed(P& p, StringArena& strings, const QSqlQuery& q, int first,
     }
 }
 
-// The joined query of the whole book, or (one_item) of the records of one item.
-QString book_query(bool one_item) {
+} // namespace
+
+QString ad_book_query() {
     const QString items_hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
     const QString items_live = columns_of("h", QStringLiteral("invt"), item_columns());
-    const QString item_clause = one_item ? QStringLiteral(" AND h.\"item\" = ?") : QString();
     QStringList item_names;
     for (const Column& c : item_columns()) {
         item_names << QStringLiteral("i.") + store::quoted(c.name);
@@ -103,20 +103,13 @@ QString book_query(bool one_item) {
            QStringLiteral(",p.\"item\",") +
            columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
            QStringLiteral(" FROM (SELECT 0 AS src,") + items_hist +
-           QStringLiteral(" FROM \"invt_history\" h WHERE h.\"catid\" = ?") + item_clause +
-           QStringLiteral(" UNION ALL SELECT 1,") + items_live +
-           QStringLiteral(" FROM \"invt\" h WHERE h.\"catid\" = ?") + item_clause +
-           QStringLiteral(") i"
+           QStringLiteral(" FROM \"invt_history\" h WHERE h.\"catid\" = ? UNION ALL SELECT 1,") +
+           items_live +
+           QStringLiteral(" FROM \"invt\" h WHERE h.\"catid\" = ?) i"
                           " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
                           " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
                           " AND f.\"tavix_num\" = g.\"tavix_num\""
                           " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
-}
-
-} // namespace
-
-QString ad_book_query() {
-    return book_query(false);
 }
 
 QVariantList ad_book_binds() {
@@ -135,12 +128,16 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
     r.set_flag(L::tagmove, false);
 }
 
-namespace {
+AdSettings ad_settings_of(const runtime::Settings& settings) {
+    AdSettings out;
+    out.defaults = settings.defaults;
+    out.gun = settings.gun;
+    return out;
+}
 
-// Streams the rows of the joined query into the book's packed records.
-void read_book_rows(AdBook& book, store::Database& db, const QString& sql,
-                    const QVariantList& binds, const AdSettings& settings,
-                    std::vector<bool>* live = nullptr) {
+AdBook load_ad_book(store::Database& db, const AdSettings& settings,
+                    const AdLoadProgress& progress) {
+    AdBook book;
     const int item_pos = 1;
     const int gun_pos = item_pos + static_cast<int>(item_columns().size());
     const int gun_item_pos = gun_pos + static_cast<int>(gun_columns().size());
@@ -149,9 +146,17 @@ void read_book_rows(AdBook& book, store::Database& db, const QString& sql,
     const int police_item_pos = form_pos + static_cast<int>(form_columns().size());
     const int police_pos = police_item_pos + 1;
 
-    auto q = db.exec(sql, binds);
+    const qint64 expected =
+        db.count(store::table(u"invt_history"), QStringLiteral("\"catid\" = ?"),
+                 {category_firearm}) +
+        db.count(store::table(u"invt"), QStringLiteral("\"catid\" = ?"), {category_firearm});
+    if (expected > 0) {
+        book.records.reserve(static_cast<size_t>(expected));
+    }
+
+    auto q = db.exec(ad_book_query(), ad_book_binds());
     if (!q) {
-        return;
+        return book;
     }
     QHash<int32_t, int32_t> form_index;
     // A second details, form or police record of one item would repeat its row; the first wins.
@@ -187,40 +192,75 @@ void read_book_rows(AdBook& book, store::Database& db, const QString& sql,
         }
         book.records.push_back(r);
         compute_working_fields(book, book.records.size() - 1, settings);
-        if (live != nullptr) {
-            live->push_back(q->value(0).toInt() != 0);
+        if (progress && (book.records.size() & 0x3fff) == 0) {
+            progress(static_cast<qint64>(book.records.size()), expected);
         }
     }
+    if (progress) {
+        progress(static_cast<qint64>(book.records.size()), expected);
+    }
+    return book;
 }
 
-} // namespace
-
-AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
-    AdBook book;
-    const qint64 expected =
-        db.count(store::table(u"invt_history"), QStringLiteral("\"catid\" = ?"),
-                 {category_firearm}) +
-        db.count(store::table(u"invt"), QStringLiteral("\"catid\" = ?"), {category_firearm});
-    if (expected > 0) {
-        book.records.reserve(static_cast<size_t>(expected));
+bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSettings& settings) {
+    AdRecord& r = book.records[rec];
+    const qint64 item = r.n[static_cast<size_t>(N::item)];
+    std::optional<store::Record> found = db.find(store::table(u"invt"), u"item", item);
+    if (!found) {
+        found = db.find(store::table(u"invt_history"), u"item", item);
     }
-    read_book_rows(book, db, ad_book_query(), ad_book_binds(), settings);
-    return book;
+    if (!found) {
+        return false;
+    }
+    auto copy = [&book, &r](const store::Record& from) {
+        const std::vector<store::Field>& fields = from.table().fields;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            book.set(r, fields[i].name, from.at(i));
+        }
+    };
+    copy(*found);
+    // The details merge of this row alone.
+    if (const auto details = db.find(store::table(u"invt_guns"), u"item", item)) {
+        copy(*details);
+    }
+    r.form = -1;
+    const int tavix = r.n[static_cast<size_t>(N::tavix_num)];
+    if (tavix != 0) {
+        if (const auto form =
+                db.select_first(store::table(u"tavix_forms"), QStringLiteral("\"tavix_num\" = ?"),
+                                {tavix}, QStringLiteral("tavix_num"))) {
+            AdForm f;
+            const std::vector<store::Field>& fields = form->table().fields;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                book.set(f, fields[i].name, form->at(i));
+            }
+            r.form = static_cast<int32_t>(book.forms.size());
+            book.forms.push_back(f);
+        }
+    }
+    r.police = -1;
+    if (const auto police = db.find(store::table(u"polcinvt"), u"item", item)) {
+        AdPolice p;
+        const std::vector<store::Field>& fields = police->table().fields;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            book.set(p, fields[i].name, police->at(i));
+        }
+        r.police = static_cast<int32_t>(book.police.size());
+        book.police.push_back(p);
+    }
+    compute_working_fields(book, rec, settings);
+    return true;
 }
 
 AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings) {
     AdBook book;
-    std::vector<bool> live;
-    read_book_rows(book, db, book_query(true), {category_firearm, item, category_firearm, item},
-                   settings, &live);
-    // The live item wins over its archived copy, as the browser's refresh finds it.
-    for (size_t i = 1; i < book.records.size(); ++i) {
-        if (live[i] && !live[0]) {
-            std::swap(book.records[0], book.records[i]);
-            break;
-        }
+    AdRecord r;
+    book.set(r, u"item", item);
+    book.records.push_back(r);
+    if (!refresh_ad_record(db, book, 0, settings) ||
+        book.records[0].n[static_cast<size_t>(N::catid)] != category_firearm) {
+        return {};
     }
-    book.records.resize(std::min<size_t>(book.records.size(), 1));
     return book;
 }
 

@@ -6,6 +6,7 @@
 
 #include "runtime/dialogs.h"
 #include "scrutor/ad_format.h"
+#include "scrutor/form_files.h"
 #include "scrutor/open_file.h"
 #include "store/database.h"
 #include "store/record.h"
@@ -22,10 +23,6 @@ inline const QString record_view_caption = QStringLiteral("ATF A & D Book Browse
 
 // The text of the never-expires boxes.
 inline const QString never_expires_text = QStringLiteral("Never Expires");
-
-inline const QString printed_form_warning =
-    QStringLiteral("WARNING: This Tavix was saved as a PRINTED form, this digital copy cannot be "
-                   "considered the official document.");
 
 enum class ViewPanel { firearm, acquisition, disposition, buttons };
 
