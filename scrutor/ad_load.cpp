@@ -202,6 +202,18 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings,
     return book;
 }
 
+namespace {
+
+// Every field of a store record that the packed record also has.
+template <class P> void copy_fields(AdBook& book, P& packed, const store::Record& from) {
+    const std::vector<store::Field>& fields = from.table().fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        book.set(packed, fields[i].name, from.at(i));
+    }
+}
+
+} // namespace
+
 bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSettings& settings) {
     AdRecord& r = book.records[rec];
     const qint64 item = r.n[static_cast<size_t>(N::item)];
@@ -212,16 +224,10 @@ bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSe
     if (!found) {
         return false;
     }
-    auto copy = [&book, &r](const store::Record& from) {
-        const std::vector<store::Field>& fields = from.table().fields;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            book.set(r, fields[i].name, from.at(i));
-        }
-    };
-    copy(*found);
+    copy_fields(book, r, *found);
     // The details merge of this row alone.
     if (const auto details = db.find(store::table(u"invt_guns"), u"item", item)) {
-        copy(*details);
+        copy_fields(book, r, *details);
     }
     r.form = -1;
     const int tavix = r.n[static_cast<size_t>(N::tavix_num)];
@@ -230,10 +236,7 @@ bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSe
                 db.select_first(store::table(u"tavix_forms"), QStringLiteral("\"tavix_num\" = ?"),
                                 {tavix}, QStringLiteral("tavix_num"))) {
             AdForm f;
-            const std::vector<store::Field>& fields = form->table().fields;
-            for (size_t i = 0; i < fields.size(); ++i) {
-                book.set(f, fields[i].name, form->at(i));
-            }
+            copy_fields(book, f, *form);
             r.form = static_cast<int32_t>(book.forms.size());
             book.forms.push_back(f);
         }
@@ -241,10 +244,7 @@ bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSe
     r.police = -1;
     if (const auto police = db.find(store::table(u"polcinvt"), u"item", item)) {
         AdPolice p;
-        const std::vector<store::Field>& fields = police->table().fields;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            book.set(p, fields[i].name, police->at(i));
-        }
+        copy_fields(book, p, *police);
         r.police = static_cast<int32_t>(book.police.size());
         book.police.push_back(p);
     }

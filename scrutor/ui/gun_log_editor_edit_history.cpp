@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -13,19 +12,10 @@ namespace scrutor::ui {
 GunLogEditorEditHistory::GunLogEditorEditHistory(store::Database& db, qint64 item, QWidget* parent)
     : RecordWindow(edit_history_name, edit_history_caption, QSize(820, 480), parent),
       logic_(db, item) {
-    auto* model = new HistoryTableModel(
-        GunEditHistory::headers(), [this] { return logic_.rows().size(); },
-        [this](size_t row, int column) { return logic_.cell(row, column); }, this);
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("grid_edits"));
-    grid_->setModel(model);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    fit_columns_to_headers(grid_);
+    // The first edit is highlighted before the list is watched: its changes show once the list
+    // takes the focus.
+    grid_ = history_list(this, QStringLiteral("grid_edits"), history_model(logic_, this),
+                         logic_.current());
     grid_->installEventFilter(this);
 
     changes_ = new QPlainTextEdit(this);
@@ -43,11 +33,6 @@ GunLogEditorEditHistory::GunLogEditorEditHistory(store::Database& db, qint64 ite
     layout->addLayout(body, 1);
     layout->addWidget(back, 0, Qt::AlignRight);
 
-    // The first edit is highlighted before the list is watched: its changes show once the list
-    // takes the focus.
-    if (logic_.current() >= 0) {
-        grid_->setCurrentIndex(model->index(static_cast<int>(logic_.current()), 0));
-    }
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 logic_.set_current(current.row());

@@ -80,13 +80,26 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
     return headers_.at(section);
 }
 
-void fit_columns_to_headers(QTableView* list) {
+QTableView* history_list(QWidget* parent, const QString& name, QAbstractItemModel* model,
+                         long current) {
+    auto* list = new QTableView(parent);
+    list->setObjectName(name);
+    list->setModel(model);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics metrics(list->horizontalHeader()->font());
-    QAbstractItemModel* model = list->model();
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString header = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         list->setColumnWidth(c, std::max(90, metrics.horizontalAdvance(header) + 24));
     }
+    if (current >= 0) {
+        list->setCurrentIndex(model->index(static_cast<int>(current), 0));
+    }
+    return list;
 }
 
 } // namespace scrutor::ui

@@ -44,7 +44,16 @@ private:
     std::function<QString(size_t, int)> cell_;
 };
 
-// Each column at least as wide as its header.
-void fit_columns_to_headers(QTableView* list);
+// A history's list over its logic's rows (the logic must outlive it).
+template <class History> HistoryTableModel* history_model(const History& h, QObject* parent) {
+    return new HistoryTableModel(
+        History::headers(), [&h] { return h.rows().size(); },
+        [&h](size_t row, int column) { return h.cell(row, column); }, parent);
+}
+
+// A read-only list with whole-line highlight, each column at least as wide as its header, and
+// the row `current` highlighted (none when below 0).
+QTableView* history_list(QWidget* parent, const QString& name, QAbstractItemModel* model,
+                         long current);
 
 } // namespace scrutor::ui
