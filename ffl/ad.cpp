@@ -203,6 +203,16 @@ bool criteria_from_options(const Options& o, scrutor::AdCriteria* c, scrutor::Ad
     return true;
 }
 
+scrutor::AdSettings read_ad_settings(const Options& o, const char* command, QTextStream& err) {
+    std::vector<runtime::MemError> errors;
+    const runtime::Settings settings =
+        runtime::read_settings(o.data_folder(), runtime::Program::scrutor, &errors);
+    for (const runtime::MemError& e : errors) {
+        err << "ffl " << command << ": " << e.text() << "\n";
+    }
+    return scrutor::ad_settings_of(settings);
+}
+
 std::optional<AdSelection> open_ad_selection(const Options& o, const char* command,
                                              QTextStream& err) {
     scrutor::AdCriteria criteria;
@@ -217,13 +227,7 @@ std::optional<AdSelection> open_ad_selection(const Options& o, const char* comma
     if (!s.db) {
         return std::nullopt;
     }
-    std::vector<runtime::MemError> errors;
-    const runtime::Settings settings =
-        runtime::read_settings(o.data_folder(), runtime::Program::scrutor, &errors);
-    for (const runtime::MemError& e : errors) {
-        err << "ffl " << command << ": " << e.text() << "\n";
-    }
-    const scrutor::AdSettings ad = scrutor::ad_settings_of(settings);
+    const scrutor::AdSettings ad = read_ad_settings(o, command, err);
     s.browser =
         std::make_unique<scrutor::AdBrowser>(scrutor::load_ad_book(*s.db, ad), ad, o.data_folder());
     s.browser->criteria() = criteria;

@@ -36,6 +36,10 @@ AdSearchOptions ad_search_options();
 // Their help lines, for a sub-command's help text.
 extern const char* const ad_search_help;
 
+// The settings the A & D texts read, from the options' data folder as the examiner station reads
+// them; each settings file that cannot be read is reported to `err` and its defaults are used.
+scrutor::AdSettings read_ad_settings(const Options& options, const char* command, QTextStream& err);
+
 // An opened book with the options' criteria applied and its order chosen.
 struct AdSelection {
     std::unique_ptr<store::Database> db;

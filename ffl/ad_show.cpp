@@ -3,7 +3,6 @@
 #include "ffl/ad.h"
 
 #include "ffl/options.h"
-#include "runtime/settings.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/gun_histories.h"
 #include "scrutor/gun_record_view.h"
@@ -230,13 +229,7 @@ int cmd_ad_show(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!db) {
         return 1;
     }
-    std::vector<runtime::MemError> errors;
-    const runtime::Settings s =
-        runtime::read_settings(o->data_folder(), runtime::Program::scrutor, &errors);
-    for (const runtime::MemError& e : errors) {
-        err << "ffl " << command << ": " << e.file << ": " << e.reason << " (defaults used)\n";
-    }
-    const scrutor::AdSettings settings = scrutor::ad_settings_of(s);
+    const scrutor::AdSettings settings = read_ad_settings(*o, command, err);
     bool found = false;
     const QJsonObject shown = ad_show(*db, o->data_folder(), settings, item, &found);
     if (!found) {
