@@ -213,4 +213,12 @@ void open_record_view(store::Database& db, const QString& data_dir, const AdSett
     view.run(caller);
 }
 
+std::function<void(AdBrowser&, size_t, QWidget*)>
+record_view_opener(store::Database& db, QString data_dir, AdSettings settings) {
+    return [&db, data_dir = std::move(data_dir),
+            settings = std::move(settings)](AdBrowser& browser, size_t rec, QWidget* caller) {
+        open_record_view(db, data_dir, settings, browser.book().row(rec), caller);
+    };
+}
+
 } // namespace scrutor::ui

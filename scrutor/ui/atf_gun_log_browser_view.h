@@ -3,9 +3,11 @@
 // read-only, with the way to its edit history, its NICS checks and the form's files. Every
 // text, caption, shown row and enabled button comes from the view's logic, applied by name.
 
+#include "scrutor/ad_browser.h"
 #include "scrutor/gun_record_view.h"
 #include "scrutor/ui/record_window.h"
 
+#include <functional>
 #include <map>
 
 namespace scrutor::ui {
@@ -38,5 +40,10 @@ private:
 // reads the store and the form files; it writes nothing but its window preferences.
 void open_record_view(store::Database& db, const QString& data_dir, const AdSettings& settings,
                       AdRow row, QWidget* caller);
+
+// "View Highlighted Firearm Record" of the A & D book browser: the view of a record of its book,
+// which the browser has just refreshed from the store.
+std::function<void(AdBrowser&, size_t rec, QWidget* browser)>
+record_view_opener(store::Database& db, QString data_dir, AdSettings settings);
 
 } // namespace scrutor::ui

@@ -1,13 +1,15 @@
-// The real record view on the demo store: opened with a firearm's working copy, both history
-// windows opened from it and left again, each window modal, on top, without close or minimise
-// box, its size and place remembered, and nothing in the store changed. With SCREENSHOT_DIR set
-// the three windows are also saved there (docs/screens/ holds the committed ones).
+// The real record view on the demo store: opened from the real A & D book browser by "View
+// Highlighted Firearm Record", both history windows opened from it and left again, each window
+// modal, on top, without close or minimise box, its size and place remembered, and nothing in the
+// store changed. With SCREENSHOT_DIR set the three windows are also saved there (docs/screens/
+// holds the committed ones).
 #include "ffl/demo_store.h"
 #include "runtime/form_preferences.h"
 #include "runtime/theme.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
 #include "scrutor/ad_load.h"
+#include "scrutor/ui/atf_gun_log_browser.h"
 #include "scrutor/ui/atf_gun_log_browser_view.h"
 #include "scrutor/ui/gun_log_editor_edit_browse.h"
 #include "scrutor/ui/gun_log_editor_edit_history.h"
@@ -20,7 +22,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace scrutor;
 namespace seam = runtime_ui::test_seam;
@@ -83,11 +87,9 @@ protected:
     testing_support::DataFolder folder{store::Engine::sqlite};
 };
 
-TEST_F(RecordViewScreens, OpensOnTheDemoStoreWithBothHistoriesAndChangesNothing) {
+TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndChangesNothing) {
     const qint64 item = demo_item();
     ASSERT_NE(item, 0);
-    const AdBook book = load_ad_item(folder.db(), item, AdSettings());
-    ASSERT_EQ(book.size(), 1u);
     const auto before = scrutor_tests::snapshot(folder.db(), {QStringLiteral("form_preferences")});
 
     QString edit_changes;
@@ -150,14 +152,38 @@ TEST_F(RecordViewScreens, OpensOnTheDemoStoreWithBothHistoriesAndChangesNothing)
         child<QPushButton>(screen, "cmd_exit")->click();
     });
 
-    scrutor::ui::open_record_view(folder.db(), folder.path(), AdSettings(), book.row(0), nullptr);
+    bool viewed = false;
+    seam::queue_action(scrutor::ui::browser_name, [&](QDialog* screen) {
+        // The examiner looks the firearm up by its item number and views its record.
+        child<QRadioButton>(screen, "opt_num_type_item")->click();
+        auto* number = child<QLineEdit>(screen, "txt_num");
+        number->setFocus();
+        QTest::keyClicks(number, QString::number(item));
+        QTest::keyClick(number, Qt::Key_Return);
+        auto* grid = child<QTableView>(screen, "grid_invt");
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        child<QPushButton>(screen, "cmd_view_record")->click();
+        viewed = true;
+        EXPECT_TRUE(screen->isVisible()); // back in the browser after "Exit"
+        child<QPushButton>(screen, "cmd_exit")->click();
+    });
 
-    ASSERT_EQ(seam::shown().size(), 3u);
-    EXPECT_EQ(seam::shown()[0].screen, record_view_name);
-    EXPECT_EQ(seam::shown()[1].screen, edit_history_name);
-    EXPECT_FALSE(seam::shown()[1].caller_visible); // the view steps aside for its histories
-    EXPECT_EQ(seam::shown()[2].screen, nics_history_name);
-    EXPECT_FALSE(seam::shown()[2].caller_visible);
+    scrutor::ui::AdBrowserServices services;
+    services.db = &folder.db();
+    services.data_dir = folder.path();
+    services.record_view = scrutor::ui::record_view_opener(folder.db(), folder.path(), {});
+    scrutor::ui::atf_gun_log_browser(services, nullptr);
+    EXPECT_TRUE(viewed);
+
+    ASSERT_EQ(seam::shown().size(), 4u);
+    EXPECT_EQ(seam::shown()[0].screen, scrutor::ui::browser_name);
+    EXPECT_EQ(seam::shown()[1].screen, record_view_name);
+    EXPECT_FALSE(seam::shown()[1].caller_visible); // the browser steps aside for the view
+    EXPECT_EQ(seam::shown()[2].screen, edit_history_name);
+    EXPECT_FALSE(seam::shown()[2].caller_visible); // the view steps aside for its histories
+    EXPECT_EQ(seam::shown()[3].screen, nics_history_name);
+    EXPECT_FALSE(seam::shown()[3].caller_visible);
     EXPECT_TRUE(seam::unanswered().empty());
 
     const GunEditHistory edits(folder.db(), item);
