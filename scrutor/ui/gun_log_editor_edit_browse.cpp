@@ -22,4 +22,9 @@ GunLogEditorEditBrowse::GunLogEditorEditBrowse(store::Database& db, qint64 item,
     grid_->setFocus();
 }
 
+// The list reads the logic's rows: it goes before the logic does.
+GunLogEditorEditBrowse::~GunLogEditorEditBrowse() {
+    delete grid_;
+}
+
 } // namespace scrutor::ui

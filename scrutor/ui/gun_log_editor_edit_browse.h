@@ -13,6 +13,7 @@ class GunLogEditorEditBrowse : public RecordWindow {
     Q_OBJECT
 public:
     GunLogEditorEditBrowse(store::Database& db, qint64 item, QWidget* parent = nullptr);
+    ~GunLogEditorEditBrowse() override;
 
     const GunNicsHistory& logic() const { return logic_; }
     QTableView* list() const { return grid_; }

@@ -53,4 +53,9 @@ void GunLogEditorEditHistory::show_changes() {
     changes_->setPlainText(logic_.mhistory_changes());
 }
 
+// The list reads the logic's rows: it goes before the logic does.
+GunLogEditorEditHistory::~GunLogEditorEditHistory() {
+    delete grid_;
+}
+
 } // namespace scrutor::ui

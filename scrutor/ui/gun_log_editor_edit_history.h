@@ -14,6 +14,7 @@ class GunLogEditorEditHistory : public RecordWindow {
     Q_OBJECT
 public:
     GunLogEditorEditHistory(store::Database& db, qint64 item, QWidget* parent = nullptr);
+    ~GunLogEditorEditHistory() override;
 
     const GunEditHistory& logic() const { return logic_; }
     QTableView* list() const { return grid_; }
