@@ -8,6 +8,7 @@
 #include "runtime/ui/form_preferences_ui.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
+#include "scrutor/ui/atf_gun_log_browser_view.h"
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     ad_book.db = db.get();
     ad_book.data_dir = start.data_dir;
     ad_book.settings = scrutor::ad_settings_of(start.settings);
+    ad_book.record_view = scrutor::ui::record_view_opener(*db, ad_book.data_dir, ad_book.settings);
     scrutor::ui::FrmScrutorMain main_window(logic, scrutor::ui::examiner_browsers(ad_book));
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
