@@ -1,6 +1,7 @@
 #include "scrutor/ad_load.h"
 
 #include "scrutor/ad_columns.h"
+#include "scrutor/parallel.h"
 #include "store/table.h"
 
 #include <QHash>
@@ -10,9 +11,11 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -315,8 +318,12 @@ class BookBuilder {
 public:
     // `consecutive`: the engine gives the rows of one item one after the other (SQLite's
     // nested loops), so a repeat is told by the row before; otherwise every key is remembered.
-    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive)
-        : book_(book), settings_(settings), consecutive_(consecutive) {
+    // `working_fields`: fill each record's working fields as it comes (else the caller does,
+    // for the whole book at once).
+    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive,
+                bool working_fields = true)
+        : book_(book), settings_(settings), consecutive_(consecutive),
+          working_fields_(working_fields) {
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
             if (!consecutive_) {
@@ -356,7 +363,9 @@ public:
             book_.police.push_back(p);
         }
         book_.records.push_back(r);
-        compute_working_fields(book_, book_.records.size() - 1, settings_);
+        if (working_fields_) {
+            compute_working_fields(book_, book_.records.size() - 1, settings_);
+        }
     }
 
 private:
@@ -390,6 +399,7 @@ private:
     const AdSettings& settings_;
     QHash<int32_t, int32_t> form_index_;
     bool consecutive_;
+    bool working_fields_;
     uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
@@ -659,6 +669,28 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     return book;
 }
 
+// The working fields of every record, a range of records per thread, each thread's texts in an
+// arena of its own that the book's then takes over.
+void fill_working_fields(AdBook& book, const AdSettings& settings) {
+    const size_t n = book.size();
+    const unsigned parts = work_threads(n, 50000);
+    std::vector<StringArena> arenas(parts);
+    std::vector<std::pair<size_t, size_t>> ranges(parts);
+    for_ranges(n, parts, [&](size_t from, size_t to, unsigned part) {
+        ranges[part] = {from, to};
+        for (size_t i = from; i < to; ++i) {
+            compute_working_fields(book, i, settings, arenas[part]);
+        }
+    });
+    for (unsigned part = 0; part < parts; ++part) {
+        const uint32_t shift = book.strings.absorb(std::move(arenas[part]));
+        for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
+            uint32_t& ref = book.records[i].t[static_cast<size_t>(T::dis_to)];
+            ref = StringArena::moved(ref, shift);
+        }
+    }
+}
+
 bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
                      const AdLoadProgress& progress, qint64 expected) {
     const QByteArray sql =
@@ -669,16 +701,58 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
     if (!copying) {
         return false;
     }
-    CopyRow row;
-    char* line = nullptr;
+    // One thread takes the lines off the connection while this one builds the book from them,
+    // so the server's work and ours overlap. At most a few batches wait between the two.
+    struct Batch {
+        std::vector<std::pair<char*, int>> lines;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> queue;
+    bool finished = false;
     int n = 0;
-    while ((n = PQgetCopyData(conn, &line, 0)) > 0) {
-        if (row.parse(line, static_cast<size_t>(n))) {
-            builder.add(row);
-            report(progress, book, expected, false);
+    std::thread reader([&] {
+        Batch batch;
+        char* line = nullptr;
+        int got = 0;
+        while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
+            batch.lines.emplace_back(line, got);
+            if (batch.lines.size() == 2048) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return queue.size() < 8; });
+                queue.push_back(std::move(batch));
+                batch = Batch();
+                changed.notify_all();
+            }
         }
-        PQfreemem(line);
+        std::lock_guard lock(mutex);
+        queue.push_back(std::move(batch));
+        n = got;
+        finished = true;
+        changed.notify_all();
+    });
+    CopyRow row;
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !queue.empty() || finished; });
+            if (queue.empty()) {
+                break;
+            }
+            batch = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+        }
+        for (const auto& [line, size] : batch.lines) {
+            if (row.parse(line, static_cast<size_t>(size))) {
+                builder.add(row);
+                report(progress, book, expected, false);
+            }
+            PQfreemem(line);
+        }
     }
+    reader.join();
     bool ok = n == -1;
     while ((res = PQgetResult(conn)) != nullptr) {
         ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
@@ -720,13 +794,18 @@ QString ad_book_query() {
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
+    compute_working_fields(book, index, settings, book.strings);
+}
+
+void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings,
+                            StringArena& strings) {
     const AdRow row = book.row(index);
     const int32_t dis = day_number(dispose_day(row, settings));
     const QString dis_to = say_log_disposed_to(row, settings);
     const bool house = in_house_firearm(row);
     AdRecord& r = book.records[index];
     r.d[static_cast<size_t>(D::dis)] = dis;
-    r.t[static_cast<size_t>(T::dis_to)] = book.strings.add(dis_to);
+    r.t[static_cast<size_t>(T::dis_to)] = strings.add(dis_to);
     r.set_flag(L::in_house, house);
     r.set_flag(L::tagmove, false);
 }
@@ -759,8 +838,9 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
             book = load_sqlite(h.sqlite, settings, progress, history, live, piece_rows);
         } else if (h.pg != nullptr) {
             AdBook fresh;
-            BookBuilder builder(fresh, settings, expected, false);
+            BookBuilder builder(fresh, settings, expected, false, false);
             if (load_postgresql(h.pg, builder, fresh, progress, expected)) {
+                fill_working_fields(fresh, settings);
                 book = std::move(fresh);
             }
         }
