@@ -587,6 +587,13 @@ TEST_P(AdBrowserTest, TheHighlightAfterAFilterAndAfterASort) {
 }
 
 TEST_P(AdBrowserTest, ButtonsAndStatusLine) {
+    {
+        // Before the first activation: no counts yet, the status line's placeholder.
+        const AdBrowser fresh(load_ad_book(folder.db(), AdSettings()), AdSettings(), folder.path());
+        EXPECT_EQ(fresh.controls().lbl_stats, QStringLiteral("Info / Stats Display"));
+        EXPECT_EQ(fresh.counts(), AdCounts{});
+        EXPECT_EQ(fresh.order(), AdOrder::gun);
+    }
     AdBrowser b = open_browser();
     highlight_gun(b, 4);
     EXPECT_EQ(

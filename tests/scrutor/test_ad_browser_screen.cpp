@@ -116,7 +116,7 @@ void BrowserScreen::drive(AtfGunLogBrowser& b) {
     EXPECT_FALSE(b.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(b.windowFlags() & Qt::WindowMinimizeButtonHint);
     QAbstractItemModelTester tester(grid->model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 
     // The first activation counted the whole book; the end of the book is highlighted.
