@@ -1,7 +1,9 @@
 #include "ffl/demo_store.h"
 
 #include "ffl/options.h"
+#include "store/safe_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -469,7 +471,9 @@ bool handgun(const Firearm& g) {
 // Draws a one-page PDF marked as a demo document.
 bool write_pdf(const QString& path, const QStringList& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QPdfWriter pdf(path);
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&content);
     pdf.setPageSize(QPageSize(QPageSize::Letter));
     pdf.setResolution(72);
     pdf.setTitle(QStringLiteral("DEMO DOCUMENT"));
@@ -489,7 +493,8 @@ bool write_pdf(const QString& path, const QStringList& lines) {
     p.setFont(QFont(QStringLiteral("Helvetica"), 9));
     p.drawText(QPointF(72, 740),
                QStringLiteral("DEMO DOCUMENT - not a record of any real transaction"));
-    return p.end();
+    QString error;
+    return p.end() && store::write_file_safely(path, content.data(), &error);
 }
 
 QString form_pdf_name(int num, int version, bool is_3310) {

@@ -1,9 +1,10 @@
 #include "store/database.h"
 
+#include "store/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
@@ -88,15 +89,8 @@ bool write_connection_file(const QString& data_dir, const ConnectionSettings& s,
     out << "# This data folder's database is a PostgreSQL server. The password is never kept\n"
            "# here: libpq reads it from PGPASSWORD, PGPASSFILE, ~/.pgpass or a PGSERVICE entry.\n"
         << doc << "\n";
-    QSaveFile f(QDir(data_dir).filePath(QString::fromLatin1(connection_file_name)));
-    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromStdString(out.str())) < 0 ||
-        !f.commit()) {
-        if (error != nullptr) {
-            *error = f.errorString();
-        }
-        return false;
-    }
-    return true;
+    return write_file_safely(QDir(data_dir).filePath(QString::fromLatin1(connection_file_name)),
+                             QByteArray::fromStdString(out.str()), error);
 }
 
 Database::Database(ConnectionSettings settings, QString connection_name)
