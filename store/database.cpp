@@ -59,9 +59,28 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
         }
         return std::nullopt;
     }
+    // Every entry has its type; one of another type (port = "5433") is an error, never a default.
+    for (const char* text_key : {"host", "dbname", "user", "schema"}) {
+        if (doc.contains(text_key) && !doc[text_key].is_string()) {
+            if (error != nullptr) {
+                *error =
+                    QStringLiteral("%1: %2 must be text").arg(conn_path, QLatin1String(text_key));
+            }
+            return std::nullopt;
+        }
+    }
+    const std::optional<int64_t> port = doc["port"].value<int64_t>();
+    if (!doc["port"].is_integer() || !port || *port < 1 || *port > 65535) {
+        if (error != nullptr) {
+            *error = QStringLiteral("%1: port must be the server's port, a whole number from 1 "
+                                    "to 65535")
+                         .arg(conn_path);
+        }
+        return std::nullopt;
+    }
     s.engine = Engine::postgresql;
     s.host = QString::fromStdString(doc["host"].value_or(std::string()));
-    s.port = static_cast<int>(doc["port"].value_or(int64_t{5432}));
+    s.port = static_cast<int>(*port);
     s.dbname = QString::fromStdString(doc["dbname"].value_or(std::string()));
     s.user = QString::fromStdString(doc["user"].value_or(std::string()));
     s.schema = QString::fromStdString(doc["schema"].value_or(std::string()));

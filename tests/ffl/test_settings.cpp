@@ -51,7 +51,7 @@ TEST_F(FflSettings, SetThenGetKeepsTheValueAndItsType) {
         {"default", "d_ignore_fax", "false", false, "false", "false"},
         {"default", "d_closed_dow_1", "true", true, "true", "true"},
         {"gun", "g_ad_type", "2", 2.0, "2", "2"},
-        {"gun", "g_3310_copies", "1.5", 1.5, "1.5", "1.5"},
+        {"gun", "g_3310_copies", "12", 12.0, "12", "12"},
         {"gun", "g_date", "2024-02-29", QDate(2024, 2, 29), "2024-02-29", "\"2024-02-29\""},
         {"company", "c_company", "Pawn & Gun, Inc.", QStringLiteral("Pawn & Gun, Inc."),
          "Pawn & Gun, Inc.", "\"Pawn & Gun, Inc.\""},
@@ -113,7 +113,9 @@ TEST_F(FflSettings, RefusesWithAOneLineReason) {
     const auto s = [](const char* t) { return QString::fromLatin1(t); };
     const Refusal cases[] = {
         {"logical", {s("set"), s("default"), s("d_ignore_fax"), s("yes")}, "give true or false"},
-        {"number", {s("set"), s("gun"), s("g_ad_type"), s("two")}, "give a number"},
+        {"number",
+         {s("set"), s("gun"), s("g_ad_type"), s("two")},
+         "g_ad_type must be a whole number"},
         {"date", {s("set"), s("gun"), s("g_date"), s("2023-02-29")}, "YYYY-MM-DD"},
         {"unknown name",
          {s("get"), s("default"), s("d_nothing")},
