@@ -60,6 +60,21 @@ TEST_P(Examiner, WaitsForTheStoreAndNeverGoesBack) {
     EXPECT_FALSE(ffl.poll(examiner).found);
 }
 
+TEST_P(Examiner, OnlyTheStoresUpperCaseWordsAreCommands) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    for (const char* ignored : {"shutdown", "authorized", "Authorized", "AUTHORIZE"}) {
+        ASSERT_TRUE(ffl.set_status(examiner, QString::fromLatin1(ignored)));
+        EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::nothing) << ignored;
+    }
+    EXPECT_FALSE(logic.menu_enabled());
+    // Compared after trimming, and as far as the word reaches.
+    ASSERT_TRUE(ffl.set_status(examiner, QStringLiteral(" AUTHORIZED")));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::authorized);
+    ASSERT_TRUE(ffl.set_status(examiner, QStringLiteral("SHUTDOWNX")));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::shutdown);
+}
+
 TEST_P(Examiner, AMissingRowChangesNothing) {
     ExaminerLogic logic(folder.db(), examiner, false);
     ASSERT_TRUE(logic.start());
