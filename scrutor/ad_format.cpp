@@ -64,6 +64,15 @@ bool transferred_via_form(const AdRow& row) {
     return row.n(N::tavix_num) != 0 && row.has_form();
 }
 
+// A linked form names the buyer only when one of its names is filled in; a form without them
+// gives no name (not even with a business behind it), and the firearm's own record names the
+// buyer instead.
+bool form_names_the_buyer(const AdRow& row) {
+    return transferred_via_form(row) && !(row.form_text(FT::e9_last).trimmed().isEmpty() &&
+                                          row.form_text(FT::e9_frst).trimmed().isEmpty() &&
+                                          row.form_text(FT::e9_mid).trimmed().isEmpty());
+}
+
 } // namespace
 
 QString ad_date_text(const QDate& date) {
@@ -145,18 +154,13 @@ QString say_log_disposed_to(const AdRow& row, const AdSettings& s) {
     case Disposition::transferred:
         break;
     }
-    if (transferred_via_form(row)) {
+    if (form_names_the_buyer(row)) {
         QString name = last_first_middle(row.form_text(FT::e9_last), row.form_text(FT::e9_frst),
                                          row.form_text(FT::e9_mid));
-        if (name == u",") {
-            name.clear(); // a form without the buyer's names gives no text
-        }
         if (row.form_flag(FL::e8_4biz)) {
             name += QStringLiteral(" / ") + row.form_text(FT::e8_name).trimmed();
         }
-        if (!name.trimmed().isEmpty()) {
-            return name;
-        }
+        return name;
     }
     if (!row.text(T::gunlast).trimmed().isEmpty()) {
         if (id_type(row.n(N::gunidtype)) == id_type_ffl) {
@@ -345,7 +349,7 @@ QString dispose_name(const AdRow& row, const AdSettings& s) {
         break;
     }
     QString name;
-    if (transferred_via_form(row)) {
+    if (form_names_the_buyer(row)) {
         name = row.form_text(FT::e9_frst).trimmed() + middle_part(row.form_text(FT::e9_mid), s) +
                row.form_text(FT::e9_last).trimmed();
         if (row.form_flag(FL::e8_4biz)) {
