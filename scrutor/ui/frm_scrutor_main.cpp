@@ -1,10 +1,13 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 
+#include "runtime/ui/bitmaps.h"
 #include "runtime/ui/box_screen.h"
+#include "runtime/ui/form_preferences_ui.h"
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -84,6 +87,10 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(exit, 0, Qt::AlignRight);
 
+    // Room for the menu's two descriptions; the first stored preferences carry it.
+    setProperty(runtime_ui::designed_size_property, designed_size);
+    resize(designed_size);
+
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timer_state"));
     timer_->setInterval(ExaminerLogic::waiting_interval_ms);
@@ -94,10 +101,17 @@ QWidget* FrmScrutorMain::build_authorize_page() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("page_authorize"));
     auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto* picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("img_product"));
+    picture->setPixmap(QPixmap(runtime_ui::bitmap_path(QStringLiteral("tavix/ovt_tavix.jpg"))));
+    picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture);
     auto* label = new QLabel(QStringLiteral("Scrutor App - Waiting For Authorization"), page);
     label->setObjectName(QStringLiteral("lbl_waiting"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
+    layout->addStretch(1);
     return page;
 }
 

@@ -133,6 +133,17 @@ TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
     EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 
+TEST_P(Examiner, TheAuthorizePageShowsTheProductPicture) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    scrutor::ui::FrmScrutorMain w(logic);
+    EXPECT_EQ(w.size(), scrutor::ui::FrmScrutorMain::designed_size);
+    const auto* picture =
+        w.pageframe()->widget(0)->findChild<QLabel*>(QStringLiteral("img_product"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixmap().size(), QSize(520, 170));
+}
+
 // The program runs the main screen with exec(): stepping aside for a browser must not end it.
 TEST_P(Examiner, TheMainScreenKeepsRunningAfterABrowserCloses) {
     ExaminerLogic logic(folder.db(), examiner, true);
