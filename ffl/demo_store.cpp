@@ -472,9 +472,11 @@ bool handgun(const Firearm& g) {
 // Draws a one-page PDF marked as a demo document.
 bool write_pdf(const QString& path, const QStringList& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QBuffer content;
-    content.open(QIODevice::WriteOnly);
-    QPdfWriter pdf(&content);
+    store::SafeFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QPdfWriter pdf(&file);
     pdf.setPageSize(QPageSize(QPageSize::Letter));
     pdf.setResolution(72);
     pdf.setTitle(QStringLiteral("DEMO DOCUMENT"));
@@ -494,8 +496,7 @@ bool write_pdf(const QString& path, const QStringList& lines) {
     p.setFont(QFont(QStringLiteral("Helvetica"), 9));
     p.drawText(QPointF(72, 740),
                QStringLiteral("DEMO DOCUMENT - not a record of any real transaction"));
-    QString error;
-    return p.end() && store::write_file_safely(path, content.data(), &error);
+    return p.end() && file.commit();
 }
 
 QString form_pdf_name(int num, int version, bool is_3310) {
