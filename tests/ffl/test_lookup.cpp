@@ -60,6 +60,8 @@ TEST(FflPostalFile, ABadLineFailsTheFileWithItsLineNumber) {
         {"10001\tNew York\n", false, "line 1: expected 4 tab-separated fields, found 2"},
         {"zipcode\tcity\tstate\n123456\tOttawa\tON\n", true, "line 2: 123456 is not a Canadian"},
         {"K1A0A6\tOttawa\tON\tCarleton\n", true, "expected 3 tab-separated fields"},
+        {"10001\tNew York\tNY\tNew York\n60601\tChi\x1b[2Jcago\tIL\tCook\n", false,
+         "line 2: field 2 cannot hold the control character \\x1b"},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {
