@@ -121,7 +121,9 @@ QWidget* FrmScrutorMain::build_menu_page() {
     auto* grid = new QGridLayout(page);
     int row = 0;
     for (const MenuEntry& e : menu_entries()) {
-        auto* button = new QPushButton(QString::fromLatin1(e.caption), page);
+        // "&" would mark an access key: the caption shows it as written.
+        auto* button = new QPushButton(
+            QString::fromLatin1(e.caption).replace(u'&', QStringLiteral("&&")), page);
         button->setObjectName(QString::fromLatin1(e.name));
         const Browser which = row == 0 ? Browser::ad_book : Browser::tavix_forms;
         connect(button, &QPushButton::clicked, this, [this, which] { open_browser(which); });
@@ -132,7 +134,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
         auto* description = new QLabel(text.join(u'\n'), page);
         description->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_description"));
         grid->addWidget(button, row, 0, Qt::AlignTop);
-        grid->addWidget(description, row, 1);
+        grid->addWidget(description, row, 1, Qt::AlignTop);
         ++row;
     }
     return page;

@@ -106,6 +106,10 @@ TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
     EXPECT_EQ(ad->text().split(u'\n').size(), 13);
     EXPECT_EQ(tx->text().split(u'\n').size(), 9);
     EXPECT_TRUE(ad->text().endsWith(u"12. Save A & D, Tavix or 3310 forms as PDF"));
+    // The caption's "&" is shown, not taken for an access key.
+    const auto* ad_button = w.findChild<QPushButton*>(QStringLiteral("cmd_ad_book"));
+    ASSERT_NE(ad_button, nullptr);
+    EXPECT_EQ(ad_button->text(), QStringLiteral("A && D Book Browser"));
 
     w.show();
     EXPECT_TRUE(w.timer()->isActive());
