@@ -1,5 +1,6 @@
 #include "scrutor/ad_format.h"
 
+#include "runtime/functions.h"
 #include "scrutor/constants.h"
 
 #include <array>
@@ -285,7 +286,7 @@ QString atf_gun_type(const QString& code_in) {
     }};
     const QString code = code_in.trimmed().toUpper();
     for (const Type& t : types) {
-        if (code.startsWith(QStringView(t.code))) {
+        if (runtime::text_equals(code, t.code)) {
             return QString::fromUtf16(t.text);
         }
     }
