@@ -92,5 +92,31 @@ TEST_P(Programs, AnExaminerWaitsForTheStoreToAuthorizeIt) {
     EXPECT_TRUE(row(examiner).isEmpty());
 }
 
+TEST_P(Programs, AnExaminerWithAValueOfTheWrongTypeStartsWithoutTheErrorBox) {
+    folder().write_file(QStringLiteral("gun.mem"), "g_first = \"Ann\"\ng_date = \"\"\n");
+    QProcess* scrutor = launch(QStringLiteral("scrutor"), {QStringLiteral("authorized")});
+    QByteArray log;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            scrutor->waitForReadyRead(20);
+            log += scrutor->readAllStandardError();
+            return log.contains("ATF-E2EPC authorized");
+        },
+        5000))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("g_date holds text where a date belongs")) << log.toStdString();
+    const auto db = folder().open();
+    auto logged = db->exec(QStringLiteral("SELECT log FROM errorlog"));
+    ASSERT_TRUE(logged);
+    QStringList records;
+    while (logged->next()) {
+        records << logged->value(0).toString();
+    }
+    ASSERT_EQ(records.size(), 1) << records.join(u'|').toStdString();
+    EXPECT_TRUE(records[0].contains(QStringLiteral("gun.mem line 2"))) << records[0].toStdString();
+    ffl_ok({QStringLiteral("shutdown"), examiner});
+    EXPECT_TRUE(finished_within(scrutor, 6000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Programs, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
