@@ -108,7 +108,9 @@ void SafeFile::discard() {
 }
 
 bool SafeFile::open(OpenMode mode) {
-    if (isOpen() || (mode & ~(WriteOnly | Unbuffered)) != 0 || !(mode & WriteOnly)) {
+    // A new file is always a whole new content: Truncate and Text change nothing here.
+    if (isOpen() || (mode & ~(WriteOnly | Truncate | Text | Unbuffered)) != 0 ||
+        !(mode & WriteOnly)) {
         setErrorString(QStringLiteral("%1 can only be opened once, for writing").arg(path_));
         return false;
     }

@@ -21,7 +21,8 @@ public:
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
 
-    // Only QIODevice::WriteOnly; false (see errorString()) when no file can be made beside it.
+    // For writing only (WriteOnly, with Truncate or Text if wished, as for a QSaveFile); false
+    // (see errorString()) when no file can be made beside the target.
     bool open(OpenMode mode) override;
     bool isSequential() const override { return true; }
     // Flushes, syncs and renames the file over the old one. False, with errorString() saying
