@@ -62,6 +62,7 @@ void report_settings_errors(StartUp& start, Program program) {
         error.native_code = 1; // the file could not be read
         error.message = failed.text();
         error.command = QStringLiteral("read ") + QFileInfo(failed.file).fileName();
+        error.where = std::source_location::current(); // the start-up, not the error's type
         return error;
     };
     while (!start.errors.empty()) {

@@ -196,5 +196,6 @@ TEST(StartUpWrongType, AValueOfTheWrongTypeIsLoggedOnceWithoutABox) {
     }
     ASSERT_EQ(records.size(), 2) << records.join(u'|').toStdString();
     EXPECT_EQ(records.filter(wrong).size(), 1);
+    EXPECT_EQ(records.filter(QStringLiteral("Program: startup.cpp")).size(), 2);
     EXPECT_EQ(records.filter(QStringLiteral("default.mem")).size(), 1);
 }
