@@ -24,6 +24,11 @@ std::optional<Options> parse_options(const QStringList& args, const QStringList&
                     *error = QStringLiteral("%1 needs a value").arg(a);
                     return std::nullopt;
                 }
+                // Which of two values was meant cannot be told.
+                if (o.values.contains(a)) {
+                    *error = QStringLiteral("%1 is given twice").arg(a);
+                    return std::nullopt;
+                }
                 o.values.insert(a, args.at(++i));
             } else if (flag_options.contains(a)) {
                 o.flags.insert(a);
