@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace scrutor {
 namespace {
@@ -351,6 +352,33 @@ ExportOutcome export_data(const AdOutputSource& source, AdOutputUser& user, cons
         // The file's name is ours; it is opened only inside the folder the examiner chose.
         open_with_default_app(written.path, *folder, opener);
     }
+    return outcome;
+}
+
+AdOutputSource output_source(const AdBrowser& browser) {
+    const std::optional<size_t> rec = browser.highlighted_record();
+    return AdOutputSource{browser.book(), browser.selection(),
+                          rec ? std::optional<uint32_t>(static_cast<uint32_t>(*rec)) : std::nullopt,
+                          browser.settings()};
+}
+
+void restore_output_highlight(AdBrowser& browser, std::optional<uint32_t> record) {
+    if (!record) {
+        browser.set_highlighted(std::nullopt);
+        return;
+    }
+    const std::vector<uint32_t>& sel = browser.selection();
+    const auto it = std::find(sel.begin(), sel.end(), *record);
+    browser.set_highlighted(it == sel.end()
+                                ? std::nullopt
+                                : std::optional<size_t>(static_cast<size_t>(it - sel.begin())));
+}
+
+ExportOutcome export_data(AdBrowser& browser, AdOutputUser& user, const QDateTime& now,
+                          const QString& start_folder, const UrlOpener& opener) {
+    const ExportOutcome outcome =
+        export_data(output_source(browser), user, now, start_folder, opener);
+    restore_output_highlight(browser, outcome.highlight);
     return outcome;
 }
 

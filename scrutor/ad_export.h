@@ -4,6 +4,7 @@
 // answers the requests of AdOutputUser.
 
 #include "runtime/dialogs.h"
+#include "scrutor/ad_browser.h"
 #include "scrutor/ad_format.h"
 #include "scrutor/open_file.h"
 
@@ -110,6 +111,14 @@ struct ExportOutcome {
 // "Export Data": the scope question, the folder picker, the wait message, the file, the error
 // or the offer to open it.
 ExportOutcome export_data(const AdOutputSource& source, AdOutputUser& user, const QDateTime& now,
+                          const QString& start_folder, const UrlOpener& opener = desktop_opener());
+
+// The browser as an output's source, and the highlight put back on its record afterwards.
+AdOutputSource output_source(const AdBrowser& browser);
+void restore_output_highlight(AdBrowser& browser, std::optional<uint32_t> record);
+
+// "Export Data" on the browser.
+ExportOutcome export_data(AdBrowser& browser, AdOutputUser& user, const QDateTime& now,
                           const QString& start_folder, const UrlOpener& opener = desktop_opener());
 
 } // namespace scrutor
