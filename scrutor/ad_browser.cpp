@@ -242,6 +242,7 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
     AdCriteria& c = criteria_;
     const qint64 num = c.num_value();
     controls_.txt_num_range_enabled = num != 0;
+    const int32_t remembered_rec = highlight_;
     const int32_t remembered =
         highlight_ < 0
             ? 0
@@ -341,12 +342,17 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
     }
     counts_.mstat_dis = counts_.mstat_acq - counts_.mstat_in_house;
 
+    // The highlighted firearm stays highlighted while it is listed. It is remembered as the row
+    // itself, not only by its gun number: a firearm without details has gun number 0, and
+    // tagging it must not lose its highlight.
     int32_t found = -1;
-    if (remembered != 0) {
-        for (const uint32_t rec : selection_) {
-            if (book_.records[rec].n[static_cast<size_t>(N::gunnum)] == remembered) {
-                found = static_cast<int32_t>(rec);
-                break;
+    if (remembered_rec >= 0) {
+        if (in_selection_[static_cast<size_t>(remembered_rec)]) {
+            found = remembered_rec;
+        }
+        for (size_t k = 0; found < 0 && remembered != 0 && k < selection_.size(); ++k) {
+            if (book_.records[selection_[k]].n[static_cast<size_t>(N::gunnum)] == remembered) {
+                found = static_cast<int32_t>(selection_[k]);
             }
         }
         if (found < 0 && !selection_.empty()) {
@@ -437,17 +443,8 @@ void AdBrowser::set_headers(AdOrder order) {
     const int32_t before = highlight_;
     order_ = order;
     rebuild_selection();
-    int32_t found = -1;
-    if (before >= 0) {
-        const int32_t gun =
-            book_.records[static_cast<size_t>(before)].n[static_cast<size_t>(N::gunnum)];
-        for (const uint32_t rec : selection_) {
-            if (book_.records[rec].n[static_cast<size_t>(N::gunnum)] == gun) {
-                found = static_cast<int32_t>(rec);
-                break;
-            }
-        }
-    }
+    // A sort lists the same rows: the highlighted firearm keeps its highlight.
+    const int32_t found = before;
     highlight_record(found);
     refresh_cmd_buttons();
 }

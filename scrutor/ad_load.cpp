@@ -128,7 +128,15 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
     r.set_flag(L::tagmove, false);
 }
 
-AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
+AdSettings ad_settings_of(const runtime::Settings& settings) {
+    AdSettings out;
+    out.defaults = settings.defaults;
+    out.gun = settings.gun;
+    return out;
+}
+
+AdBook load_ad_book(store::Database& db, const AdSettings& settings,
+                    const AdLoadProgress& progress) {
     AdBook book;
     const int item_pos = 1;
     const int gun_pos = item_pos + static_cast<int>(item_columns().size());
@@ -184,6 +192,12 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
         }
         book.records.push_back(r);
         compute_working_fields(book, book.records.size() - 1, settings);
+        if (progress && (book.records.size() & 0x3fff) == 0) {
+            progress(static_cast<qint64>(book.records.size()), expected);
+        }
+    }
+    if (progress) {
+        progress(static_cast<qint64>(book.records.size()), expected);
     }
     return book;
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 namespace scrutor {
 
@@ -19,6 +20,13 @@ QVariantList ad_book_binds();
 // Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);
 
-AdBook load_ad_book(store::Database& db, const AdSettings& settings);
+// Rows read so far and rows expected, called now and then while the book loads.
+using AdLoadProgress = std::function<void(qint64 read, qint64 expected)>;
+
+AdBook load_ad_book(store::Database& db, const AdSettings& settings,
+                    const AdLoadProgress& progress = {});
+
+// What the A & D texts need of the settings that start-up read.
+AdSettings ad_settings_of(const runtime::Settings& settings);
 
 } // namespace scrutor
