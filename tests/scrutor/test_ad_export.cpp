@@ -1,6 +1,7 @@
 // The A & D data file read back with a CSV reader: the header, the quoting, CR LF, one line per
 // firearm of the scope in list order, the column rules on a book loaded from either engine, the
 // file's name, replacing a file whole, failures that leave nothing, and opening the file.
+#include "ffl/cli.h"
 #include "scrutor/ad_export.h"
 #include "scrutor/ad_load.h"
 #include "tests/scrutor/ad_fixture.h"
@@ -306,6 +307,54 @@ TEST_P(AdExport, ScopeFollowsTheAnswerAndTheListOrder) {
             EXPECT_EQ(csv.records[i + 1].fields[1].text, QString::number(c.items[i]));
         }
     }
+}
+
+TEST_P(AdExport, TheConsoleWritesWhatTheBrowserWould) {
+    folder.write_file(QStringLiteral("default.mem"), "d_ffl = \"5-87-12345\"\n");
+    auto run = [this](QStringList args) {
+        args = QStringList{QStringLiteral("ad")} + args +
+               QStringList{QStringLiteral("--data"), folder.path()};
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        const int rc = ffl::run(args, out, err);
+        out.flush();
+        err.flush();
+        EXPECT_EQ(rc, 0) << e.toStdString();
+        return o.trimmed();
+    };
+    struct Case {
+        QStringList args;
+        std::vector<int> items;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--order"), QStringLiteral("item")}, {101, 102, 103}},
+        {{QStringLiteral("--order"), QStringLiteral("serial")}, {102, 103, 101}},
+        {{QStringLiteral("--item"), QStringLiteral("102")}, {102}},
+        {{QStringLiteral("--in-house"), QStringLiteral("disposed"), QStringLiteral("--order"),
+          QStringLiteral("item")},
+         {101, 102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QTemporaryDir dir;
+        const QString path = run(
+            QStringList{QStringLiteral("export"), QStringLiteral("--out"), dir.path()} + c.args);
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(
+            QStringLiteral("ATF A & D Data File 5-87-12345 ")));
+        const CsvFile csv = read_csv(read_all(path));
+        ASSERT_TRUE(csv.error.isEmpty());
+        ASSERT_EQ(csv.records.size(), c.items.size() + 1);
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            EXPECT_EQ(csv.records[i + 1].fields[1].text, QString::number(c.items[i]));
+        }
+    }
+    // The report of one firearm.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("one.pdf"));
+    EXPECT_EQ(run({QStringLiteral("report"), QStringLiteral("--item"), QStringLiteral("102"),
+                   QStringLiteral("--pdf"), pdf}),
+              QFileInfo(pdf).absoluteFilePath());
+    EXPECT_TRUE(read_all(pdf).startsWith("%PDF"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdExport, ::testing::ValuesIn(testing_support::engines()),
