@@ -1,6 +1,7 @@
 #include "ffl/ad_export.h"
 
 #include "ffl/ad.h"
+#include "reports/output.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_export.h"
 #include "scrutor/ad_report_layout.h"
@@ -123,16 +124,23 @@ int cmd_ad_report(const QStringList& args, QTextStream& out, QTextStream& err) {
     scrutor::AdReportLayout layout(scrutor::ad_report_layout(settings.gun),
                                    scrutor::ad_report_globals(settings, QDate::currentDate()),
                                    report_rows);
+    reports::Report report(layout.report_layout(), layout);
+    QString error;
     if (to_pdf) {
         const QString path = QFileInfo(o->value(QStringLiteral("--pdf"))).absoluteFilePath();
-        QString error;
-        if (!scrutor::write_ad_report_pdf(layout, path, &error)) {
-            return fail(err, command, QStringLiteral("%1: %2").arg(path, error));
+        if (!reports::write_pdf(report, path, &error)) {
+            return fail(err, command, error);
         }
         out << path << "\n";
         return 0;
     }
-    return fail(err, command, QStringLiteral("printing is not available in this build"));
+    const QString printer = o->value(QStringLiteral("--printer"));
+    const int job = reports::print_to_queue(report, printer, &error);
+    if (job == 0) {
+        return fail(err, command, error);
+    }
+    out << "job " << job << " on " << printer << "\n";
+    return 0;
 }
 
 } // namespace ffl

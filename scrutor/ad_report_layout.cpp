@@ -1,9 +1,7 @@
 #include "scrutor/ad_report_layout.h"
 
 #include <QFontMetricsF>
-#include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace scrutor {
@@ -67,14 +65,15 @@ AdReportLayout::AdReportLayout(AdLayout layout, AdReportGlobals globals, AdRepor
     }
 }
 
-QPageLayout AdReportLayout::page_layout() {
-    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
-                       QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
-}
-
-void AdReportLayout::begin_page_in_points(QPainter& painter, const QPaintDevice& device) {
-    painter.resetTransform();
-    painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+reports::Layout AdReportLayout::report_layout() const {
+    reports::Layout l;
+    l.title = globals_.mrtitle;
+    l.company = globals_.store_name;
+    l.date = globals_.mdate;
+    l.page_size = QPageSize(QPageSize::Letter);
+    l.orientation = QPageLayout::Landscape;
+    l.margin_points = margin;
+    return l;
 }
 
 QStringList AdReportLayout::wrap(const QString& text, const QFont& font, double width) const {
@@ -169,7 +168,8 @@ void AdReportLayout::draw_header(QPainter& p, int page) const {
     p.drawText(QRectF(0, 18, content_width, 12), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("Firearms Acquisition and Disposition Record"));
     p.drawText(QRectF(0, 18, content_width, 12), Qt::AlignRight | Qt::AlignTop,
-               QStringLiteral("Page %1 of %2").arg(page + 1).arg(page_count()));
+               done_ ? QStringLiteral("Page %1 of %2").arg(page + 1).arg(page_count())
+                     : QStringLiteral("Page %1").arg(page + 1));
 
     // The group band over the column heads.
     const double band = 32;
@@ -266,58 +266,38 @@ AdReportLayout::Position AdReportLayout::run_page(Position at, QPainter* p, int 
     return at;
 }
 
+bool AdReportLayout::paginate_step(qint64 rows) {
+    const size_t target = next_.entry + static_cast<size_t>(std::max<qint64>(1, rows));
+    while (!done_ && next_.entry < target) {
+        pages_.push_back(next_);
+        next_ = run_page(next_, nullptr, page_count() - 1);
+        done_ = next_.entry >= rows_.size();
+    }
+    return done_;
+}
+
 int AdReportLayout::paginate() {
-    pages_.clear();
-    Position at;
-    do {
-        pages_.push_back(at);
-        at = run_page(at, nullptr, static_cast<int>(pages_.size()) - 1);
-    } while (at.entry < rows_.size());
+    while (!paginate_step(1 << 20)) {
+    }
     return page_count();
 }
 
 void AdReportLayout::draw_page(QPainter& painter, int page) {
-    if (pages_.empty()) {
-        paginate();
-    }
     if (page < 0 || page >= page_count()) {
         return;
     }
     run_page(pages_[static_cast<size_t>(page)], &painter, page);
 }
 
-bool write_ad_report_pdf(AdReportLayout& layout, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    {
-        QPdfWriter pdf(&file);
-        pdf.setPageLayout(AdReportLayout::page_layout());
-        pdf.setResolution(300);
-        pdf.setTitle(ad_report_title);
-        pdf.setCreator(QStringLiteral("Scrutor"));
-        const int pages = layout.paginate();
-        QPainter painter(&pdf);
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0) {
-                pdf.newPage();
-            }
-            AdReportLayout::begin_page_in_points(painter, pdf);
-            layout.draw_page(painter, i);
-        }
-        painter.end();
-    }
-    if (!file.commit()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+void AdReportLayout::render_page(QPainter& painter, int index) {
+    const QPaintDevice* device = painter.device();
+    painter.save();
+    painter.scale(device->logicalDpiX() / 72.0, device->logicalDpiY() / 72.0);
+    painter.fillRect(QRectF(0, 0, page_width, page_height), Qt::white);
+    painter.setPen(Qt::black);
+    painter.translate(margin, margin);
+    draw_page(painter, index);
+    painter.restore();
 }
 
 } // namespace scrutor

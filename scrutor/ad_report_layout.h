@@ -5,6 +5,7 @@
 // corrections as entries of their own. Pages are worked out in one pass and each is drawn from
 // its first row again, so a long report is streamed, never held.
 
+#include "reports/report.h"
 #include "scrutor/ad_report.h"
 
 #include <QFont>
@@ -15,23 +16,21 @@
 
 namespace scrutor {
 
-class AdReportLayout {
+class AdReportLayout : public reports::PageDrawer {
 public:
     AdReportLayout(AdLayout layout, AdReportGlobals globals, AdReportRows& rows);
 
-    // Landscape Letter with its margins.
-    static QPageLayout page_layout();
+    // What the report package needs to know of the pages: title, store, date, landscape Letter.
+    reports::Layout report_layout() const;
 
-    // Works out the pages (reads every row once); the page count.
+    // Works out all pages (reads every row once); the page count.
     int paginate();
-    int page_count() const { return static_cast<int>(pages_.size()); }
 
-    // Draws one page (0-based). The painter's unit is the point and its origin the top left
-    // corner of the printable area (see begin_page_in_points).
-    void draw_page(QPainter& painter, int page);
-
-    // Sets a painter on a paged device up for draw_page.
-    static void begin_page_in_points(QPainter& painter, const QPaintDevice& device);
+    bool paginate_step(qint64 rows) override;
+    qint64 paginated_rows() const override { return static_cast<qint64>(next_.entry); }
+    qint64 total_rows() const override { return static_cast<qint64>(rows_.size()); }
+    int page_count() const override { return static_cast<int>(pages_.size()); }
+    void render_page(QPainter& painter, int index) override;
 
     AdLayout layout() const { return layout_; }
 
@@ -44,6 +43,8 @@ private:
         size_t entry = 0;
         int line = -1; // -1: the firearm's block; k >= 0: the k-th line of its corrections
     };
+    // Draws one page in points from the top left corner of the printable area.
+    void draw_page(QPainter& painter, int page);
     // Lays one page out from `from`; draws it when `painter` is given. Returns where the next
     // page starts (entry == rows.size() at the end).
     Position run_page(Position from, QPainter* painter, int page);
@@ -58,12 +59,10 @@ private:
     AdReportRows& rows_;
     std::vector<Column> columns_;
     std::vector<Position> pages_;
+    Position next_;
+    bool done_ = false;
     QFont title_font_, head_font_, body_font_, bold_body_font_;
     double line_height_ = 0;
 };
-
-// Writes the whole report as a PDF file (through a temporary file renamed at the end). False
-// with the reason in `error` when it could not be written.
-bool write_ad_report_pdf(AdReportLayout& layout, const QString& path, QString* error);
 
 } // namespace scrutor

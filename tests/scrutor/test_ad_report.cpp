@@ -2,6 +2,7 @@
 // both engines, and the PDF of a small selection read back with pdftotext in both layouts (every
 // row, its corrections, the page numbers and the headers on every page). With SCREENSHOT_DIR
 // set, the first page of each layout is also saved as a picture.
+#include "reports/output.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/ad_report_layout.h"
 #include "tests/scrutor/ad_fixture.h"
@@ -128,8 +129,9 @@ TEST_P(AdReport, PdfOfBothLayoutsShowsEveryRowCorrectionAndPage) {
         AdReportLayout layout(which, globals, rows);
         const QString pdf =
             QDir(out.path()).filePath(ad_layout_name(which) + QStringLiteral(".pdf"));
+        reports::Report report(layout.report_layout(), layout);
         QString error;
-        ASSERT_TRUE(write_ad_report_pdf(layout, pdf, &error)) << error.toStdString();
+        ASSERT_TRUE(reports::write_pdf(report, pdf, &error)) << error.toStdString();
         const int pages = layout.page_count();
         ASSERT_GE(pages, 2);
         const QString text = pdf_text(pdf);
@@ -174,9 +176,7 @@ TEST_P(AdReport, PdfOfBothLayoutsShowsEveryRowCorrectionAndPage) {
             QPainter painter(&page);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setRenderHint(QPainter::TextAntialiasing);
-            AdReportLayout::begin_page_in_points(painter, page);
-            painter.translate(24, 24); // the margins of the printed page
-            layout.draw_page(painter, 0);
+            layout.render_page(painter, 0);
             painter.end();
             EXPECT_TRUE(
                 page.save(QDir(shots).filePath(ad_layout_name(which) + QStringLiteral(".png"))));
