@@ -8,8 +8,10 @@
 #include "runtime/ui/form_preferences_ui.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
+#include "scrutor/ui/ad_output_screens.h"
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
+#include "scrutor/ui/frm_select_printer_system.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -42,6 +44,13 @@ int main(int argc, char** argv) {
     ad_book.db = db.get();
     ad_book.data_dir = start.data_dir;
     ad_book.settings = scrutor::ad_settings_of(start.settings);
+    scrutor::ui::AdOutputServices outputs;
+    outputs.db = db.get();
+    outputs.settings = start.settings;
+    outputs.printers = std::make_shared<scrutor::SystemPrinters>();
+    outputs.printer_state =
+        std::make_shared<scrutor::PrinterState>(scrutor::initial_printer_state(*outputs.printers));
+    ad_book.output = scrutor::ui::ad_outputs(outputs);
     scrutor::ui::FrmScrutorMain main_window(logic, scrutor::ui::examiner_browsers(ad_book));
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));

@@ -6,11 +6,11 @@
 #include "scrutor/ad_load.h"
 #include "scrutor/ad_report_layout.h"
 #include "tests/scrutor/ad_fixture.h"
+#include "tests/support/cups_queue.h"
 #include "tests/support/data_folder.h"
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -19,17 +19,6 @@ using namespace scrutor;
 using testing_support::DataFolder;
 
 namespace {
-
-QString pdf_text(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed (package poppler-utils): "
-                      << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class AdReport : public ::testing::TestWithParam<store::Engine> {
 protected:
@@ -134,7 +123,8 @@ TEST_P(AdReport, PdfOfBothLayoutsShowsEveryRowCorrectionAndPage) {
         ASSERT_TRUE(reports::write_pdf(report, pdf, &error)) << error.toStdString();
         const int pages = layout.page_count();
         ASSERT_GE(pages, 2);
-        const QString text = pdf_text(pdf);
+        const QString text = testing_support::pdf_text(pdf);
+        ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) read nothing";
         const QStringList page_texts = text.split(u'\f', Qt::SkipEmptyParts);
         ASSERT_EQ(page_texts.size(), pages);
         for (int p = 0; p < pages; ++p) {
