@@ -3,8 +3,10 @@
 // row, its corrections, the page numbers and the headers on every page). With SCREENSHOT_DIR
 // set, the first page of each layout is also saved as a picture.
 #include "reports/output.h"
+#include "scrutor/ad_export.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/ad_report_layout.h"
+#include "scrutor/ad_report_output.h"
 #include "tests/scrutor/ad_fixture.h"
 #include "tests/support/cups_queue.h"
 #include "tests/support/data_folder.h"
@@ -178,6 +180,109 @@ TEST_P(AdReport, AnEmptyScopeIsOnePageOfHeaders) {
     AdReportRows rows(book, {}, settings, &folder.db());
     AdReportLayout layout(AdLayout::repogunm_2022, globals, rows);
     EXPECT_EQ(layout.paginate(), 1);
+}
+
+// The examiner's side of print_report, recorded in order.
+class ScriptedReportUser : public AdReportUser {
+public:
+    void message(const QString& text) override { events << QStringLiteral("message ") + text; }
+    bool question(const QString& text) override {
+        events << QStringLiteral("question");
+        EXPECT_EQ(text, output_scope_question());
+        return yes;
+    }
+    void help(const QString&) override {}
+    void hide_browser() override { events << QStringLiteral("hide"); }
+    void show_browser() override { events << QStringLiteral("show"); }
+    void preview_report(reports::Report& report, const QString& caption,
+                        const QString& printer) override {
+        events << QStringLiteral("preview ") + caption + u' ' + printer;
+        count(report);
+    }
+    void print_report(reports::Report& report, const QString& printer) override {
+        events << QStringLiteral("print ") + printer;
+        count(report);
+    }
+    void count(reports::Report& report) {
+        while (!report.paginate_step(1000)) {
+        }
+        rows = report.total_rows();
+        title = report.layout().title;
+    }
+    bool yes = false;
+    QStringList events;
+    qint64 rows = -1;
+    QString title;
+};
+
+class TwoPrinters : public PrinterSystem {
+public:
+    std::vector<InstalledPrinter> installed_printers() const override {
+        return {{QStringLiteral("Front Desk"), {}}, {QStringLiteral("\\\\srv\\Back Laser"), {}}};
+    }
+    QString default_printer() const override { return QStringLiteral("Front Desk"); }
+};
+class NoPick : public PrinterPicker {
+public:
+    int pick_printer(const std::vector<InstalledPrinter>&) override {
+        ADD_FAILURE() << "the selection screen opened";
+        return 0;
+    }
+};
+
+TEST_P(AdReport, PrintReportStepsScopeAndHighlight) {
+    AdBrowser browser(load_ad_book(folder.db(), settings), settings, folder.path());
+    browser.set_filter();
+    runtime::Settings s;
+    s.defaults.d_reports = QStringLiteral("laser");
+    const TwoPrinters printers;
+    NoPick picker;
+    struct Case {
+        const char* name;
+        ReportMode mode;
+        bool yes;
+        std::optional<size_t> highlight;
+        QStringList events;
+        qint64 rows;
+    };
+    const QString laser = QStringLiteral("\\\\srv\\Back Laser");
+    const Case cases[] = {
+        {"view the highlighted firearm",
+         ReportMode::view,
+         true,
+         5,
+         {QStringLiteral("question"), QStringLiteral("hide"),
+          QStringLiteral("preview Report ") + laser, QStringLiteral("show")},
+         1},
+        {"view the selection",
+         ReportMode::view,
+         false,
+         5,
+         {QStringLiteral("question"), QStringLiteral("hide"),
+          QStringLiteral("preview Report ") + laser, QStringLiteral("show")},
+         firearms},
+        {"print, yes without a highlighted row",
+         ReportMode::print,
+         true,
+         std::nullopt,
+         {QStringLiteral("question"), QStringLiteral("print ") + laser},
+         firearms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterState state = initial_printer_state(printers);
+        browser.set_highlighted(c.highlight);
+        ScriptedReportUser user;
+        user.yes = c.yes;
+        print_report(c.mode, browser, user,
+                     AdReportContext{folder.db(), s, printers, picker, state, QDate(2026, 1, 2)});
+        EXPECT_EQ(user.events, c.events);
+        EXPECT_EQ(user.rows, c.rows);
+        EXPECT_EQ(user.title, QStringLiteral("Examiner Query"));
+        EXPECT_EQ(state.preview_printer, laser);
+        // The highlight back on its row, or on the first row when there was none.
+        EXPECT_EQ(browser.highlighted(), c.highlight ? c.highlight : std::optional<size_t>(0));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdReport, ::testing::ValuesIn(testing_support::engines()),
