@@ -1,7 +1,6 @@
 #include "scrutor/ad_report_layout.h"
 
 #include <QFontMetricsF>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace scrutor {
@@ -79,26 +78,40 @@ reports::Layout AdReportLayout::report_layout() const {
 QStringList AdReportLayout::wrap(const QString& text, const QFont& font, double width) const {
     const QFontMetricsF fm(font);
     const double room = width - 2 * pad;
+    const double space = fm.horizontalAdvance(u' ');
     QStringList out;
-    for (const QString& para : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+    QString flat = text;
+    flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString& para : flat.split(u'\n')) {
+        // Most cells fit their column: one measurement each.
+        if (fm.horizontalAdvance(para) <= room) {
+            out << para.trimmed();
+            continue;
+        }
         QString line;
-        for (const QString& word : para.split(u' ', Qt::SkipEmptyParts)) {
-            const QString tried = line.isEmpty() ? word : line + u' ' + word;
-            if (fm.horizontalAdvance(tried) <= room || line.isEmpty()) {
-                line = tried;
-            } else {
+        double line_width = 0;
+        for (QString word : para.split(u' ', Qt::SkipEmptyParts)) {
+            double w = fm.horizontalAdvance(word);
+            if (!line.isEmpty() && line_width + space + w <= room) {
+                line += u' ' + word;
+                line_width += space + w;
+                continue;
+            }
+            if (!line.isEmpty()) {
                 out << line;
-                line = word;
             }
             // A word wider than the column is cut where it no longer fits.
-            while (fm.horizontalAdvance(line) > room && line.size() > 1) {
-                int n = line.size() - 1;
-                while (n > 1 && fm.horizontalAdvance(line.left(n)) > room) {
+            while (w > room && word.size() > 1) {
+                qsizetype n = word.size() - 1;
+                while (n > 1 && fm.horizontalAdvance(word.left(n)) > room) {
                     --n;
                 }
-                out << line.left(n);
-                line = line.mid(n);
+                out << word.left(n);
+                word = word.mid(n);
+                w = fm.horizontalAdvance(word);
             }
+            line = word;
+            line_width = w;
         }
         out << line;
     }
