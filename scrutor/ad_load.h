@@ -13,9 +13,8 @@
 
 namespace scrutor {
 
-// The joined query and its values (the benchmark reads the same rows bare).
+// The joined query (the benchmark reads the same rows bare).
 QString ad_book_query();
-QVariantList ad_book_binds();
 
 // Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);
@@ -23,8 +22,13 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
 // Rows read so far and rows expected, called now and then while the book loads.
 using AdLoadProgress = std::function<void(qint64 read, qint64 expected)>;
 
+// How the rows are read: through the engine's own interface (the `sqlite3*` or `PGconn*` of the
+// QtSql connection: a statement on SQLite, COPY on PostgreSQL), or through QtSql alone, which
+// is also what a failed engine read falls back to. Both give the same book.
+enum class AdReader { engine, qtsql };
+
 AdBook load_ad_book(store::Database& db, const AdSettings& settings,
-                    const AdLoadProgress& progress = {});
+                    const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine);
 
 // What the A & D texts need of the settings that start-up read.
 AdSettings ad_settings_of(const runtime::Settings& settings);
