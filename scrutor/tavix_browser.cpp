@@ -193,6 +193,8 @@ std::map<QString, bool> TavixBrowserLogic::set_controls() const {
     return {
         {QStringLiteral("txt_date_from"), dates},
         {QStringLiteral("txt_date_to"), dates},
+        {QStringLiteral("cmd_pick_from"), dates},
+        {QStringLiteral("cmd_pick_to"), dates},
         {QStringLiteral("cmd_open_tavix"), with_status},
         {QStringLiteral("cmd_open_edit"), with_status},
         {QStringLiteral("cmd_open_3310"), with_status && has_3310_},

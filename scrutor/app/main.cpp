@@ -7,7 +7,9 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "scrutor/examiner_logic.h"
+#include "scrutor/ui/atf_tavix_browser.h"
 #include "scrutor/ui/frm_scrutor_main.h"
+#include "scrutor/ui/frm_select_printer_system.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -36,7 +38,23 @@ int main(int argc, char** argv) {
     }
     runtime_ui::set_form_preferences_store(
         std::make_shared<runtime::FormPreferences>(*db, runtime::computer_name()));
-    scrutor::ui::FrmScrutorMain main_window(logic);
+    // preview_printer starts as the computer's default printer.
+    const scrutor::SystemPrinters printers;
+    scrutor::PrinterState printer_state = scrutor::initial_printer_state(printers);
+    scrutor::ui::TavixBrowserEnvironment forms;
+    forms.db = db.get();
+    forms.data_dir = start.data_dir;
+    forms.settings = start.settings;
+    forms.printers = &printers;
+    forms.printer_state = &printer_state;
+    using Browser = scrutor::ui::FrmScrutorMain::Browser;
+    scrutor::ui::FrmScrutorMain main_window(logic, [&forms](Browser which, QWidget* parent) {
+        if (which == Browser::tavix_forms) {
+            scrutor::ui::open_atf_tavix_browser(forms, parent);
+        } else {
+            scrutor::ui::FrmScrutorMain::placeholder(which, parent);
+        }
+    });
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });

@@ -62,6 +62,10 @@ void placeholder_browser(FrmScrutorMain::Browser which, QWidget* parent) {
 
 } // namespace
 
+void FrmScrutorMain::placeholder(Browser which, QWidget* parent) {
+    placeholder_browser(which, parent);
+}
+
 FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidget* parent)
     : QDialog(parent), logic_(logic), opener_(opener ? std::move(opener) : placeholder_browser) {
     setObjectName(QStringLiteral("frm_scrutor_main"));
