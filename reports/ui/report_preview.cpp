@@ -2,6 +2,7 @@
 
 #include "reports/output.h"
 #include "runtime/ui/boxes.h"
+#include "runtime/ui/test_seam.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -265,6 +266,15 @@ ReportPreview::ReportPreview(reports::Report& report, const QString& caption,
 }
 
 ReportPreview::~ReportPreview() = default;
+
+int ReportPreview::run() {
+    runtime_ui::test_seam::arm(this, parentWidget(), [this](const QString& answer) {
+        if (QPushButton* b = findChild<QPushButton*>(answer)) {
+            b->click();
+        }
+    });
+    return exec();
+}
 
 void ReportPreview::count_ahead() {
     const bool done = report_.paginate_step(rows_per_tick);

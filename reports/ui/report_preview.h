@@ -38,6 +38,9 @@ public:
                   PreviewServices* services = nullptr, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
+    // Opens the screen modally and returns when it is closed.
+    int run();
+
     int current_page() const; // 0-based
     void go_to_page(int index);
     // Zoom in percent of the page's printed size on a 96 dpi screen; 0 fits the width.

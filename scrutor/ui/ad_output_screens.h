@@ -61,9 +61,9 @@ private:
 struct AdOutputServices {
     store::Database* db = nullptr;
     runtime::Settings settings;
-    std::shared_ptr<const PrinterSystem> printers;
-    std::shared_ptr<PrinterState>
-        printer_state; // the program's `preview_printer` and output printer
+    const PrinterSystem* printers = nullptr;
+    // The program's `preview_printer` and output printer, shared with the form browser.
+    PrinterState* printer_state = nullptr;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     UrlOpener opener = desktop_opener();
 };

@@ -59,8 +59,8 @@ protected:
         ui::AdOutputServices outputs;
         outputs.db = &folder.db();
         outputs.settings = settings;
-        outputs.printers = std::make_shared<ListedPrinters>();
-        outputs.printer_state = std::make_shared<PrinterState>();
+        outputs.printers = &printers;
+        outputs.printer_state = &printer_state;
         outputs.clock = [] { return QDateTime(today, QTime(14, 5, 9)); };
         outputs.opener = [this](const QUrl& url) {
             opened.push_back(url);
@@ -90,6 +90,8 @@ protected:
     void drive(ui::AtfGunLogBrowser& b);
 
     DataFolder folder{GetParam()};
+    ListedPrinters printers;
+    PrinterState printer_state;
     runtime::Settings settings;
     ui::AdBrowserServices services;
     QString serial;
