@@ -4,6 +4,7 @@
 //   bench_ad_export                       seeds a temporary book of 1,000,000 firearms
 //   AD_BENCH_FIREARMS=N bench_ad_export   another size
 //   AD_BENCH_DATA=DIR bench_ad_export     an existing data folder (see `ffl seed --firearms N`)
+#include "bench/bench_ratio.h"
 #include "bench/bench_store.h"
 #include "ffl/demo_store.h"
 #include "scrutor/ad_export.h"
@@ -28,8 +29,6 @@ QTemporaryDir out_dir;
 QString data_dir;
 scrutor::AdBook book;
 std::vector<uint32_t> all_rows;
-double sqlite_seconds = 0;
-double export_seconds = 0;
 
 bool prepare_book() {
     data_dir = qEnvironmentVariable("AD_BENCH_DATA");
@@ -115,21 +114,6 @@ void BM_ad_export(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const double s = r.GetAdjustedRealTime() / 1e3; // milliseconds
-            if (r.benchmark_name().find("BM_sqlite3_csv") == 0) {
-                sqlite_seconds = s;
-            } else if (r.benchmark_name().find("BM_ad_export") == 0) {
-                export_seconds = s;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_sqlite3_csv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -141,10 +125,10 @@ int main(int argc, char** argv) {
     if (!prepare_book()) {
         return 1;
     }
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter("BM_ad_export", "BM_sqlite3_csv");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (sqlite_seconds > 0 && export_seconds > 0) {
-        std::printf("A & D data file / sqlite3 -csv: %.2fx\n", export_seconds / sqlite_seconds);
+    if (reporter.ratio() > 0) {
+        std::printf("A & D data file / sqlite3 -csv: %.2fx\n", reporter.ratio());
     }
     benchmark::Shutdown();
     return 0;

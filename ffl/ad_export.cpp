@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 
 namespace ffl {
 namespace {
@@ -54,6 +55,34 @@ std::optional<std::vector<uint32_t>> output_rows(const Options& o, const AdSelec
     return std::nullopt;
 }
 
+// An output's book, selection and rows; `check` refuses the command's own options first.
+struct OutputRun {
+    Options options;
+    AdSelection selection;
+    std::vector<uint32_t> rows;
+};
+std::optional<OutputRun> open_output(const QStringList& args, const char* command,
+                                     const QStringList& own, QTextStream& err,
+                                     const std::function<QString(const Options&)>& check) {
+    auto o = parse_output_options(args, command, own, err);
+    if (!o) {
+        return std::nullopt;
+    }
+    if (const QString why = check(*o); !why.isEmpty()) {
+        fail(err, command, why);
+        return std::nullopt;
+    }
+    auto s = open_ad_selection(*o, command, err);
+    if (!s) {
+        return std::nullopt;
+    }
+    auto rows = output_rows(*o, *s, command, err);
+    if (!rows) {
+        return std::nullopt;
+    }
+    return OutputRun{std::move(*o), std::move(*s), std::move(*rows)};
+}
+
 } // namespace
 
 const char* const ad_export_help =
@@ -69,27 +98,22 @@ const char* const ad_report_help =
 
 int cmd_ad_export(const QStringList& args, QTextStream& out, QTextStream& err) {
     const char* command = "ad export";
-    const auto o = parse_output_options(args, command, {QStringLiteral("--out")}, err);
-    if (!o) {
+    const auto run =
+        open_output(args, command, {QStringLiteral("--out")}, err, [](const Options& o) {
+            return o.value(QStringLiteral("--out")).isEmpty()
+                       ? QStringLiteral("give the folder with --out FOLDER")
+                       : QString();
+        });
+    if (!run) {
         return 1;
     }
-    const QString folder = o->value(QStringLiteral("--out"));
-    if (folder.isEmpty()) {
-        return fail(err, command, QStringLiteral("give the folder with --out FOLDER"));
-    }
-    auto s = open_ad_selection(*o, command, err);
-    if (!s) {
-        return 1;
-    }
-    const auto rows = output_rows(*o, *s, command, err);
-    if (!rows) {
-        return 1;
-    }
-    const scrutor::AdSettings& settings = s->browser->settings();
+    const QString folder = run->options.value(QStringLiteral("--out"));
+    const scrutor::AdBrowser& browser = *run->selection.browser;
+    const scrutor::AdSettings& settings = browser.settings();
     const scrutor::WriteResult w = scrutor::write_ad_data_file(
         QDir(folder).absolutePath(),
         scrutor::ad_data_file_name(settings.defaults.d_ffl, QDateTime::currentDateTime()),
-        s->browser->book(), *rows, settings);
+        browser.book(), run->rows, settings);
     if (!w.ok) {
         return fail(err, command, QStringLiteral("%1: %2").arg(folder, w.error));
     }
@@ -99,27 +123,23 @@ int cmd_ad_export(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 int cmd_ad_report(const QStringList& args, QTextStream& out, QTextStream& err) {
     const char* command = "ad report";
-    const auto o = parse_output_options(
-        args, command, {QStringLiteral("--pdf"), QStringLiteral("--printer")}, err);
-    if (!o) {
+    const auto run =
+        open_output(args, command, {QStringLiteral("--pdf"), QStringLiteral("--printer")}, err,
+                    [](const Options& o) {
+                        return o.values.contains(QStringLiteral("--pdf")) ==
+                                       o.values.contains(QStringLiteral("--printer"))
+                                   ? QStringLiteral("give one of --pdf FILE and --printer NAME")
+                                   : QString();
+                    });
+    if (!run) {
         return 1;
     }
+    const Options* o = &run->options;
+    const AdSelection* s = &run->selection;
     const bool to_pdf = o->values.contains(QStringLiteral("--pdf"));
-    const bool to_printer = o->values.contains(QStringLiteral("--printer"));
-    if (to_pdf == to_printer) {
-        return fail(err, command, QStringLiteral("give one of --pdf FILE and --printer NAME"));
-    }
-    auto s = open_ad_selection(*o, command, err);
-    if (!s) {
-        return 1;
-    }
-    const auto rows = output_rows(*o, *s, command, err);
-    if (!rows) {
-        return 1;
-    }
     const runtime::Settings settings =
         runtime::read_settings(o->data_folder(), runtime::Program::scrutor, nullptr);
-    scrutor::AdReportRows report_rows(s->browser->book(), *rows, s->browser->settings(),
+    scrutor::AdReportRows report_rows(s->browser->book(), run->rows, s->browser->settings(),
                                       s->db.get());
     scrutor::AdReportLayout layout(scrutor::ad_report_layout(settings.gun),
                                    scrutor::ad_report_globals(settings, QDate::currentDate()),

@@ -13,18 +13,8 @@
 
 namespace scrutor::ui {
 
-AdExportScreens::AdExportScreens(QWidget* browser) : browser_(browser) {}
+AdExportScreens::AdExportScreens(QWidget* browser) : BrowserBoxes(browser) {}
 AdExportScreens::~AdExportScreens() = default;
-
-void AdExportScreens::message(const QString& text) {
-    runtime_ui::message_box(text, browser_);
-}
-bool AdExportScreens::question(const QString& text) {
-    return runtime_ui::response_box(text, browser_);
-}
-void AdExportScreens::help(const QString& text) {
-    runtime_ui::help_box(text, browser_);
-}
 
 std::optional<QString> AdExportScreens::pick_folder(const QString& title, const QString& start) {
     QFileDialog picker(browser_, title, start);
@@ -72,16 +62,6 @@ void AdExportScreens::wait_progress(qint64 done, qint64 total) {
 
 void AdExportScreens::wait_end() {
     wait_.reset();
-}
-
-void AdReportScreens::message(const QString& text) {
-    runtime_ui::message_box(text, browser_);
-}
-bool AdReportScreens::question(const QString& text) {
-    return runtime_ui::response_box(text, browser_);
-}
-void AdReportScreens::help(const QString& text) {
-    runtime_ui::help_box(text, browser_);
 }
 
 void AdReportScreens::hide_browser() {

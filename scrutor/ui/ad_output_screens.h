@@ -2,6 +2,7 @@
 // The screens of the A & D outputs over the browser: the standard boxes, the folder picker, the
 // wait message with its progress, the report preview and printing without a dialog.
 
+#include "runtime/ui/boxes.h"
 #include "scrutor/ad_export.h"
 #include "scrutor/ad_report_output.h"
 #include "scrutor/ui/atf_gun_log_browser.h"
@@ -21,14 +22,23 @@ inline const QString folder_picker_name = QStringLiteral("frm_select_folder");
 inline const QString output_wait_name = QStringLiteral("frm_output_wait");
 inline const QString report_preview_name = QStringLiteral("frm_report_preview");
 
-class AdExportScreens : public AdOutputUser {
+// The standard boxes over the browser, which each hides while it is open.
+template <class Requests> class BrowserBoxes : public Requests {
+public:
+    explicit BrowserBoxes(QWidget* browser) : browser_(browser) {}
+    void message(const QString& text) override { runtime_ui::message_box(text, browser_); }
+    bool question(const QString& text) override { return runtime_ui::response_box(text, browser_); }
+    void help(const QString& text) override { runtime_ui::help_box(text, browser_); }
+
+protected:
+    QPointer<QWidget> browser_;
+};
+
+class AdExportScreens : public BrowserBoxes<AdOutputUser> {
 public:
     explicit AdExportScreens(QWidget* browser);
     ~AdExportScreens() override;
 
-    void message(const QString& text) override;
-    bool question(const QString& text) override;
-    void help(const QString& text) override;
     // The seam's answer is the folder's path, or "Cancel".
     std::optional<QString> pick_folder(const QString& title, const QString& start) override;
     void wait_begin(const QString& text, qint64 total) override;
@@ -36,25 +46,18 @@ public:
     void wait_end() override;
 
 private:
-    QWidget* browser_;
     std::unique_ptr<QProgressDialog> wait_;
 };
 
-class AdReportScreens : public AdReportUser {
+class AdReportScreens : public BrowserBoxes<AdReportUser> {
 public:
-    explicit AdReportScreens(QWidget* browser) : browser_(browser) {}
+    using BrowserBoxes::BrowserBoxes;
 
-    void message(const QString& text) override;
-    bool question(const QString& text) override;
-    void help(const QString& text) override;
     void hide_browser() override;
     void show_browser() override;
     void preview_report(reports::Report& report, const QString& caption,
                         const QString& printer) override;
     void print_report(reports::Report& report, const QString& printer) override;
-
-private:
-    QPointer<QWidget> browser_;
 };
 
 // What the outputs need from the program.

@@ -70,11 +70,7 @@ class AdExport : public ::testing::TestWithParam<store::Engine> {
 protected:
     void put(const char* table,
              std::initializer_list<std::pair<const char16_t*, QVariant>> fields) {
-        store::Record r(store::table(QString::fromLatin1(table)));
-        for (const auto& [name, value] : fields) {
-            r.set(name, value);
-        }
-        ASSERT_TRUE(folder.db().insert(r));
+        scrutor_tests::put_record(folder.db(), table, fields);
     }
     void SetUp() override {
         settings = scrutor_tests::settings_of({.middle = false, .id = true});
