@@ -215,15 +215,6 @@ QString csv_city_line(const QString& line) {
     return out;
 }
 
-bool csv_needs_neutralising(QStringView value) {
-    if (value.isEmpty()) {
-        return false;
-    }
-    return needs_neutralising(value.at(0).unicode(),
-                              value.size() > 1 ? std::optional<char16_t>(value.at(1).unicode())
-                                               : std::nullopt);
-}
-
 void append_csv_value(QByteArray& out, QStringView value) {
     const QByteArray utf8 = value.toUtf8();
     append_quoted_utf8(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));

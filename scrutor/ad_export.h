@@ -42,12 +42,10 @@ std::array<QString, ad_csv_column_count> ad_csv_values(const AdRow& row, const A
 // (one pass from the left, so three blanks become two).
 QString csv_city_line(const QString& line);
 
-// A value a spreadsheet would evaluate (it begins with =, +, @, a tab, a carriage return or a
-// line feed, or with - not followed by a digit) gets a leading apostrophe; every other value is
-// returned as it is.
-bool csv_needs_neutralising(QStringView value);
-// Appends one value to a line in UTF-8: neutralised, between double quotes, every double quote
-// inside doubled.
+// Appends one value to a line in UTF-8 between double quotes, every double quote inside
+// doubled. A value a spreadsheet would evaluate (it begins with =, +, @, a tab, a carriage return
+// or a line feed, or with - not followed by a digit) gets a leading apostrophe; every other value
+// is written as it is.
 void append_csv_value(QByteArray& out, QStringView value);
 void append_csv_value(QByteArray& out, std::string_view utf8);
 

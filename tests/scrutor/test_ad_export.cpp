@@ -6,6 +6,7 @@
 #include "scrutor/ad_load.h"
 #include "tests/scrutor/ad_fixture.h"
 #include "tests/scrutor/csv_reader.h"
+#include "tests/support/cups_queue.h"
 #include "tests/support/data_folder.h"
 
 #include <QDir>
@@ -351,6 +352,16 @@ TEST_P(AdExport, TheConsoleWritesWhatTheBrowserWould) {
                    QStringLiteral("--pdf"), pdf}),
               QFileInfo(pdf).absoluteFilePath());
     EXPECT_TRUE(read_all(pdf).startsWith("%PDF"));
+
+    // The same report on a print queue (one that prints to nothing: the PDF queue is read back
+    // by the screen test, and cups-pdf's output folder is shared by every test of the run).
+    testing_support::CupsQueue cups;
+    ASSERT_TRUE(cups.unavailable().isEmpty() && cups.add_null_queue(QStringLiteral("ADCLI")))
+        << "no print server: " << cups.unavailable().toStdString();
+    EXPECT_EQ(run({QStringLiteral("report"), QStringLiteral("--item"), QStringLiteral("102"),
+                   QStringLiteral("--printer"), QStringLiteral("ADCLI")}),
+              QStringLiteral("job 1 on ADCLI"));
+    EXPECT_EQ(cups.job_count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdExport, ::testing::ValuesIn(testing_support::engines()),

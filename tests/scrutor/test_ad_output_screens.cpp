@@ -150,24 +150,25 @@ void OutputScreens::drive(ui::AtfGunLogBrowser& b) {
         EXPECT_TRUE(pages.contains(u'1')) << pages.toStdString();
         EXPECT_EQ(logic.highlighted_record(), highlighted);
     }
-    {
+    // cups-pdf writes the files of every server into one folder under the job's title: the
+    // SQLite run prints, so that the two runs never race for one file name.
+    if (GetParam() == store::Engine::sqlite) {
         SCOPED_TRACE("Print A & D: straight to the store's report printer");
         testing_support::CupsQueue cups;
-        if (!cups.unavailable().isEmpty() || !cups.add_pdf_queue(QStringLiteral("ADPDF"))) {
-            ADD_FAILURE() << "no print server: " << cups.unavailable().toStdString();
-        } else {
-            seam::queue_answer(runtime_ui::question_box_name, QStringLiteral("No"));
-            click(&b, "cmd_print_ad");
-            ASSERT_EQ(cups.job_count(), 1);
-            const QString pdf = cups.wait_for_pdf(1, QStringLiteral("Examiner"));
-            ASSERT_FALSE(pdf.isEmpty());
-            const QString text = testing_support::pdf_text(pdf);
-            EXPECT_TRUE(text.contains(QStringLiteral("Examiner Query")));
-            EXPECT_TRUE(text.contains(QStringLiteral("DEMO PAWN")));
-            EXPECT_TRUE(text.contains(serial));
-            EXPECT_TRUE(text.contains(QStringLiteral("Correction ")));
-            EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of ")));
-        }
+        ASSERT_TRUE(cups.unavailable().isEmpty() && cups.add_pdf_queue(QStringLiteral("ADPDF")))
+            << "no print server: " << cups.unavailable().toStdString();
+        seam::queue_answer(runtime_ui::question_box_name, QStringLiteral("No"));
+        click(&b, "cmd_print_ad");
+        ASSERT_EQ(cups.job_count(), 1);
+        const QString pdf = cups.wait_for_pdf(1, QStringLiteral("Examiner"));
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString text = testing_support::pdf_text(pdf);
+        QFile::remove(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Examiner Query")));
+        EXPECT_TRUE(text.contains(QStringLiteral("DEMO PAWN")));
+        EXPECT_TRUE(text.contains(serial));
+        EXPECT_TRUE(text.contains(QStringLiteral("Correction ")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of ")));
     }
     EXPECT_TRUE(seam::unanswered().empty());
     drove = true;
