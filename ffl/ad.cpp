@@ -32,6 +32,11 @@ const Subcommand subcommands[] = {
      "ffl ad tag ITEM [--off] [--data DIR]\n"
      "Tags the firearm with item number ITEM for further review (--off removes the tag), as\n"
      "the examiner's review button does; a firearm without details gets a details record.\n"},
+    {"show", &cmd_ad_show,
+     "ffl ad show [--data DIR] ITEM [--json]\n"
+     "What the examiner's record view shows for the firearm ITEM: the firearm, acquisition\n"
+     "and disposition panels with their captions, the status line, which buttons are\n"
+     "enabled, then its edit history and its NICS check history.\n"},
 };
 
 const char* const search_values[] = {"--data",   "--num-type", "--num",      "--range", "--desc",
@@ -202,6 +207,16 @@ bool criteria_from_options(const Options& o, scrutor::AdCriteria* c, scrutor::Ad
     return true;
 }
 
+scrutor::AdSettings read_ad_settings(const Options& o, const char* command, QTextStream& err) {
+    std::vector<runtime::MemError> errors;
+    const runtime::Settings settings =
+        runtime::read_settings(o.data_folder(), runtime::Program::scrutor, &errors);
+    for (const runtime::MemError& e : errors) {
+        err << "ffl " << command << ": " << e.text() << "\n";
+    }
+    return scrutor::ad_settings_of(settings);
+}
+
 std::optional<AdSelection> open_ad_selection(const Options& o, const char* command,
                                              QTextStream& err) {
     scrutor::AdCriteria criteria;
@@ -216,13 +231,7 @@ std::optional<AdSelection> open_ad_selection(const Options& o, const char* comma
     if (!s.db) {
         return std::nullopt;
     }
-    std::vector<runtime::MemError> errors;
-    const runtime::Settings settings =
-        runtime::read_settings(o.data_folder(), runtime::Program::scrutor, &errors);
-    for (const runtime::MemError& e : errors) {
-        err << "ffl " << command << ": " << e.text() << "\n";
-    }
-    const scrutor::AdSettings ad = scrutor::ad_settings_of(settings);
+    const scrutor::AdSettings ad = read_ad_settings(o, command, err);
     s.browser =
         std::make_unique<scrutor::AdBrowser>(scrutor::load_ad_book(*s.db, ad), ad, o.data_folder());
     s.browser->criteria() = criteria;

@@ -23,6 +23,7 @@ int cmd_ad(const QStringList& args, QTextStream& out, QTextStream& err);
 // The sub-commands.
 int cmd_ad_search(const QStringList& args, QTextStream& out, QTextStream& err);
 int cmd_ad_tag(const QStringList& args, QTextStream& out, QTextStream& err);
+int cmd_ad_show(const QStringList& args, QTextStream& out, QTextStream& err); // ad_show.cpp
 
 // The search options: value options (--num-type, --num, --range, --desc, --serial, --acq-from,
 // --dis-to, --man, --mod, --cal, --import, --in-house, --acq, --dis, --types, --order) and
@@ -34,6 +35,10 @@ struct AdSearchOptions {
 AdSearchOptions ad_search_options();
 // Their help lines, for a sub-command's help text.
 extern const char* const ad_search_help;
+
+// The settings the A & D texts read, from the options' data folder as the examiner station reads
+// them; each settings file that cannot be read is reported to `err` and its defaults are used.
+scrutor::AdSettings read_ad_settings(const Options& options, const char* command, QTextStream& err);
 
 // An opened book with the options' criteria applied and its order chosen.
 struct AdSelection {

@@ -582,47 +582,9 @@ void AdBrowser::toggle_review_tag(store::Database& db, AdBrowserHost& host) {
 }
 
 bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
-    AdRecord& r = book_.records[rec];
-    const qint64 item = r.n[static_cast<size_t>(N::item)];
-    std::optional<store::Record> found = db.find(store::table(u"invt"), u"item", item);
-    if (!found) {
-        found = db.find(store::table(u"invt_history"), u"item", item);
-    }
-    if (!found) {
+    if (!refresh_ad_record(db, book_, rec, settings_)) {
         return false;
     }
-    // Every field of a store record that the packed record also has.
-    auto copy = [this](auto& packed, const store::Record& from) {
-        const std::vector<store::Field>& fields = from.table().fields;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            book_.set(packed, fields[i].name, from.at(i));
-        }
-    };
-    copy(r, *found);
-    // The details merge of this row alone.
-    if (const auto details = db.find(store::table(u"invt_guns"), u"item", item)) {
-        copy(r, *details);
-    }
-    r.form = -1;
-    const int tavix = r.n[static_cast<size_t>(N::tavix_num)];
-    if (tavix != 0) {
-        if (const auto form =
-                db.select_first(store::table(u"tavix_forms"), QStringLiteral("\"tavix_num\" = ?"),
-                                {tavix}, QStringLiteral("tavix_num"))) {
-            AdForm f;
-            copy(f, *form);
-            r.form = static_cast<int32_t>(book_.forms.size());
-            book_.forms.push_back(f);
-        }
-    }
-    r.police = -1;
-    if (const auto police = db.find(store::table(u"polcinvt"), u"item", item)) {
-        AdPolice p;
-        copy(p, *police);
-        r.police = static_cast<int32_t>(book_.police.size());
-        book_.police.push_back(p);
-    }
-    compute_working_fields(book_, rec, settings_);
     index_record(rec);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "scrutor/ad_format.h"
 #include "scrutor/ad_orders.h"
 #include "scrutor/ad_record.h"
+#include "scrutor/form_files.h"
 #include "store/database.h"
 
 #include <QDate>
@@ -29,9 +30,6 @@ inline const QString no_firearm_selected_text = QStringLiteral("No firearm is se
 inline const QString stats_placeholder_text = QStringLiteral("Info / Stats Display");
 inline const QString tag_caption = QStringLiteral("Tag For Further Review");
 inline const QString untag_caption = QStringLiteral("Remove Review Tag");
-inline const QString printed_form_warning =
-    QStringLiteral("WARNING: This Tavix was saved as a PRINTED form, this digital copy cannot be "
-                   "considered the official document.");
 
 // The number kinds of `msearch_num_type` (values 1 to 5) with their captions.
 enum class NumKind : int { gun = 1, form = 2, source = 3, sale = 4, item = 5 };

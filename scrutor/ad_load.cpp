@@ -759,4 +759,66 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
     return std::move(*book);
 }
 
+namespace {
+
+// Every field of a store record that the packed record also has.
+template <class P> void copy_fields(AdBook& book, P& packed, const store::Record& from) {
+    const std::vector<store::Field>& fields = from.table().fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        book.set(packed, fields[i].name, from.at(i));
+    }
+}
+
+} // namespace
+
+bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSettings& settings) {
+    AdRecord& r = book.records[rec];
+    const qint64 item = r.n[static_cast<size_t>(N::item)];
+    std::optional<store::Record> found = db.find(store::table(u"invt"), u"item", item);
+    if (!found) {
+        found = db.find(store::table(u"invt_history"), u"item", item);
+    }
+    if (!found) {
+        return false;
+    }
+    copy_fields(book, r, *found);
+    // The details merge of this row alone.
+    if (const auto details = db.find(store::table(u"invt_guns"), u"item", item)) {
+        copy_fields(book, r, *details);
+    }
+    r.form = -1;
+    const int tavix = r.n[static_cast<size_t>(N::tavix_num)];
+    if (tavix != 0) {
+        if (const auto form =
+                db.select_first(store::table(u"tavix_forms"), QStringLiteral("\"tavix_num\" = ?"),
+                                {tavix}, QStringLiteral("tavix_num"))) {
+            AdForm f;
+            copy_fields(book, f, *form);
+            r.form = static_cast<int32_t>(book.forms.size());
+            book.forms.push_back(f);
+        }
+    }
+    r.police = -1;
+    if (const auto police = db.find(store::table(u"polcinvt"), u"item", item)) {
+        AdPolice p;
+        copy_fields(book, p, *police);
+        r.police = static_cast<int32_t>(book.police.size());
+        book.police.push_back(p);
+    }
+    compute_working_fields(book, rec, settings);
+    return true;
+}
+
+AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings) {
+    AdBook book;
+    AdRecord r;
+    book.set(r, u"item", item);
+    book.records.push_back(r);
+    if (!refresh_ad_record(db, book, 0, settings) ||
+        book.records[0].n[static_cast<size_t>(N::catid)] != category_firearm) {
+        return {};
+    }
+    return book;
+}
+
 } // namespace scrutor

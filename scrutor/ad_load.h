@@ -38,4 +38,14 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings,
 // What the A & D texts need of the settings that start-up read.
 AdSettings ad_settings_of(const runtime::Settings& settings);
 
+// Refreshes one record from the store, as "View Highlighted Firearm Record" does before the
+// record view opens: its `invt` record, else its `invt_history` record, merged with its details
+// and linked anew to its form and police record, working fields recomputed. False (the record
+// unchanged) when neither table holds the item.
+bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSettings& settings);
+
+// A book of the one firearm `item` as the record view's working copy would be: the record
+// refreshed from the store. Empty when the store has no firearm of that item number.
+AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings);
+
 } // namespace scrutor

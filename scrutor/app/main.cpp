@@ -10,6 +10,7 @@
 #include "scrutor/examiner_logic.h"
 #include "scrutor/ui/ad_output_screens.h"
 #include "scrutor/ui/atf_tavix_browser.h"
+#include "scrutor/ui/atf_gun_log_browser_view.h"
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "scrutor/ui/frm_select_printer_system.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     ad_book.db = db.get();
     ad_book.data_dir = start.data_dir;
     ad_book.settings = scrutor::ad_settings_of(start.settings);
+    ad_book.record_view = scrutor::ui::record_view_opener(*db, ad_book.data_dir, ad_book.settings);
     scrutor::ui::AdOutputServices outputs;
     outputs.db = db.get();
     outputs.settings = start.settings;
