@@ -1,6 +1,7 @@
 #include "ffl/events.h"
 
 #include "coordination/registry.h"
+#include "ffl/suggest.h"
 #include "store/database.h"
 #include "store/open.h"
 
@@ -22,11 +23,13 @@ public:
     explicit Args(QStringList args) : args_(std::move(args)) {}
 
     std::optional<QString> option(const QString& name) {
+        known_ << name;
         const int i = args_.indexOf(name);
         if (i < 0) {
             return std::nullopt;
         }
-        if (i + 1 >= args_.size()) {
+        // "--data --json": the next option is no value.
+        if (i + 1 >= args_.size() || args_.at(i + 1).startsWith(u"--")) {
             missing_ = name;
             args_.removeAt(i);
             return std::nullopt;
@@ -42,7 +45,10 @@ public:
         }
         return all;
     }
-    bool flag(const QString& name) { return args_.removeAll(name) > 0; }
+    bool flag(const QString& name) {
+        known_ << name;
+        return args_.removeAll(name) > 0;
+    }
     // Whatever is left once every option was read; an unknown option is an error.
     QString problem() const {
         if (!missing_.isEmpty()) {
@@ -50,7 +56,7 @@ public:
         }
         for (const QString& a : args_) {
             if (a.startsWith(u"--")) {
-                return QStringLiteral("unknown option ") + a;
+                return QStringLiteral("unknown option ") + a + did_you_mean(a, known_);
             }
         }
         return {};
@@ -60,6 +66,7 @@ public:
 private:
     QStringList args_;
     QString missing_;
+    QStringList known_; // every option asked for, for the nearest to a mistyped one
 };
 
 struct Context {

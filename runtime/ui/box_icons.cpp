@@ -1,5 +1,7 @@
 #include "runtime/ui/box_icons.h"
 
+#include "runtime/shipped_files.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
@@ -98,16 +100,11 @@ QImage draw_box_icon(BoxIcon icon, int size) {
 
 QPixmap box_icon(BoxIcon icon) {
     const QString name = box_icon_file_name(icon);
-    const QStringList folders{QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/../bitmaps/icons"),
-                              QStringLiteral(SOURCE_ROOT "/bitmaps/icons")};
-    for (const QString& folder : folders) {
-        const QString path = folder + u'/' + name;
-        if (QFile::exists(path)) {
-            QPixmap pixmap(path);
-            if (!pixmap.isNull()) {
-                return pixmap;
-            }
+    const QString path = runtime::shipped_file(QStringLiteral("bitmaps/icons/") + name);
+    if (QFile::exists(path)) {
+        QPixmap pixmap(path);
+        if (!pixmap.isNull()) {
+            return pixmap;
         }
     }
     return QPixmap::fromImage(draw_box_icon(icon, 128));

@@ -3,6 +3,7 @@
 #include "coordination/launch.h"
 #include "coordination/registry.h"
 #include "runtime/functions.h"
+#include "runtime/shipped_files.h"
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
@@ -14,6 +15,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (runtime::answer_version_or_help(
+            argc, argv, "scrutor",
+            "usage: scrutor [authorized] [--data DIR]\n"
+            "The examiner station. \"authorized\" starts it authorized. --data DIR names the data\n"
+            "folder (default: the working folder). See scrutor(1).\n")) {
+        return 0;
+    }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);

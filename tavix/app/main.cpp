@@ -3,6 +3,7 @@
 #include "coordination/launch.h"
 #include "coordination/registry.h"
 #include "runtime/functions.h"
+#include "runtime/shipped_files.h"
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
@@ -15,6 +16,14 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (runtime::answer_version_or_help(
+            argc, argv, "tavix",
+            "usage: tavix [MODE] [--data DIR]\n"
+            "The customer station. Any MODE keeps the screen a normal window even when\n"
+            "d_tavix_maximized asks for the kiosk presentation. --data DIR names the data folder\n"
+            "(default: the working folder). See tavix(1).\n")) {
+        return 0;
+    }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::tavix);

@@ -1,5 +1,7 @@
 #include "tavix/ui/intro_pages.h"
 
+#include "runtime/shipped_files.h"
+
 #include "tavix/ui/firearms_model.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/help_icon.h"
@@ -20,12 +22,7 @@
 namespace tavix::ui {
 
 QString bitmaps_path(const QString& relative) {
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral("../bitmaps/") + relative);
-    if (QFile::exists(installed)) {
-        return installed;
-    }
-    return QDir(QStringLiteral(SOURCE_ROOT)).filePath(QStringLiteral("bitmaps/") + relative);
+    return runtime::shipped_file(QStringLiteral("bitmaps/") + relative);
 }
 
 namespace {
