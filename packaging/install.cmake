@@ -37,7 +37,7 @@ add_custom_target(packaging_files ALL DEPENDS ${compressed})
 install(FILES ${packaging_out}/ffl.1.gz ${packaging_out}/tavix.1.gz ${packaging_out}/scrutor.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging_out}/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PACKAGE_NAME})
 
 # The Debian package: library dependencies computed from the programs (dpkg-shlibdeps), plus
 # the plug-ins Qt loads at run time, which no program links.
