@@ -48,13 +48,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "Firearms Transaction Record maintainers <maintainers@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "electronic Firearms Transaction Record (ATF Form 4473)")
+# The extended description; CPack indents its lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- The firearms side of a pawn-shop and firearms-dealer point-of-sale product:
- tavix, the customer station, takes the buyer's answers, certification and
- signatures; scrutor, the examiner station, lets an inspector browse the
- A & D book and the forms; ffl, the store console, creates the data folder
- and drives the stations from the command line.")
+    "The firearms side of a pawn-shop and firearms-dealer point-of-sale product:
+tavix, the customer station, takes the buyer's answers, certification and
+signatures; scrutor, the examiner station, lets an inspector browse the
+A & D book and the forms; ffl, the store console, creates the data folder
+and drives the stations from the command line.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
