@@ -2,6 +2,7 @@
 // station as already authorized. `--data DIR` names the data folder.
 #include "coordination/launch.h"
 #include "coordination/registry.h"
+#include "coordination/wake_up.h"
 #include "runtime/functions.h"
 #include "runtime/shipped_files.h"
 #include "runtime/startup.h"
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });
     runtime_ui::load_form_preferences(&main_window);
+    // The store's authorization or shut-down is seen at once, not at the next poll.
+    coordination::WakeUp wake_up(*db);
+    if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {
+        wake_up.drive(main_window.timer(), [&main_window] { main_window.tick(); });
+    }
     main_window.exec();
     main_window.timer()->stop();
     runtime_ui::save_form_preferences(&main_window);

@@ -2,6 +2,7 @@
 // screen out of the kiosk presentation. `--data DIR` names the data folder.
 #include "coordination/launch.h"
 #include "coordination/registry.h"
+#include "coordination/wake_up.h"
 #include "runtime/functions.h"
 #include "runtime/shipped_files.h"
 #include "runtime/startup.h"
@@ -70,6 +71,12 @@ int main(int argc, char** argv) {
         runtime_ui::save_form_preferences(&main_screen);
     };
     runtime_ui::load_form_preferences(&main_screen);
+    // The store's writes wake the poll at once; TAVIX_WAKE_UP=off leaves the poll alone (to
+    // measure the difference).
+    coordination::WakeUp wake_up(*db);
+    if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {
+        wake_up.drive(main_screen.timer(), [&main_screen] { main_screen.tick(); });
+    }
     main_screen.exec();
     if (!logic.released()) {
         logic.shutdown();
