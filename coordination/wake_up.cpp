@@ -67,22 +67,29 @@ void WakeUp::watch_wal() {
 
 qint64 WakeUp::data_version() {
     QSqlQuery q(db_.connection());
+    // The version moves only once the connection has read the database again.
+    q.exec(QStringLiteral("SELECT 1 FROM tavix_machines LIMIT 1"));
     return q.exec(QStringLiteral("PRAGMA data_version")) && q.next() ? q.value(0).toLongLong()
                                                                        : -1;
 }
 
 void WakeUp::changed() {
+    rechecks_ = 0;
     if (!gather_.isActive()) {
-        gather_.start();
+        gather_.start(gather_ms);
     }
 }
 
 void WakeUp::gathered() {
     if (db_.engine() == store::Engine::sqlite) {
         // The log changes with our own commits too; only another connection's commit moves
-        // the data version.
+        // the data version. A writer's frames reach the log before its commit is synced and
+        // published, so an unchanged version is looked at again a few times.
         const qint64 version = data_version();
         if (version == last_version_) {
+            if (rechecks_ < max_rechecks) {
+                gather_.start(gather_ms << ++rechecks_);
+            }
             return;
         }
         last_version_ = version;

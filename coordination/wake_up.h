@@ -34,6 +34,10 @@ public:
 
     // How long a burst of changes is gathered into one wake-up.
     static constexpr int gather_ms = 5;
+    // SQLite: how often a change of the log without a new commit is looked at again, each
+    // time after twice as long (10 ms ... 320 ms: a commit's sync to disk); the poll covers
+    // anything slower.
+    static constexpr int max_rechecks = 6;
 
 Q_SIGNALS:
     // Once per burst of other parties' writes.
@@ -51,6 +55,7 @@ private:
     QFileSystemWatcher* watcher_ = nullptr;
     QString wal_path_;
     qint64 last_version_ = -1;
+    int rechecks_ = 0;
     QString schema_;
 };
 

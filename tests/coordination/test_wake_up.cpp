@@ -47,6 +47,19 @@ TEST_P(WakeUpTest, AnotherPartysWriteToEitherTableWakesTheStation) {
     EXPECT_TRUE(woken.wait(3000)) << "control record write";
 }
 
+TEST_P(WakeUpTest, EveryWriteBetweenTheStationsPollsWakesIt) {
+    Registry mine(folder.db());
+    ASSERT_TRUE(other.register_station(QStringLiteral("COUNTER2"), status_ready));
+    ASSERT_TRUE(woken.wait(3000));
+    for (int event = 1; event <= 4; ++event) {
+        const int before = static_cast<int>(woken.count());
+        mine.poll(QStringLiteral("COUNTER2")); // the tick the last wake-up ran
+        ASSERT_TRUE(other.set_event(QStringLiteral("COUNTER2"), event));
+        EXPECT_TRUE(woken.wait(3000)) << "write " << event;
+        EXPECT_EQ(woken.count(), before + 1);
+    }
+}
+
 TEST_P(WakeUpTest, ABurstOfWritesWakesOnce) {
     ASSERT_TRUE(other.register_station(QStringLiteral("COUNTER2"), status_ready));
     for (int event = 1; event <= 20; ++event) {
