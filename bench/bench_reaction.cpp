@@ -111,14 +111,17 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("COMPUTERNAME"), station);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TAVIX_SIGNATURE_PAD"), QStringLiteral("off"));
-    env.insert(QStringLiteral("TAVIX_WAKE_UP"), o.wake_up ? QStringLiteral("on") : QStringLiteral("off"));
-    const QString tavix = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tavix"));
+    env.insert(QStringLiteral("TAVIX_WAKE_UP"),
+               o.wake_up ? QStringLiteral("on") : QStringLiteral("off"));
+    const QString tavix =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tavix"));
     QStringList command{tavix, QStringLiteral("window"), QStringLiteral("--data"), data};
     if (QProcess::execute(QStringLiteral("unshare"),
                           {QStringLiteral("--pid"), QStringLiteral("--fork"),
                            QStringLiteral("--mount-proc"), QStringLiteral("true")}) == 0) {
         command = QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
-                              QStringLiteral("--mount-proc")} + command;
+                              QStringLiteral("--mount-proc")} +
+                  command;
         command.prepend(QStringLiteral("unshare"));
     }
     QProcess station_process;

@@ -69,8 +69,7 @@ qint64 WakeUp::data_version() {
     QSqlQuery q(db_.connection());
     // The version moves only once the connection has read the database again.
     q.exec(QStringLiteral("SELECT 1 FROM tavix_machines LIMIT 1"));
-    return q.exec(QStringLiteral("PRAGMA data_version")) && q.next() ? q.value(0).toLongLong()
-                                                                       : -1;
+    return q.exec(QStringLiteral("PRAGMA data_version")) && q.next() ? q.value(0).toLongLong() : -1;
 }
 
 void WakeUp::changed() {

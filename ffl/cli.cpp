@@ -159,7 +159,8 @@ void usage(QTextStream& out) {
 QString suggest_command(const QString& name, const QStringList& rest) {
     for (const Command& c : commands) {
         if (subcommands(c).contains(name)) {
-            return QStringLiteral(" (did you mean `%1 %2`?)").arg(QString::fromLatin1(c.name), name);
+            return QStringLiteral(" (did you mean `%1 %2`?)")
+                .arg(QString::fromLatin1(c.name), name);
         }
     }
     const Command* c = find_command(nearest(name, command_names()));
@@ -169,7 +170,8 @@ QString suggest_command(const QString& name, const QStringList& rest) {
     QString line = QString::fromLatin1(c->name);
     const QStringList subs = subcommands(*c);
     if (!subs.isEmpty() && !rest.isEmpty()) {
-        const QString sub = subs.contains(rest.first()) ? rest.first() : nearest(rest.first(), subs);
+        const QString sub =
+            subs.contains(rest.first()) ? rest.first() : nearest(rest.first(), subs);
         if (!sub.isEmpty()) {
             line += u' ' + sub;
         }

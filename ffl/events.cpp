@@ -62,6 +62,8 @@ public:
         return {};
     }
     const QStringList& positionals() const { return args_; }
+    // The option was on the command line, with or without its value.
+    bool given(const QString& name) const { return missing_ == name || args_.contains(name); }
 
 private:
     QStringList args_;
@@ -83,8 +85,12 @@ int fail(QTextStream& err, const QString& command, const QString& reason) {
 std::optional<Context> open(Args& args, const QString& command, QTextStream& err) {
     Context c;
     c.json = args.flag(QStringLiteral("--json"));
-    const QString dir =
-        QDir(args.option(QStringLiteral("--data")).value_or(QDir::currentPath())).absolutePath();
+    const auto data = args.option(QStringLiteral("--data"));
+    if (!data && args.given(QStringLiteral("--data"))) {
+        fail(err, command, QStringLiteral("--data needs a value"));
+        return std::nullopt;
+    }
+    const QString dir = QDir(data.value_or(QDir::currentPath())).absolutePath();
     QString error;
     c.db = store::open_data_folder(dir, &error);
     if (!c.db) {

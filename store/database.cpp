@@ -66,7 +66,8 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
     s.schema = QString::fromStdString(doc["schema"].value_or(std::string()));
     if (!s.schema.isEmpty() && !safe_schema_name(s.schema)) {
         if (error != nullptr) {
-            *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)").arg(conn_path);
+            *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)")
+                         .arg(conn_path);
         }
         return std::nullopt;
     }
@@ -125,8 +126,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     std::unique_ptr<Database> result(new Database(settings, name));
     const bool sqlite = settings.engine == Engine::sqlite;
     {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
         if (!db.isValid()) {
             if (error != nullptr) {
                 *error = QStringLiteral("the %1 database driver is not installed")
@@ -184,7 +185,9 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     return result;
 }
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(connection_name_, false); }
+QSqlDatabase Database::connection() const {
+    return QSqlDatabase::database(connection_name_, false);
+}
 
 bool Database::is_busy(const QSqlQuery& query) const {
     const QSqlError e = query.lastError();
@@ -213,7 +216,8 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
         f.kind = FailureKind::busy;
     } else if (settings_.engine == Engine::sqlite &&
                (f.native_code == 11 || f.native_code == 26 ||
-                f.message.contains(u"file is not a database") || f.message.contains(u"malformed"))) {
+                f.message.contains(u"file is not a database") ||
+                f.message.contains(u"malformed"))) {
         f.kind = FailureKind::corrupt;
     } else if (e.type() == QSqlError::ConnectionError || !connection().isOpen()) {
         f.kind = FailureKind::connection;
@@ -313,7 +317,8 @@ Record Database::record_from(const Table& table, const QSqlQuery& query) const {
     for (int c = 0; c < rec.count(); ++c) {
         const int i = table.field_index(rec.fieldName(c));
         if (i >= 0) {
-            r.at(static_cast<size_t>(i)) = from_sql(table.fields[static_cast<size_t>(i)], query.value(c));
+            r.at(static_cast<size_t>(i)) =
+                from_sql(table.fields[static_cast<size_t>(i)], query.value(c));
         }
     }
     return r;
@@ -446,8 +451,8 @@ bool Database::update(const Table& table, const QVariantMap& changes, const QStr
         all << to_sql(*f, it.value());
     }
     all << binds;
-    QString sql = QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") +
-                  sets.join(u',');
+    QString sql =
+        QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") + sets.join(u',');
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
     }
@@ -512,10 +517,11 @@ int Database::stored_schema_version() {
 
 QStringList wake_up_trigger_sql() {
     const QString channel = QString::fromLatin1(wake_up_channel);
-    QStringList sql{QStringLiteral(
-        "CREATE OR REPLACE FUNCTION tavix_wake() RETURNS trigger LANGUAGE plpgsql AS $$ "
-        "BEGIN PERFORM pg_notify('%1', TG_TABLE_SCHEMA); RETURN NULL; END $$")
-                        .arg(channel)};
+    QStringList sql{
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION tavix_wake() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN PERFORM pg_notify('%1', TG_TABLE_SCHEMA); RETURN NULL; END $$")
+            .arg(channel)};
     for (const char* table : {"tavix_machines", "tavix_control"}) {
         sql << QStringLiteral("CREATE TRIGGER tavix_wake AFTER INSERT OR UPDATE OR DELETE ON %1 "
                               "FOR EACH STATEMENT EXECUTE FUNCTION tavix_wake()")
@@ -545,8 +551,8 @@ bool Database::create_schema(QString* error) {
         for (const Field& f : t.fields) {
             cols << quoted(f.name) + u' ' + column_type(f);
         }
-        const QString sql = QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' +
-                            cols.join(u',') + u')';
+        const QString sql =
+            QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' + cols.join(u',') + u')';
         if (!q.exec(sql)) {
             return fail(sql);
         }
@@ -555,10 +561,9 @@ bool Database::create_schema(QString* error) {
             for (const QString& k : ix.fields) {
                 keys << quoted(k);
             }
-            const QString isql = QStringLiteral("CREATE INDEX ") +
-                                 quoted(t.name + QStringLiteral("_") + ix.name) +
-                                 QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') +
-                                 u')';
+            const QString isql =
+                QStringLiteral("CREATE INDEX ") + quoted(t.name + QStringLiteral("_") + ix.name) +
+                QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') + u')';
             if (!q.exec(isql)) {
                 return fail(isql);
             }

@@ -2,8 +2,8 @@
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
 #include "ffl/settings_files.h"
-#include "store/open.h"
 #include "runtime/shipped_files.h"
+#include "store/open.h"
 #include "tests/ffl/console.h"
 
 #include <QDir>
