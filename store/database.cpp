@@ -66,8 +66,7 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
     s.schema = QString::fromStdString(doc["schema"].value_or(std::string()));
     if (!s.schema.isEmpty() && !safe_schema_name(s.schema)) {
         if (error != nullptr) {
-            *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)")
-                         .arg(conn_path);
+            *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)").arg(conn_path);
         }
         return std::nullopt;
     }
@@ -126,8 +125,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     std::unique_ptr<Database> result(new Database(settings, name));
     const bool sqlite = settings.engine == Engine::sqlite;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
         if (!db.isValid()) {
             if (error != nullptr) {
                 *error = QStringLiteral("the %1 database driver is not installed")
@@ -185,9 +184,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     return result;
 }
 
-QSqlDatabase Database::connection() const {
-    return QSqlDatabase::database(connection_name_, false);
-}
+QSqlDatabase Database::connection() const { return QSqlDatabase::database(connection_name_, false); }
 
 bool Database::is_busy(const QSqlQuery& query) const {
     const QSqlError e = query.lastError();
@@ -216,8 +213,7 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
         f.kind = FailureKind::busy;
     } else if (settings_.engine == Engine::sqlite &&
                (f.native_code == 11 || f.native_code == 26 ||
-                f.message.contains(u"file is not a database") ||
-                f.message.contains(u"malformed"))) {
+                f.message.contains(u"file is not a database") || f.message.contains(u"malformed"))) {
         f.kind = FailureKind::corrupt;
     } else if (e.type() == QSqlError::ConnectionError || !connection().isOpen()) {
         f.kind = FailureKind::connection;
@@ -317,8 +313,7 @@ Record Database::record_from(const Table& table, const QSqlQuery& query) const {
     for (int c = 0; c < rec.count(); ++c) {
         const int i = table.field_index(rec.fieldName(c));
         if (i >= 0) {
-            r.at(static_cast<size_t>(i)) =
-                from_sql(table.fields[static_cast<size_t>(i)], query.value(c));
+            r.at(static_cast<size_t>(i)) = from_sql(table.fields[static_cast<size_t>(i)], query.value(c));
         }
     }
     return r;
@@ -451,8 +446,8 @@ bool Database::update(const Table& table, const QVariantMap& changes, const QStr
         all << to_sql(*f, it.value());
     }
     all << binds;
-    QString sql =
-        QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") + sets.join(u',');
+    QString sql = QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") +
+                  sets.join(u',');
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
     }
@@ -551,8 +546,8 @@ bool Database::create_schema(QString* error) {
         for (const Field& f : t.fields) {
             cols << quoted(f.name) + u' ' + column_type(f);
         }
-        const QString sql =
-            QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' + cols.join(u',') + u')';
+        const QString sql = QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' +
+                            cols.join(u',') + u')';
         if (!q.exec(sql)) {
             return fail(sql);
         }
@@ -561,9 +556,10 @@ bool Database::create_schema(QString* error) {
             for (const QString& k : ix.fields) {
                 keys << quoted(k);
             }
-            const QString isql =
-                QStringLiteral("CREATE INDEX ") + quoted(t.name + QStringLiteral("_") + ix.name) +
-                QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') + u')';
+            const QString isql = QStringLiteral("CREATE INDEX ") +
+                                 quoted(t.name + QStringLiteral("_") + ix.name) +
+                                 QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') +
+                                 u')';
             if (!q.exec(isql)) {
                 return fail(isql);
             }

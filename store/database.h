@@ -25,12 +25,12 @@ enum class Engine { sqlite, postgresql };
 // PGPASSWORD, PGPASSFILE, ~/.pgpass or a PGSERVICE entry.
 struct ConnectionSettings {
     Engine engine = Engine::sqlite;
-    QString sqlite_path; // sqlite: the database file
-    QString host;        // postgresql: host name or socket folder
+    QString sqlite_path;   // sqlite: the database file
+    QString host;          // postgresql: host name or socket folder
     int port = 5432;
     QString dbname;
     QString user;
-    QString schema; // optional: the PostgreSQL schema holding the tables
+    QString schema;        // optional: the PostgreSQL schema holding the tables
 };
 
 // Name of the connection file in a data folder that sends it to PostgreSQL.
@@ -119,8 +119,7 @@ public:
 private:
     explicit Database(ConnectionSettings settings, QString connection_name);
     QString column_type(const Field& field) const;
-    Failure failure_from(const QSqlQuery& query, const QString& sql,
-                         std::source_location where) const;
+    Failure failure_from(const QSqlQuery& query, const QString& sql, std::source_location where) const;
     bool is_busy(const QSqlQuery& query) const;
 
     ConnectionSettings settings_;
