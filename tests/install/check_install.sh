@@ -19,8 +19,11 @@ for program in ffl tavix scrutor; do
     [[ $got == "$program (Firearms Transaction Record) $version" ]] || fail "$program --version: $got"
 done
 
-# No path of the machine that built them is compiled into the programs.
-for tree in "$source" "$build"; do
+# No path of the machine that built them is compiled into the programs (sanitizer builds keep
+# their source file names for their reports, and are never installed).
+trees=("$source" "$build")
+grep -q -F __asan_init "$bin/ffl" && trees=()
+for tree in "${trees[@]}"; do
     if grep -l -F -- "$tree" "$bin"/* >/dev/null; then
         fail "a program holds the path $tree: $(grep -l -F -- "$tree" "$bin"/* | xargs)"
     fi
