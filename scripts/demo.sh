@@ -99,7 +99,7 @@ Demo running on $demo
 MSG
 if ((kiosk)); then
     echo "  the customer station is in the kiosk presentation on display :$number (1280x800)"
-    [[ -z "${DISPLAY:-}" ]] && echo "  see it with: xwd -root -display :$number | convert xwd:- tablet.png"
+    [[ -z "${DISPLAY:-}" ]] && echo "  a virtual screen: look at it with xwd -root -display :$number (package x11-apps)"
 fi
 cat <<MSG
 Try, in another terminal:

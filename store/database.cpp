@@ -525,6 +525,10 @@ QStringList wake_up_trigger_sql() {
     return sql;
 }
 
+QString wake_up_drop_sql() {
+    return QStringLiteral("DROP FUNCTION IF EXISTS tavix_wake() CASCADE");
+}
+
 bool Database::create_schema(QString* error) {
     QSqlDatabase db = connection();
     if (!db.transaction()) {
