@@ -1,5 +1,6 @@
 #include "ffl/cli.h"
 
+#include "ffl/ad.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/info.h"
@@ -23,6 +24,7 @@ struct Command {
     // options and values, each line indented. A usage line "ffl NAME a|b|c ..." names the
     // command's sub-commands.
     const char* help;
+    bool own_help = false; // a command of sub-commands answers --help and its sub-commands itself
 };
 
 // One line per command; `ffl COMMAND --help` prints its help.
@@ -97,6 +99,11 @@ const Command commands[] = {
     {"seed", &cmd_seed,
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms to the A & D book. They go in "
      "one transaction (a large book for benchmarks).\n"},
+    {"ad", &cmd_ad,
+     "ffl ad search|tag ... [--data DIR]\n"
+     "The A & D book as the examiner station searches it; ffl ad --help lists the "
+     "sub-commands.\n",
+     true},
     {"shutdown", &cmd_shutdown,
      "ffl shutdown NAME [--data DIR]\nTells a station to close. NAME is a customer or examiner "
      "station.\n"},
@@ -213,11 +220,11 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const Command& c = *found;
-    if (args.contains(QStringLiteral("--help"))) {
+    if (args.contains(QStringLiteral("--help")) && !c.own_help) {
         out << "usage: " << c.help;
         return 0;
     }
-    if (const QStringList subs = subcommands(c); !subs.isEmpty()) {
+    if (const QStringList subs = subcommands(c); !subs.isEmpty() && !c.own_help) {
         if (args.isEmpty() || !subs.contains(args.first())) {
             err << "ffl " << c.name << ": ";
             if (args.isEmpty()) {
