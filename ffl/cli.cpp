@@ -101,7 +101,7 @@ const Command commands[] = {
      "one transaction (a large book for benchmarks).\n"},
     {"ad", &cmd_ad,
      "ffl ad search|tag ... [--data DIR]\n"
-     "The A & D book as the examiner station searches it; ffl ad --help lists the "
+     "The A & D book as the examiner station searches it. ffl ad --help lists the "
      "sub-commands.\n",
      true},
     {"shutdown", &cmd_shutdown,
@@ -135,14 +135,6 @@ QStringList subcommands(const Command& c) {
     return words[2].split(u'|');
 }
 
-QStringList command_names() {
-    QStringList names;
-    for (const Command& c : commands) {
-        names << QString::fromLatin1(c.name);
-    }
-    return names;
-}
-
 const Command* find_command(const QString& name) {
     for (const Command& c : commands) {
         if (name == QLatin1String(c.name)) {
@@ -162,28 +154,33 @@ void usage(QTextStream& out) {
            "the version.\n";
 }
 
-// The nearest command line to an unknown command: `event start` for "evnt start" or "start".
+// The nearest command line to an unknown command: `event start` for "evnt start", "start" or
+// "strat".
 QString suggest_command(const QString& name, const QStringList& rest) {
+    QStringList words;
+    QStringList lines;
     for (const Command& c : commands) {
-        if (subcommands(c).contains(name)) {
-            return QStringLiteral(" (did you mean `%1 %2`?)")
-                .arg(QString::fromLatin1(c.name), name);
+        const QString command = QString::fromLatin1(c.name);
+        const QStringList subs = subcommands(c);
+        QString line = command;
+        if (!subs.isEmpty() && !rest.isEmpty()) {
+            const QString sub =
+                subs.contains(rest.first()) ? rest.first() : nearest(rest.first(), subs);
+            if (!sub.isEmpty()) {
+                line += u' ' + sub;
+            }
+        }
+        words << command;
+        lines << line;
+        for (const QString& sub : subs) {
+            words << sub;
+            lines << command + u' ' + sub;
         }
     }
-    const Command* c = find_command(nearest(name, command_names()));
-    if (c == nullptr) {
-        return {};
-    }
-    QString line = QString::fromLatin1(c->name);
-    const QStringList subs = subcommands(*c);
-    if (!subs.isEmpty() && !rest.isEmpty()) {
-        const QString sub =
-            subs.contains(rest.first()) ? rest.first() : nearest(rest.first(), subs);
-        if (!sub.isEmpty()) {
-            line += u' ' + sub;
-        }
-    }
-    return QStringLiteral(" (did you mean `%1`?)").arg(line);
+    const QString word = nearest(name, words);
+    return word.isEmpty()
+               ? QString()
+               : QStringLiteral(" (did you mean `%1`?)").arg(lines.at(words.indexOf(word)));
 }
 
 } // namespace
