@@ -3,6 +3,7 @@
 #include "ffl/ad.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
+#include "ffl/forms.h"
 #include "ffl/info.h"
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
@@ -100,10 +101,22 @@ const Command commands[] = {
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms to the A & D book. They go in "
      "one transaction (a large book for benchmarks).\n"},
     {"ad", &cmd_ad,
-     "ffl ad search|tag ... [--data DIR]\n"
+     "ffl ad search|export|report|tag ... [--data DIR]\n"
      "The A & D book as the examiner station searches it. ffl ad --help lists the "
      "sub-commands.\n",
      true},
+    {"forms", &cmd_forms,
+     "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
+     "          [--status 8,15|all] [--saved both|printed|paperless] [--json]\n"
+     "          [--pdf FILE | --printer NAME]\n"
+     "Lists the form events the examiner's form browser lists (its opening state unless told:\n"
+     "NICS Delayed and NICS Incomplete of the last 90 days, oldest first), or writes their\n"
+     "audit report to a PDF file or a printer queue. Dates are YYYY-MM-DD.\n"
+     "  --number N     one form number (the date option and the name are then not applied)\n"
+     "  --age          90 (last 90 days), all (all history) or FROM[..TO] (one day or a range)\n"
+     "  --name TEXT    within the customer's last, first and middle names\n"
+     "  --status       status codes 0 to 15, comma separated, or all\n"
+     "  --saved        both, printed or paperless\n"},
     {"shutdown", &cmd_shutdown,
      "ffl shutdown NAME [--data DIR]\nTells a station to close. NAME is a customer or examiner "
      "station.\n"},
