@@ -125,9 +125,12 @@ const Command commands[] = {
 // What `ffl --help` shows of a command: the first sentence of the text under its usage line.
 QString summary(const Command& c) {
     const QStringList lines = QString::fromUtf8(c.help).split(u'\n');
+    qsizetype i = 1;
+    while (i < lines.size() && lines[i].startsWith(u' ')) {
+        ++i; // the usage line goes on
+    }
     QString text;
-    for (qsizetype i = 1; i < lines.size() && !lines[i].startsWith(u' ') && !lines[i].isEmpty();
-         ++i) {
+    for (; i < lines.size() && !lines[i].startsWith(u' ') && !lines[i].isEmpty(); ++i) {
         text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i];
         const qsizetype end = text.indexOf(QStringLiteral(". "));
         if (end >= 0) {
