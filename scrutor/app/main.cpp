@@ -2,7 +2,9 @@
 // station as already authorized. `--data DIR` names the data folder.
 #include "coordination/launch.h"
 #include "coordination/registry.h"
+#include "coordination/wake_up.h"
 #include "runtime/functions.h"
+#include "runtime/shipped_files.h"
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
@@ -20,6 +22,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (runtime::answer_version_or_help(
+            argc, argv, "scrutor",
+            "usage: scrutor [authorized] [--data DIR]\n"
+            "The examiner station. \"authorized\" starts it authorized. --data DIR names the data\n"
+            "folder (default: the working folder). See scrutor(1).\n")) {
+        return 0;
+    }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);
@@ -76,6 +85,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });
     runtime_ui::load_form_preferences(&main_window);
+    // The store's authorization or shut-down is seen at once, not at the next poll.
+    coordination::WakeUp wake_up(*db);
+    if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {
+        wake_up.drive(main_window.timer(), [&main_window] { main_window.tick(); });
+    }
     main_window.exec();
     main_window.timer()->stop();
     runtime_ui::save_form_preferences(&main_window);
