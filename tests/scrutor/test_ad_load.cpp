@@ -2,6 +2,7 @@
 // it: every firearm once, details merged, links made, absent links empty, working fields set.
 #include "ffl/demo_store.h"
 #include "scrutor/ad_load.h"
+#include "tests/scrutor/ad_fixture.h"
 #include "tests/support/data_folder.h"
 
 #include <QDirIterator>
@@ -18,11 +19,7 @@ class AdLoad : public ::testing::TestWithParam<store::Engine> {
 protected:
     void put(const char* table,
              std::initializer_list<std::pair<const char16_t*, QVariant>> fields) {
-        store::Record r(store::table(QString::fromLatin1(table)));
-        for (const auto& [name, value] : fields) {
-            r.set(name, value);
-        }
-        ASSERT_TRUE(folder.db().insert(r));
+        scrutor_tests::put_record(folder.db(), table, fields);
     }
     const AdRecord* find(const AdBook& book, int item) {
         for (const AdRecord& r : book.records) {
