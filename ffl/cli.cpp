@@ -67,8 +67,9 @@ const Command commands[] = {
     {"authorize", &cmd_authorize,
      "ffl authorize NAME [--data DIR]\nAuthorizes an examiner station (ATF-...).\n"},
     {"seed", &cmd_seed,
-     "ffl seed --firearms N [--data DIR]\nAdds N generated firearms (a large A & D book for "
-     "benchmarks) in one transaction.\n"},
+     "ffl seed --firearms N | --forms N [--data DIR]\nAdds N generated firearms (a large A & D "
+     "book for benchmarks), or N form events over six years in every status (the form\n"
+     "browser's benchmark), in one transaction.\n"},
     {"forms", &cmd_forms,
      "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
      "          [--status 8,15|all] [--saved both|printed|paperless] [--json]\n"
