@@ -1,5 +1,6 @@
 #include "ffl/cli.h"
 
+#include "ffl/ad.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/forms.h"
@@ -18,7 +19,8 @@ using CommandFn = int (*)(const QStringList& args, QTextStream& out, QTextStream
 struct Command {
     const char* name;
     CommandFn run;
-    const char* help; // the first line is the usage line shown by `ffl --help`
+    const char* help;      // the first line is the usage line shown by `ffl --help`
+    bool own_help = false; // a command of sub-commands answers --help itself
 };
 
 // One line per command; `ffl COMMAND --help` prints its help.
@@ -82,6 +84,11 @@ const Command commands[] = {
      "  --name TEXT    within the customer's last, first and middle names\n"
      "  --status       status codes 0 to 15, comma separated, or all\n"
      "  --saved        both, printed or paperless\n"},
+    {"ad", &cmd_ad,
+     "ffl ad search|tag ... [--data DIR]\n"
+     "The A & D book as the examiner station searches it; ffl ad --help lists the "
+     "sub-commands.\n",
+     true},
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
 };
 
@@ -106,7 +113,7 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         if (name != QLatin1String(c.name)) {
             continue;
         }
-        if (args.contains(QStringLiteral("--help"))) {
+        if (args.contains(QStringLiteral("--help")) && !c.own_help) {
             out << "usage: " << c.help;
             return 0;
         }

@@ -6,8 +6,11 @@
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
+#include "scrutor/ui/atf_gun_log_browser_view.h"
 #include "scrutor/ui/atf_tavix_browser.h"
+#include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "scrutor/ui/frm_select_printer_system.h"
 
@@ -41,20 +44,18 @@ int main(int argc, char** argv) {
     // preview_printer starts as the computer's default printer.
     const scrutor::SystemPrinters printers;
     scrutor::PrinterState printer_state = scrutor::initial_printer_state(printers);
-    scrutor::ui::TavixBrowserEnvironment forms;
-    forms.db = db.get();
-    forms.data_dir = start.data_dir;
-    forms.settings = start.settings;
-    forms.printers = &printers;
-    forms.printer_state = &printer_state;
-    using Browser = scrutor::ui::FrmScrutorMain::Browser;
-    scrutor::ui::FrmScrutorMain main_window(logic, [&forms](Browser which, QWidget* parent) {
-        if (which == Browser::tavix_forms) {
-            scrutor::ui::open_atf_tavix_browser(forms, parent);
-        } else {
-            scrutor::ui::FrmScrutorMain::placeholder(which, parent);
-        }
-    });
+    auto forms = std::make_shared<scrutor::ui::TavixBrowserEnvironment>();
+    forms->db = db.get();
+    forms->data_dir = start.data_dir;
+    forms->settings = start.settings;
+    forms->printers = &printers;
+    forms->printer_state = &printer_state;
+    scrutor::ui::AdBrowserServices ad_book;
+    ad_book.db = db.get();
+    ad_book.data_dir = start.data_dir;
+    ad_book.settings = scrutor::ad_settings_of(start.settings);
+    ad_book.record_view = scrutor::ui::record_view_opener(*db, ad_book.data_dir, ad_book.settings);
+    scrutor::ui::FrmScrutorMain main_window(logic, scrutor::ui::examiner_browsers(ad_book, forms));
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });
