@@ -438,6 +438,12 @@ TEST_P(FormBrowser, ConsoleWritesTheAuditReportAsPdf) {
               text.indexOf(QStringLiteral("SMITH, JOHN")));
     const auto bad = ffl_testing::run({"forms", "report", "--data", folder.path()});
     EXPECT_NE(bad.rc, 0);
+    // A queue the print system does not know gets nothing, and the console says why.
+    const auto gone = ffl_testing::run(
+        {"forms", "report", "--data", folder.path(), "--printer", "NO_SUCH_QUEUE_4473"});
+    EXPECT_NE(gone.rc, 0);
+    EXPECT_TRUE(gone.err.contains(QStringLiteral("NO_SUCH_QUEUE_4473 is not installed")))
+        << gone.err.toStdString();
 }
 
 
