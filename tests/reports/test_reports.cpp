@@ -318,7 +318,7 @@ TEST(ReportPreview, CountsAheadThenSavesAndPrintsTheSamePages) {
 
 TEST(ReportPreview, CancelStopsASaveAndLeavesNoFile) {
     QTemporaryDir dir;
-    Rows rows(200000);
+    Rows rows(50000);
     reports::Report r(layout(), rows);
     Services services;
     services.save_file = dir.filePath(QStringLiteral("stopped.pdf"));
@@ -331,7 +331,7 @@ TEST(ReportPreview, CancelStopsASaveAndLeavesNoFile) {
     preview.save_as_pdf();
     EXPECT_FALSE(QFileInfo::exists(services.save_file));
     EXPECT_TRUE(preview.isVisible()) << "Cancel stopped the save, not the preview";
-    EXPECT_LT(rows.fetched, 200000);
+    EXPECT_LT(rows.fetched, 50000);
 }
 
 } // namespace
