@@ -85,7 +85,7 @@ const Command commands[] = {
      "  --status       status codes 0 to 15, comma separated, or all\n"
      "  --saved        both, printed or paperless\n"},
     {"ad", &cmd_ad,
-     "ffl ad search|tag ... [--data DIR]\n"
+     "ffl ad search|export|report|tag ... [--data DIR]\n"
      "The A & D book as the examiner station searches it; ffl ad --help lists the "
      "sub-commands.\n",
      true},

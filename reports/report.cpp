@@ -21,6 +21,19 @@ constexpr qreal footer_lines = 2.0;
 
 Report::Report(Layout layout, ReportSource& source) : layout_(std::move(layout)), source_(source) {}
 
+namespace {
+// The source of a report whose pages a PageDrawer draws: never read.
+class NoRows : public ReportSource {
+public:
+    qint64 row_count() override { return 0; }
+    void fetch(qint64, qint64, std::vector<Band>&) override {}
+};
+NoRows no_rows;
+} // namespace
+
+Report::Report(Layout layout, PageDrawer& drawer)
+    : layout_(std::move(layout)), source_(no_rows), drawer_(&drawer) {}
+
 QSizeF Report::page_points() const {
     const QSizeF portrait = layout_.page_size.size(QPageSize::Point);
     return layout_.orientation == QPageLayout::Landscape ? portrait.transposed() : portrait;
@@ -45,6 +58,10 @@ void Report::place(qint64 item, int lines) {
 bool Report::paginate_step(qint64 rows) {
     if (done_) {
         return true;
+    }
+    if (drawer_ != nullptr) {
+        done_ = drawer_->paginate_step(rows);
+        return done_;
     }
     if (!started_) {
         started_ = true;
@@ -109,6 +126,10 @@ void Report::bands(qint64 first, qint64 end, std::vector<Band>& out) {
 
 void Report::render_page(QPainter& p, int index) {
     if (index < 0 || index >= page_count()) {
+        return;
+    }
+    if (drawer_ != nullptr) {
+        drawer_->render_page(p, index);
         return;
     }
     QPaintDevice* device = p.device();

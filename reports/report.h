@@ -71,11 +71,29 @@ struct Layout {
     qreal font_points = 8;
 };
 
-// Counts pages without drawing them. The page positions depend on the layout alone (line
-// height in points), never on a device, so every output has the same pages.
+// A layout that draws its pages itself, for rows whose cells run over several lines (the A & D
+// book's name and address blocks): it counts and draws its pages, and the outputs and the preview
+// show them as they show any report.
+class PageDrawer {
+public:
+    virtual ~PageDrawer() = default;
+    // Counts pages ahead, at most about `rows` more rows; true when the count is complete.
+    virtual bool paginate_step(qint64 rows) = 0;
+    virtual qint64 paginated_rows() const = 0;
+    virtual qint64 total_rows() const = 0;
+    virtual int page_count() const = 0;
+    // Draws the whole page `index`, margins included, onto the painter's device; "Page N of M"
+    // once the count is complete.
+    virtual void render_page(QPainter& painter, int index) = 0;
+};
+
+// A report: counts pages without drawing them. The page positions depend on the layout alone
+// (line height in points), never on a device, so every output has the same pages.
 class Report {
 public:
     Report(Layout layout, ReportSource& source);
+    // The layout's title, page size and orientation; the pages from `drawer`.
+    Report(Layout layout, PageDrawer& drawer);
 
     const Layout& layout() const { return layout_; }
     ReportSource& source() { return source_; }
@@ -85,10 +103,12 @@ public:
     bool paginate_step(qint64 rows);
     bool paginated() const { return done_; }
     // Rows counted so far, and the rows in all.
-    qint64 paginated_rows() const { return next_row_; }
-    qint64 total_rows() const { return total_; }
+    qint64 paginated_rows() const { return drawer_ ? drawer_->paginated_rows() : next_row_; }
+    qint64 total_rows() const { return drawer_ ? drawer_->total_rows() : total_; }
     // Pages known so far (all of them once paginated()).
-    int page_count() const { return static_cast<int>(pages_.size()); }
+    int page_count() const {
+        return drawer_ ? drawer_->page_count() : static_cast<int>(pages_.size());
+    }
 
     // Draws page `index` (0-based) onto `painter`, whose device gives the size and resolution.
     // Needs the pagination to have reached that page.
@@ -110,6 +130,7 @@ private:
 
     Layout layout_;
     ReportSource& source_;
+    PageDrawer* drawer_ = nullptr;
     bool started_ = false;
     qint64 total_ = 0;
     qint64 next_row_ = 0;

@@ -8,6 +8,7 @@
 #include "runtime/ui/form_preferences_ui.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
+#include "scrutor/ui/ad_output_screens.h"
 #include "scrutor/ui/atf_gun_log_browser_view.h"
 #include "scrutor/ui/atf_tavix_browser.h"
 #include "scrutor/ui/examiner_browsers.h"
@@ -55,6 +56,12 @@ int main(int argc, char** argv) {
     ad_book.data_dir = start.data_dir;
     ad_book.settings = scrutor::ad_settings_of(start.settings);
     ad_book.record_view = scrutor::ui::record_view_opener(*db, ad_book.data_dir, ad_book.settings);
+    scrutor::ui::AdOutputServices outputs;
+    outputs.db = db.get();
+    outputs.settings = start.settings;
+    outputs.printers = &printers;
+    outputs.printer_state = &printer_state;
+    ad_book.output = scrutor::ui::ad_outputs(outputs);
     scrutor::ui::FrmScrutorMain main_window(logic, scrutor::ui::examiner_browsers(ad_book, forms));
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
