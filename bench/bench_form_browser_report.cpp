@@ -6,6 +6,7 @@
 //   bench_form_browser_report                      seeds a temporary store of 500,000 events
 //   FORM_BENCH_EVENTS=N bench_form_browser_report  another size
 //   FORM_BENCH_DATA=DIR bench_form_browser_report  an existing data folder (`ffl seed --forms N`)
+#include "bench/bench_memory.h"
 #include "bench/bench_store.h"
 #include "ffl/demo_store.h"
 #include "reports/output.h"
@@ -21,16 +22,7 @@
 namespace {
 
 long rss_kb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return 0;
+    return bench_support::status_kb("VmRSS");
 }
 
 class GeneratedRows : public reports::ReportSource {
@@ -43,10 +35,10 @@ public:
             reports::Band b;
             b.cells << QString::number(i + 1) << QStringLiteral("12/22/26")
                     << QStringLiteral("10:15 am") << QStringLiteral("MIKE")
-                    << QStringLiteral("CUSTOMER %1, NAME").arg(i % 9973)
-                    << QStringLiteral("Sale") << QStringLiteral("NICS Proceed")
-                    << QStringLiteral("NTN%1").arg(i) << QStringLiteral("2.00")
-                    << QStringLiteral("Paperless") << QString::number(100000 + i);
+                    << QStringLiteral("CUSTOMER %1, NAME").arg(i % 9973) << QStringLiteral("Sale")
+                    << QStringLiteral("NICS Proceed") << QStringLiteral("NTN%1").arg(i)
+                    << QStringLiteral("2.00") << QStringLiteral("Paperless")
+                    << QString::number(100000 + i);
             out.push_back(std::move(b));
         }
     }
@@ -78,8 +70,8 @@ bool write(reports::Report& report, const QString& path, const char* what) {
     std::printf("%-28s %8lld rows %7d pages %8.1f s  %6.1f MB PDF   RSS before %ld MB, at 10%% of "
                 "the pages %ld MB, peak %ld MB\n",
                 what, static_cast<long long>(report.total_rows()), report.page_count(),
-                t.elapsed() / 1000.0, QFileInfo(path).size() / 1e6, before / 1024,
-                at_tenth / 1024, peak / 1024);
+                t.elapsed() / 1000.0, QFileInfo(path).size() / 1e6, before / 1024, at_tenth / 1024,
+                peak / 1024);
     return true;
 }
 
@@ -93,11 +85,12 @@ int main(int argc, char** argv) {
     QTemporaryDir out;
 
     GeneratedRows rows(1000000);
-    reports::Report generated(
-        scrutor::audit_report_layout(QStringLiteral("DEMO PAWN & GUN"), QDate::currentDate(),
-                                     scrutor::SearchState::start()),
-        rows);
-    if (!write(generated, out.filePath(QStringLiteral("generated.pdf")), "1,000,000 generated rows")) {
+    reports::Report generated(scrutor::audit_report_layout(QStringLiteral("DEMO PAWN & GUN"),
+                                                           QDate::currentDate(),
+                                                           scrutor::SearchState::start()),
+                              rows);
+    if (!write(generated, out.filePath(QStringLiteral("generated.pdf")),
+               "1,000,000 generated rows")) {
         return 1;
     }
 
@@ -134,5 +127,5 @@ int main(int argc, char** argv) {
         scrutor::audit_report_layout(QStringLiteral("DEMO PAWN & GUN"), QDate::currentDate(), s),
         source);
     return write(audit, out.filePath(QStringLiteral("audit.pdf")), "audit report, All History") ? 0
-                                                                                               : 1;
+                                                                                                : 1;
 }
