@@ -99,13 +99,9 @@ const Command commands[] = {
     {"authorize", &cmd_authorize,
      "ffl authorize NAME [--data DIR]\nAuthorizes an examiner station. Its name begins ATF-.\n"},
     {"seed", &cmd_seed,
-     "ffl seed --firearms N [--data DIR]\nAdds N generated firearms to the A & D book. They go in "
-     "one transaction (a large book for benchmarks).\n"},
-    {"ad", &cmd_ad,
-     "ffl ad search|export|report|tag ... [--data DIR]\n"
-     "The A & D book as the examiner station searches it. ffl ad --help lists the "
-     "sub-commands.\n",
-     true},
+     "ffl seed --firearms N | --forms N [--data DIR]\nAdds N generated firearms to the A & D "
+     "book, or N form events over six years in every status. They go in one transaction (a\n"
+     "large store for benchmarks).\n"},
     {"forms", &cmd_forms,
      "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
      "          [--status 8,15|all] [--saved both|printed|paperless] [--json]\n"
@@ -118,6 +114,11 @@ const Command commands[] = {
      "  --name TEXT    within the customer's last, first and middle names\n"
      "  --status       status codes 0 to 15, comma separated, or all\n"
      "  --saved        both, printed or paperless\n"},
+    {"ad", &cmd_ad,
+     "ffl ad search|export|report|tag ... [--data DIR]\n"
+     "The A & D book as the examiner station searches it. ffl ad --help lists the "
+     "sub-commands.\n",
+     true},
     {"shutdown", &cmd_shutdown,
      "ffl shutdown NAME [--data DIR]\nTells a station to close. NAME is a customer or examiner "
      "station.\n"},

@@ -54,6 +54,12 @@ int main(int argc, char** argv) {
     // preview_printer starts as the computer's default printer.
     const scrutor::SystemPrinters printers;
     scrutor::PrinterState printer_state = scrutor::initial_printer_state(printers);
+    auto forms = std::make_shared<scrutor::ui::TavixBrowserEnvironment>();
+    forms->db = db.get();
+    forms->data_dir = start.data_dir;
+    forms->settings = start.settings;
+    forms->printers = &printers;
+    forms->printer_state = &printer_state;
     scrutor::ui::AdBrowserServices ad_book;
     ad_book.db = db.get();
     ad_book.data_dir = start.data_dir;
@@ -65,22 +71,7 @@ int main(int argc, char** argv) {
     outputs.printers = &printers;
     outputs.printer_state = &printer_state;
     ad_book.output = scrutor::ui::ad_outputs(outputs);
-    scrutor::ui::TavixBrowserEnvironment forms;
-    forms.db = db.get();
-    forms.data_dir = start.data_dir;
-    forms.settings = start.settings;
-    forms.printers = &printers;
-    forms.printer_state = &printer_state;
-    using Browser = scrutor::ui::FrmScrutorMain::Browser;
-    scrutor::ui::FrmScrutorMain main_window(
-        logic, [&forms, ad_book_browser = scrutor::ui::examiner_browsers(ad_book)](
-                   Browser which, QWidget* parent) {
-            if (which == Browser::tavix_forms) {
-                scrutor::ui::open_atf_tavix_browser(forms, parent);
-            } else {
-                ad_book_browser(which, parent);
-            }
-        });
+    scrutor::ui::FrmScrutorMain main_window(logic, scrutor::ui::examiner_browsers(ad_book, forms));
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });

@@ -66,10 +66,6 @@ void FrmScrutorMain::placeholder_browser(Browser which, QWidget* parent) {
     d.exec();
 }
 
-void FrmScrutorMain::placeholder(Browser which, QWidget* parent) {
-    placeholder_browser(which, parent);
-}
-
 FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidget* parent)
     : QDialog(parent), logic_(logic), opener_(opener ? std::move(opener) : placeholder_browser) {
     setObjectName(QStringLiteral("frm_scrutor_main"));
