@@ -205,46 +205,50 @@ private:
     sqlite3_stmt* s_;
 };
 
-// One line of PostgreSQL's COPY text format: fields split at tabs, \N for NULL, backslash
-// escapes decoded.
-class CopyRow {
-public:
-    bool parse(const char* line, size_t size) {
-        fields_.clear();
-        nulls_.clear();
-        decoded_.clear();
+// Lines of PostgreSQL's COPY text format, parsed on the thread that takes them off the
+// connection: fields split at tabs, \N for NULL, backslash escapes decoded.
+struct CopyBatch {
+    std::vector<std::pair<char*, int>> lines; // libpq's buffers, freed by the builder
+    std::vector<std::string_view> fields;     // layout.count per parsed row
+    std::vector<uint8_t> nulls;
+    std::deque<std::string> decoded;
+    size_t rows = 0;
+
+    void add(char* line, int size_in) {
+        lines.emplace_back(line, size_in);
+        auto size = static_cast<size_t>(size_in);
         if (size > 0 && line[size - 1] == '\n') {
             --size;
         }
+        const size_t base = fields.size();
         size_t from = 0;
         for (size_t i = 0; i <= size; ++i) {
             if (i == size || line[i] == '\t') {
-                add(std::string_view(line + from, i - from));
+                add_field(std::string_view(line + from, i - from));
                 from = i + 1;
             }
         }
-        return static_cast<int>(fields_.size()) == layout.count;
+        if (fields.size() - base == static_cast<size_t>(layout.count)) {
+            ++rows;
+        } else { // not a row of the book's query: left out
+            fields.resize(base);
+            nulls.resize(base);
+        }
     }
-    bool null(int pos) const { return nulls_[static_cast<size_t>(pos)]; }
-    std::string_view text(int pos) const { return fields_[static_cast<size_t>(pos)]; }
-    int64_t integer(int pos) const { return text_integer(text(pos)); }
-    bool logical(int pos) const { return text(pos) == "t"; }
-    int32_t day(int pos) const { return null(pos) ? 0 : iso_day(text(pos)); }
 
 private:
-    void add(std::string_view f) {
+    void add_field(std::string_view f) {
         if (f == "\\N") {
-            fields_.push_back({});
-            nulls_.push_back(true);
+            fields.emplace_back();
+            nulls.push_back(1);
             return;
         }
-        nulls_.push_back(false);
+        nulls.push_back(0);
         if (f.find('\\') == std::string_view::npos) {
-            fields_.push_back(f);
+            fields.push_back(f);
             return;
         }
-        // Decoded texts live in one buffer per line; its storage is reserved so views stay put.
-        std::string& out = decoded_.emplace_back();
+        std::string& out = decoded.emplace_back(); // a deque: earlier texts stay put
         out.reserve(f.size());
         for (size_t i = 0; i < f.size(); ++i) {
             if (f[i] != '\\' || i + 1 >= f.size()) {
@@ -295,12 +299,24 @@ private:
                 }
             }
         }
-        fields_.push_back(out);
+        fields.push_back(out);
     }
+};
 
-    std::vector<std::string_view> fields_;
-    std::vector<bool> nulls_;
-    std::deque<std::string> decoded_;
+// One parsed row of a batch.
+class CopyRow {
+public:
+    CopyRow(const CopyBatch& batch, size_t row)
+        : batch_(batch), base_(row * static_cast<size_t>(layout.count)) {}
+    bool null(int pos) const { return batch_.nulls[base_ + static_cast<size_t>(pos)] != 0; }
+    std::string_view text(int pos) const { return batch_.fields[base_ + static_cast<size_t>(pos)]; }
+    int64_t integer(int pos) const { return text_integer(text(pos)); }
+    bool logical(int pos) const { return text(pos) == "t"; }
+    int32_t day(int pos) const { return null(pos) ? 0 : iso_day(text(pos)); }
+
+private:
+    const CopyBatch& batch_;
+    size_t base_;
 };
 
 // Builds the book from joined rows, whichever reader gives them.
@@ -693,25 +709,22 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
     }
     // One thread takes the lines off the connection while this one builds the book from them,
     // so the server's work and ours overlap. At most a few batches wait between the two.
-    struct Batch {
-        std::vector<std::pair<char*, int>> lines;
-    };
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Batch> queue;
+    std::deque<CopyBatch> queue;
     bool finished = false;
     int n = 0;
     std::thread reader([&] {
-        Batch batch;
+        CopyBatch batch;
         char* line = nullptr;
         int got = 0;
         while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
-            batch.lines.emplace_back(line, got);
+            batch.add(line, got);
             if (batch.lines.size() == 2048) {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return queue.size() < 8; });
                 queue.push_back(std::move(batch));
-                batch = Batch();
+                batch = CopyBatch();
                 changed.notify_all();
             }
         }
@@ -721,9 +734,8 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
         finished = true;
         changed.notify_all();
     });
-    CopyRow row;
     for (;;) {
-        Batch batch;
+        CopyBatch batch;
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return !queue.empty() || finished; });
@@ -734,11 +746,11 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
             queue.pop_front();
             changed.notify_all();
         }
+        for (size_t r = 0; r < batch.rows; ++r) {
+            builder.add(CopyRow(batch, r));
+            report(progress, book, expected, false);
+        }
         for (const auto& [line, size] : batch.lines) {
-            if (row.parse(line, static_cast<size_t>(size))) {
-                builder.add(row);
-                report(progress, book, expected, false);
-            }
             PQfreemem(line);
         }
     }
