@@ -9,6 +9,7 @@
 #include "tavix/postal_lookup.h"
 
 #include <QVariantMap>
+#include <map>
 
 namespace tavix {
 
@@ -154,6 +155,13 @@ void FormLogic::save_field(const QString& control_name) {
     const QString field = field_of_control(control_name);
     const store::Field* f = forms().field(field);
     if (f == nullptr) {
+        timer(true);
+        return;
+    }
+    if (!allowed(control_name)) {
+        // A control the rules keep shut never changes the form (a certified answer above all).
+        restore_field(field);
+        refresh();
         timer(true);
         return;
     }
@@ -413,7 +421,27 @@ void FormLogic::recertify() {
     state_.form_state = coordination::control_nicsffl;
 }
 
+bool FormLogic::allowed(const QString& control) {
+    const ControlFlags flags = decide_controls().at(control);
+    return flags.enabled && flags.visible;
+}
+
+void FormLogic::restore_field(const QString& field) {
+    const auto record = state_.event != 0
+                            ? coordination::read_form(db_, state_.control, state_.event)
+                            : std::optional<store::Record>();
+    state_.form.set(field, record ? record->value(field) : store::Record(forms()).value(field));
+}
+
 Enabling FormLogic::set_controls() {
+    Enabling result = decide_controls();
+    if (hooks_.apply) {
+        hooks_.apply(result);
+    }
+    return result;
+}
+
+Enabling FormLogic::decide_controls() {
     EnablingInputs inputs;
     inputs.pad_installed = requests_.topaz_installed();
     inputs.today = today();
@@ -424,11 +452,7 @@ Enabling FormLogic::set_controls() {
         }
         return signature_image_path(data_dir_, name, kind);
     };
-    Enabling result = tavix::set_controls(state_, inputs);
-    if (hooks_.apply) {
-        hooks_.apply(result);
-    }
-    return result;
+    return tavix::set_controls(state_, inputs);
 }
 
 bool FormLogic::ok_to_certify() {
@@ -473,12 +497,20 @@ bool FormLogic::settle_box(const QString& control, bool checked, bool go_on) {
 }
 
 void FormLogic::fill_in_today() {
+    if (!allowed(QStringLiteral("cmd_d_today"))) {
+        refresh();
+        return;
+    }
     state_.form.set(u"ed_date", today());
     write(fields({"ed_date"}));
     refresh();
 }
 
 void FormLogic::clear_recert_date() {
+    if (!allowed(QStringLiteral("cmd_d_clear"))) {
+        refresh();
+        return;
+    }
     state_.form.set(u"ed_date", QDate());
     write(fields({"ed_date"}));
     refresh();
@@ -486,7 +518,13 @@ void FormLogic::clear_recert_date() {
 
 void FormLogic::signature_button(const QString& kind) {
     timer(false);
-    if (requests_.topaz_installed()) {
+    static const std::map<QString, QString> buttons = {
+        {kind_ec, QStringLiteral("cmd_cust_signature")},
+        {kind_er, QStringLiteral("cmd_recertify_signature")},
+        {kind_e1, QStringLiteral("cmd_witness1_signature")},
+        {kind_e2, QStringLiteral("cmd_witness2_signature")}};
+    const auto button = buttons.find(kind);
+    if (button != buttons.end() && allowed(button->second)) {
         take_signature(kind);
     }
     refresh();

@@ -55,6 +55,8 @@ public:
 
     // The enabling rules for the current state; also handed to hooks().apply.
     Enabling set_controls();
+    // The same rules, decided without applying them.
+    Enabling decide_controls();
     bool ok_to_certify();
     bool pad_installed() { return requests_.topaz_installed(); }
 
@@ -90,6 +92,10 @@ private:
     void certify();
     void recertify();
     void refresh();
+    // Whether the rules let the buyer use the control now; nothing else opens an answer.
+    bool allowed(const QString& control);
+    // Puts the working copy's field back to what the form record holds.
+    void restore_field(const QString& field);
 
     store::Database& db_;
     FormRequests& requests_;

@@ -135,6 +135,7 @@ void StationLogic::poll_tick() {
         return;
     }
     read_records();
+    state_.city_list_held = false;
     const QString time = status_time(clock_());
     status_line_ = row_found_ ? state_.machine + u' ' + time + QStringLiteral(" - ") +
                                     state_.station_status.trimmed()

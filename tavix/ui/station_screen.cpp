@@ -216,13 +216,6 @@ void StationScreen::attach(FrmTavixMain& main) {
             b->reset_fill();
         }
     });
-    // A city list disabled when the city field was left opens again at the next tick.
-    QObject::connect(&main, &FrmTavixMain::ticked, main.pageframe(), [this] {
-        if (page_1120_ != nullptr && page_1120_->city_list_held()) {
-            page_1120_->enable_city_list();
-            page_1120_->city_list()->setEnabled(state_.form.logical(u"e11_usa"));
-        }
-    });
     refresh_screen();
 }
 
@@ -231,9 +224,6 @@ void StationScreen::apply(const Enabling& enabling) {
         return;
     }
     main_->apply_enabling(enabling);
-    if (page_1120_ != nullptr && page_1120_->city_list_held()) {
-        page_1120_->city_list()->setEnabled(false);
-    }
     auto picture = [&enabling](const char* name) {
         const auto it = enabling.pictures.find(QString::fromLatin1(name));
         return it == enabling.pictures.end() ? QString() : it->second;
@@ -328,6 +318,11 @@ void StationScreen::show_help(const QString& topic) {
     if (main_ != nullptr) {
         main_->timer()->start();
     }
+}
+
+void StationScreen::hold_city_list() {
+    state_.city_list_held = true;
+    form_logic_->set_controls();
 }
 
 void StationScreen::message(const QString& text) {

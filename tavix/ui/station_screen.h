@@ -53,6 +53,7 @@ public:
     bool ask(const QString& question) override;
     void request_focus(const QString& control) override;
     void show_help(const QString& topic) override;
+    void hold_city_list() override;
 
     // FormRequests
     void message(const QString& text) override;

@@ -3,6 +3,8 @@
 // and renew the certification (EDITCUST), keeping its number.
 #include "tests/certify/certify_fixture.h"
 
+#include <QListView>
+
 using namespace certify_support;
 
 namespace {
@@ -152,6 +154,42 @@ TEST_P(Recertify, AnEditWithdrawsAndRenewsTheCertificationKeepingTheNumber) {
     EXPECT_EQ(c.integer(u"tavix_num"), number);
     EXPECT_FALSE(c.logical(u"ec_add"));
     EXPECT_EQ(state.form_state, s("EDITCUST"));
+}
+
+// The city list once shut by leaving the city (the typed city is the list's top row) stays
+// shut on a certified form: only the rules open it, and a shut answer never reaches the form.
+TEST_P(Recertify, ACertifiedBirthCityCannotBeChangedWhereItIsNotOpened) {
+    pad = false;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const QString n = QString::number(number);
+    const store::Record certified = form_numbered(number);
+    ASSERT_EQ(certified.text(u"e11_city"), s("Austin"));
+    store_ends_the_event();
+
+    const QStringList reopen[] = {{s("recertify"), s("--form"), n},
+                                  {s("edit"), s("--form"), n, s("--allow"), s("15")}};
+    for (const QStringList& command : reopen) {
+        store_reopens(command);
+        const std::string when = command.join(u' ').toStdString();
+        main->tick();
+        auto* list = control<QListView>(s("grd_11_lcity"));
+        EXPECT_FALSE(list->isEnabled()) << when;
+        expect_screen_follows_rules(when);
+        // What a click on a row would save is refused all the same.
+        auto* city = control<QLineEdit>(s("txt_11_city"));
+        city->setText(s("Addison"));
+        screen->save_control(city);
+        EXPECT_EQ(form_numbered(number).text(u"e11_city"), s("Austin")) << when;
+        EXPECT_EQ(city->text(), s("Austin")) << when;
+        EXPECT_EQ(state.form.text(u"e11_city"), s("Austin")) << when;
+        if (command.first() == u"recertify") {
+            answers.push_back(true);
+        }
+        click_exit();
+        main->tick();
+        ASSERT_EQ(state.form_state, s("READY"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Recertify, ::testing::ValuesIn(testing_support::engines()),

@@ -254,6 +254,7 @@ TEST_P(Certification, RefusingTheConfirmationChangesNothing) {
 
 TEST_P(Certification, EditingRenewsWithoutANewNumberOrSignatureScreen) {
     start_event(s("EDITCUST"), s("S"), 57);
+    state.control.set(u"edit_bct", true); // the store opened the certification
     form_testing::fill_complete(state.form);
     state.form.set(u"eb_cert", true);
     state.form.set(u"eb_date", QDate(2026, 11, 2));
@@ -309,11 +310,18 @@ TEST_P(Certification, SignatureButtonsSetTheirAddFlags) {
     start_event(s("FFL2"), s("S"), 12);
     requests.pad = true;
     logic.signature_button(tavix::kind_ec);
+    // A witness signs only while the helped answer is open to the buyer: not after certifying.
     logic.signature_button(tavix::kind_e2);
-    EXPECT_EQ(requests.signature_requests, (std::vector<QString>{s("ec-12"), s("e2-12")}));
+    EXPECT_EQ(requests.signature_requests, (std::vector<QString>{s("ec-12")}));
     EXPECT_TRUE(stored_control().logical(u"ec_add"));
-    EXPECT_TRUE(stored_control().logical(u"e2_add"));
+    EXPECT_FALSE(stored_control().logical(u"e2_add"));
     EXPECT_FALSE(stored_control().logical(u"e1_add"));
+
+    start_event(s("CUST"), s("S"), 0, 42);
+    state.form.set(u"eb_rw_y", true);
+    logic.signature_button(tavix::kind_e2);
+    EXPECT_EQ(requests.signature_requests.back(), s("e2-temp-ffl1"));
+    EXPECT_TRUE(stored_control().logical(u"e2_add"));
 }
 
 // Real processes drawing at once, as several customer stations certifying together.

@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
@@ -134,6 +134,17 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
         QApplication::processEvents();
     }
+    QAbstractButton* exit_button() {
+        auto* b = main->findChild<QAbstractButton*>(QStringLiteral("cmd_exit"));
+        EXPECT_NE(b, nullptr);
+        return b;
+    }
+    void click_exit() {
+        auto* b = exit_button();
+        ASSERT_TRUE(b->isEnabled() && b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
     void type(const QString& name, const QString& text) {
         auto* e = control<QLineEdit>(name);
         ASSERT_TRUE(e->isEnabled() && e->isVisible()) << name.toStdString();
@@ -161,6 +172,56 @@ protected:
         return r ? *r : store::Record(store::table(u"tavix_control"));
     }
     QString current_page() const { return main->pageframe()->currentWidget()->objectName(); }
+
+    // The name the enabling rules know a control by: page and name for the navigation buttons
+    // every page repeats, the name alone otherwise.
+    static QString rule_name(const QWidget* w) {
+        const QString name = w->objectName();
+        if (name != u"cmd_next" && name != u"cmd_back") {
+            return name;
+        }
+        for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            if (p->objectName().startsWith(u"page_")) {
+                return p->objectName() + u'.' + name;
+            }
+        }
+        return name;
+    }
+    // Every page, answer and button of the screen is usable and shown exactly as the enabling
+    // rules decide now: nothing is opened, shut, shown or hidden by anyone else.
+    void expect_screen_follows_rules(const std::string& when) {
+        const tavix::Enabling rules = screen->form_logic().decide_controls();
+        QTabWidget* tabs = main->pageframe();
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString page = tabs->widget(i)->objectName();
+            EXPECT_EQ(tabs->isTabEnabled(i), rules.at(page).enabled)
+                << when << ": page " << page.toStdString();
+        }
+        int checked = 0;
+        for (QWidget* w : main->findChildren<QWidget*>()) {
+            const QString name = w->objectName();
+            if (!(name.startsWith(u"txt_") || name.startsWith(u"chk_") ||
+                  name.startsWith(u"cmb_") || name.startsWith(u"grd_") ||
+                  name.startsWith(u"cmd_")) ||
+                name == u"cmd_exit") {
+                continue;
+            }
+            ++checked;
+            const QString key = rule_name(w);
+            const tavix::ControlFlags f = rules.at(key);
+            EXPECT_EQ(w->isHidden(), !f.visible) << when << ": shown " << key.toStdString();
+            if (!w->isHidden()) {
+                const QWidget* page = w;
+                while (page != nullptr && !page->objectName().startsWith(u"page_")) {
+                    page = page->parentWidget();
+                }
+                const bool page_open = page == nullptr || rules.at(page->objectName()).enabled;
+                EXPECT_EQ(w->isEnabled(), f.enabled && page_open)
+                    << when << ": enabled " << key.toStdString();
+            }
+        }
+        EXPECT_GT(checked, 100) << when;
+    }
 
     std::unique_ptr<testing_support::DataFolder> folder;
     std::unique_ptr<store::Database> db;
