@@ -78,6 +78,9 @@ private:
     }
 
     void navigation() {
+        // Cancelling (or finishing the edits) belongs to the buyer's own states only: the button
+        // goes in the same step that leaves them, certification included.
+        out_.controls[QStringLiteral("cmd_exit")] = {data_entry(), data_entry()};
         nav("page_start", "cmd_next", false);
         nav("page_a", "cmd_back", false);
         nav("page_a", "cmd_next", data_entry());

@@ -234,7 +234,6 @@ void StationLogic::refresh_page() {
     if (hooks_.refresh_pages) {
         hooks_.refresh_pages(pages);
     }
-    exit_visible_ = in_data_entry();
     timer(true);
 }
 
@@ -304,13 +303,19 @@ void StationLogic::run_transition() {
 void StationLogic::cancel_clicked() {
     timer(false);
     const QString s = state_.form_state;
+    if (!in_data_entry()) {
+        // A certified or recertified form is the store's record: nothing on this station
+        // cancels it, whatever the screen still shows.
+        timer(true);
+        return;
+    }
     bool act = true;
     QString reply = control_cancel;
     if (s == control_nicscust) {
         act = dialogs_->question(question_cancel_recertify);
     } else if (s == control_editcust) {
         reply = control_editffl;
-    } else {
+    } else if (s == control_cust) {
         act = dialogs_->question(question_cancel_transaction);
     }
     if (act) {

@@ -156,6 +156,36 @@ TEST_P(Recertify, AnEditWithdrawsAndRenewsTheCertificationKeepingTheNumber) {
     EXPECT_EQ(state.form_state, s("EDITCUST"));
 }
 
+// Once the buyer certifies (or recertifies) the form is the store's: the cancel button goes in
+// the same step, and a click that still arrives writes nothing.
+TEST_P(Recertify, NothingCancelsACertifiedOrRecertifiedForm) {
+    pad = false;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    EXPECT_FALSE(shows_exit()) << "right after certifying";
+    logic->cancel_clicked();
+    EXPECT_EQ(control_record().text(u"status").trimmed(), s("FFL2"));
+    EXPECT_EQ(station_status(), s("FFL Review"));
+    main->tick();
+    EXPECT_EQ(state.form_state, s("FFL2"));
+    EXPECT_FALSE(shows_exit());
+    store_ends_the_event();
+
+    const qint64 e = store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    EXPECT_TRUE(shows_exit());
+    click(s("cmd_d_today"));
+    answers.push_back(true);
+    click(s("chk_d_cert"));
+    ASSERT_EQ(state.form_state, s("NICSFFL"));
+    EXPECT_FALSE(shows_exit()) << "right after recertifying";
+    logic->cancel_clicked();
+    const auto c = db->find(store::table(u"tavix_control"), u"event", e);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->text(u"status").trimmed(), s("NICSFFL"));
+    EXPECT_EQ(station_status(), s("FFL Review"));
+    EXPECT_TRUE(questions.size() == 2u); // the two certifications' own
+}
+
 // The city list once shut by leaving the city (the typed city is the list's top row) stays
 // shut on a certified form: only the rules open it, and a shut answer never reaches the form.
 TEST_P(Recertify, ACertifiedBirthCityCannotBeChangedWhereItIsNotOpened) {

@@ -139,6 +139,7 @@ protected:
         EXPECT_NE(b, nullptr);
         return b;
     }
+    bool shows_exit() { return !exit_button()->isHidden(); }
     void click_exit() {
         auto* b = exit_button();
         ASSERT_TRUE(b->isEnabled() && b->isVisible());
@@ -202,8 +203,7 @@ protected:
             const QString name = w->objectName();
             if (!(name.startsWith(u"txt_") || name.startsWith(u"chk_") ||
                   name.startsWith(u"cmb_") || name.startsWith(u"grd_") ||
-                  name.startsWith(u"cmd_")) ||
-                name == u"cmd_exit") {
+                  name.startsWith(u"cmd_"))) {
                 continue;
             }
             ++checked;
