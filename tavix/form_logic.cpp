@@ -377,6 +377,7 @@ void FormLogic::certify() {
     }
     state_.form.set(u"tavix_num", number);
     write(fields({"tavix_num"}));
+    state_.form_number = number;
 
     if (requests_.topaz_installed()) {
         take_signature(kind_ec);

@@ -110,6 +110,7 @@ void StationLogic::read_records() {
     control_found_ = false;
     form_record_.reset();
     form_read_ = false;
+    state_.form_number = 0;
     if (state_.event == 0) {
         return;
     }
@@ -119,6 +120,8 @@ void StationLogic::read_records() {
     } else {
         state_.control = store::Record(store::table(u"tavix_control"));
     }
+    const auto& form = current_form();
+    state_.form_number = form ? form->integer(u"tavix_num") : 0;
 }
 
 const std::optional<store::Record>& StationLogic::current_form() {
@@ -273,7 +276,7 @@ void StationLogic::run_transition() {
         if (!caption.isEmpty()) {
             exit_caption_ = caption;
         }
-        state_.mdemo_pc = state_.control.text(u"fflmach").toLower().remove(u' ');
+        state_.mdemo_pc = ffl_station_name(state_.control.text(u"fflmach"));
         if (from == status_ready) {
             load_guns_by_event(state_.event);
         }

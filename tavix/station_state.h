@@ -30,7 +30,10 @@ struct StationState {
     QString station_status;                                // the station row's status
     store::Record control{store::table(u"tavix_control")}; // control record of `event`
     store::Record form{store::table(u"tavix_forms")};      // the working copy of the form record
-    std::vector<store::Record> guns;                       // a_tavix_guns, in gunline order
+    // The number the current form record carries as the poll positioned it (0 when none): the
+    // images are named after the record, whatever the working copy was loaded with.
+    qint64 form_number = 0;
+    std::vector<store::Record> guns; // a_tavix_guns, in gunline order
 };
 
 } // namespace tavix

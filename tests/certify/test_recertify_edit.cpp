@@ -156,6 +156,44 @@ TEST_P(Recertify, AnEditWithdrawsAndRenewsTheCertificationKeepingTheNumber) {
     EXPECT_EQ(state.form_state, s("EDITCUST"));
 }
 
+// A station that starts again while the store reviews a certified or recertified form shows
+// the form's signatures and takes a new one under the form's number, never a temporary name.
+TEST_P(Recertify, AStationStartedAgainSignsUnderTheFormsNumber) {
+    pad = true;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const QString n = QString::number(number);
+    ASSERT_TRUE(QFile::exists(image(n + s("-ec"))));
+
+    restart_station();
+    ASSERT_EQ(state.form_state, s("FFL2"));
+    EXPECT_TRUE(shows(s("img_cust_signature")));
+    expect_screen_follows_rules("restarted in FFL2");
+    signers.push_back(signs(false));
+    click(s("cmd_cust_signature"));
+    ASSERT_EQ(signings.size(), 2u);
+    EXPECT_EQ(signings.back().request, n + s("-ec"));
+    EXPECT_TRUE(control_record().logical(u"ec_add"));
+    EXPECT_EQ(signature_files(), QStringList{n + s("-ec.jpg")});
+    store_ends_the_event();
+
+    store_reopens({s("recertify"), s("--form"), n});
+    click(s("cmd_d_today"));
+    answers.push_back(true);
+    signers.push_back(signs());
+    click(s("chk_d_cert"));
+    ASSERT_EQ(state.form_state, s("NICSFFL"));
+    restart_station();
+    ASSERT_EQ(state.form_state, s("NICSFFL"));
+    EXPECT_TRUE(shows(s("img_recertify_signature")));
+    expect_screen_follows_rules("restarted in NICSFFL");
+    signers.push_back(signs(false));
+    click(s("cmd_recertify_signature"));
+    ASSERT_EQ(signings.size(), 4u);
+    EXPECT_EQ(signings.back().request, n + s("-er"));
+    EXPECT_EQ(signature_files(), (QStringList{n + s("-ec.jpg"), n + s("-er.jpg")}));
+}
+
 // Once the buyer certifies (or recertifies) the form is the store's: the cancel button goes in
 // the same step, and a click that still arrives writes nothing.
 TEST_P(Recertify, NothingCancelsACertifiedOrRecertifiedForm) {

@@ -150,6 +150,7 @@ protected:
         state.form_state = status;
         state.form_previous = status;
         state.mdemo_pc = QStringLiteral("ffl1");
+        state.form_number = tavix_num;
     }
 
     // Writes the whole working copy into the form record (what earlier answers left there).

@@ -96,13 +96,20 @@ TEST(FileNames, NamePartsByTypeAndNumber) {
     st.mdemo_pc = s("ffl1");
     st.control.set(u"type", s("S"));
     EXPECT_EQ(tavix::tavix_filename(st), s("temp-ffl1"));
-    st.form.set(u"tavix_num", 57);
+    st.form_number = 57;
     EXPECT_EQ(tavix::tavix_filename(st), s("57"));
     EXPECT_EQ(tavix::tavix_filename(st, true), s("temp-ffl1"));
+    // The record's number, not the working copy's (blank after a restart).
+    st.form.set(u"tavix_num", 12);
+    EXPECT_EQ(tavix::tavix_filename(st), s("57"));
     st.control.set(u"type", s("T"));
-    st.form.set(u"tavix_num", -4);
+    st.form_number = -4;
     EXPECT_EQ(tavix::tavix_filename(st), s("ffl1"));
     EXPECT_EQ(tavix::tavix_filename(st, true), s("ffl1"));
+    // The FFL station of the control record, also when the station never saw the event start.
+    st.mdemo_pc.clear();
+    st.control.set(u"fflmach", s("Back Office 2"));
+    EXPECT_EQ(tavix::tavix_filename(st), s("backoffice2"));
 }
 
 TEST(FileNames, StoredStationNamesCannotLeaveTheSignatureFolder) {

@@ -37,6 +37,11 @@ protected:
         auto loaded = tavix::FormTexts::load(tavix::FormTexts::find_file(), &error);
         ASSERT_TRUE(loaded) << error.toStdString();
         texts = std::make_unique<tavix::FormTexts>(*loaded);
+        open_station();
+    }
+
+    // Starts the customer station's screens over the data folder, as the program does.
+    void open_station() {
         logic =
             std::make_unique<tavix::StationLogic>(*db, dialogs_, state, folder->path(), station);
         ASSERT_TRUE(logic->start());
@@ -57,6 +62,7 @@ protected:
         sc.help = [this](const QString& t, QWidget*) { helps.push_back(t); };
         sc.pick = [](const std::vector<store::Record>&, bool, QWidget*) { return 0; };
         sc.pad = [this] { return pad; };
+        station_opened();
         tavix::ui::FrmTavixMain::Options options;
         options.mignore_fullscreen = true;
         options.pages = screen->page_factory();
@@ -76,6 +82,18 @@ protected:
         logic.reset();
         db.reset();
         folder.reset();
+    }
+
+    // Fixtures replace more of the station's services here (each start of the station).
+    virtual void station_opened() {}
+
+    // The station ends without its shut-down (a crash or a power cut) and starts again.
+    void restart_station() {
+        main.reset();
+        screen.reset();
+        logic.reset();
+        state = tavix::StationState();
+        open_station();
     }
 
     void seed_lookups() {
