@@ -19,6 +19,8 @@ const QString message_pcs_proof = QStringLiteral(
     "showing the base, city and state, effective date and if availabe the order number.");
 const QString message_dob_invalid =
     QStringLiteral("The date of birth is invalid, please check the date entered.");
+const QString message_recert_date_invalid =
+    QStringLiteral("The recertification date is invalid, please check the date entered.");
 const QString question_witness_warning =
     QStringLiteral("Someone has helped fill out this form which requires two witness signatures. "
                    "Without those signatures the firearm(s) cannot be disposed to you.") +
@@ -85,6 +87,40 @@ QString field_of_control(const QString& control_name) {
         }
     }
     return {};
+}
+
+TypedDate typed_date(const QString& text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            digits += c;
+        }
+    }
+    if (digits.isEmpty()) {
+        return {};
+    }
+    const QStringList parts = text.split(u'/');
+    if (parts.size() == 3) {
+        // Every position filled: a box's mask leaves out what was not typed, so "02/3/1990"
+        // is a day typed only in part.
+        bool ok_m = false, ok_d = false, ok_y = false;
+        const int m = parts[0].toInt(&ok_m);
+        const int d = parts[1].toInt(&ok_d);
+        const int y = parts[2].toInt(&ok_y);
+        if (ok_m && ok_d && ok_y && parts[0].size() == 2 && parts[1].size() == 2 &&
+            parts[2].size() == 4 && QDate::isValid(y, m, d)) {
+            return {true, QDate(y, m, d)};
+        }
+        return {false, {}};
+    }
+    // Typed without separators: MMDDYYYY.
+    if (digits.size() == 8 && digits == text.trimmed()) {
+        const QDate d = QDate::fromString(digits, QStringLiteral("MMddyyyy"));
+        if (d.isValid()) {
+            return {true, d};
+        }
+    }
+    return {false, {}};
 }
 
 FormLogic::FormLogic(store::Database& db, FormRequests& requests, StationState& state,
@@ -179,6 +215,14 @@ void FormLogic::save_field(const QString& control_name) {
     if (state_.form.logical(u"ed_cert") && state_.form_state == u"NICSCUST") {
         recertify();
     }
+    refresh();
+    timer(true);
+}
+
+void FormLogic::date_refused(const QString& control_name) {
+    timer(false);
+    requests_.message(control_name == u"txt_d_date" ? message_recert_date_invalid
+                                                    : message_dob_invalid);
     refresh();
     timer(true);
 }

@@ -24,8 +24,19 @@ extern const QString question_uncertify;
 extern const QString question_recertify;
 extern const QString question_unrecertify;
 
+extern const QString message_recert_date_invalid;
+
 // The working-copy field a data-entry control edits: "txt_9_last" -> "e9_last".
 QString field_of_control(const QString& control_name);
+
+// A date as typed in a date box (month/day/year, with blanks or the mask's place holders where
+// nothing was typed). No digit at all is an empty date; anything else that is not a date of the
+// calendar (02/30/1990, or only part of a date) is not valid and is never saved.
+struct TypedDate {
+    bool valid = true;
+    QDate date; // null for an empty date
+};
+TypedDate typed_date(const QString& text);
 
 class FormLogic {
 public:
@@ -52,6 +63,9 @@ public:
 
     // Saves the answer a control has just stored in the working copy.
     void save_field(const QString& control_name);
+    // A date box was left with a text that is no date: the buyer is told, the box shows the
+    // date saved before.
+    void date_refused(const QString& control_name);
 
     // The enabling rules for the current state; also handed to hooks().apply.
     Enabling set_controls();

@@ -174,7 +174,9 @@ QWidget* StationScreen::build_page(const QString& name) {
 
 void StationScreen::attach(FrmTavixMain& main) {
     main_ = &main;
-    binder_ = std::make_unique<FieldBinder>(state_.form, [this](const QString& n) { commit(n); });
+    binder_ = std::make_unique<FieldBinder>(
+        state_.form, [this](const QString& n) { commit(n); },
+        [this](const QString& n) { form_logic_->date_refused(n); });
     binder_->bind_children(main.pageframe());
 
     StationLogic::Hooks& sh = logic_.hooks();
@@ -223,7 +225,13 @@ void StationScreen::apply(const Enabling& enabling) {
     if (main_ == nullptr) {
         return;
     }
+    if (binder_) {
+        binder_->set_quiet(true);
+    }
     main_->apply_enabling(enabling);
+    if (binder_) {
+        binder_->set_quiet(false);
+    }
     auto picture = [&enabling](const char* name) {
         const auto it = enabling.pictures.find(QString::fromLatin1(name));
         return it == enabling.pictures.end() ? QString() : it->second;
@@ -282,8 +290,9 @@ void StationScreen::navigate(const QString& page) {
 }
 
 void StationScreen::save_control(QWidget* control) {
-    if (binder_) {
-        binder_->store_value(control);
+    if (binder_ && !binder_->store_value(control)) {
+        form_logic_->date_refused(control->objectName());
+        return;
     }
     commit(control->objectName());
 }

@@ -430,6 +430,29 @@ TEST_P(SideRules, NothingIsWrittenForANameWithoutField) {
     EXPECT_EQ(stored_form(), before);
 }
 
+TEST(TypedDates, EmptyWholeOrRefused) {
+    const struct {
+        const char* text;
+        bool valid;
+        QDate date;
+    } cases[] = {{"", true, {}},
+                 {"//", true, {}},
+                 {"  /  /    ", true, {}},
+                 {"02/14/1980", true, {1980, 2, 14}},
+                 {"02141980", true, {1980, 2, 14}},
+                 {"02/29/2000", true, {2000, 2, 29}},
+                 {"02/30/1990", false, {}},
+                 {"13/01/1990", false, {}},
+                 {"03/15/", false, {}},
+                 {"02/3/1990", false, {}},
+                 {"02/14/80", false, {}}};
+    for (const auto& c : cases) {
+        const tavix::TypedDate d = tavix::typed_date(s(c.text));
+        EXPECT_EQ(d.valid, c.valid) << c.text;
+        EXPECT_EQ(d.date, c.date) << c.text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SideRules, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
 
