@@ -99,7 +99,7 @@ void FieldBinder::commit_text(QLineEdit* edit) {
 bool FieldBinder::eventFilter(QObject* watched, QEvent* event) {
     // During its destruction the box is no QLineEdit any more: nothing of it is saved then.
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit == nullptr || loading_ || quiet_) {
+    if (edit == nullptr || loading_ || quiet_ > 0) {
         return QObject::eventFilter(watched, event);
     }
     const auto moved = [event] {

@@ -37,7 +37,8 @@ public:
     const std::vector<QPointer<QWidget>>& controls() const { return controls_; }
     // While the program applies the enabling rules the focus may pass through boxes: that is
     // neither entering nor leaving them.
-    void set_quiet(bool quiet) { quiet_ = quiet; }
+    // Passes may nest (a page activation inside one): each true is matched by a false.
+    void set_quiet(bool quiet) { quiet_ += quiet ? 1 : -1; }
 
     // Stores one control's value into the working copy (used by the commit handlers); false
     // when the text is no value of the field (an impossible date), which is then not stored.
@@ -56,7 +57,7 @@ private:
     Commit refused_;
     std::vector<QPointer<QWidget>> controls_;
     bool loading_ = false;
-    bool quiet_ = false;
+    int quiet_ = 0;
 };
 
 // Enabled and visible, by control or page name, as the enabling rules decide them.

@@ -109,7 +109,8 @@ void FrmTavixMain::apply() {
     cmd_exit_->setText(logic_.exit_caption());
 }
 
-void FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
+bool FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
+    const unsigned pass = ++applying_;
     QWidget* front = pageframe_->currentWidget();
     QWidget* had_focus = QApplication::focusWidget();
     const bool on_page = front != nullptr && had_focus != nullptr && front->isAncestorOf(had_focus);
@@ -123,6 +124,9 @@ void FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
         if (index >= 0) {
             pageframe_->setTabEnabled(index, flags.enabled);
             pageframe_->setTabVisible(index, flags.visible);
+            if (applying_ != pass) {
+                return false;
+            }
             continue;
         }
         const QStringList parts = name.split(u'.');
@@ -139,6 +143,7 @@ void FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
         pageframe_->currentWidget() == front) {
         front->setFocus();
     }
+    return true;
 }
 
 void FrmTavixMain::show_page(const QString& name) {

@@ -218,6 +218,8 @@ void StationScreen::attach(FrmTavixMain& main) {
             b->reset_fill();
         }
     });
+    // Before the first tick too, nothing is usable that the rules do not open.
+    form_logic_->set_controls();
     refresh_screen();
 }
 
@@ -228,9 +230,12 @@ void StationScreen::apply(const Enabling& enabling) {
     if (binder_) {
         binder_->set_quiet(true);
     }
-    main_->apply_enabling(enabling);
+    const bool current = main_->apply_enabling(enabling);
     if (binder_) {
         binder_->set_quiet(false);
+    }
+    if (!current) {
+        return;
     }
     auto picture = [&enabling](const char* name) {
         const auto it = enabling.pictures.find(QString::fromLatin1(name));

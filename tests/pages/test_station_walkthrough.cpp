@@ -259,6 +259,19 @@ TEST_P(Walkthrough, AnUnknownCityKeepsTheListShutUntilTheNextTick) {
     EXPECT_TRUE(list->isEnabled());
 }
 
+// Entering a data-entry state shows the enabling of the loaded form at once: the page change
+// that the first pass of the rules causes must not leave an older pass applied last.
+TEST_P(Walkthrough, EnteringAStateShowsItsEnablingInTheSameTick) {
+    event = start_event(s("CUST"));
+    ASSERT_TRUE(db->update(store::table(u"tavix_forms"),
+                           {{s("e8_4biz"), true}, {s("e19_othr"), true}}, s("event = ?"), {event}));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_b_1"));
+    EXPECT_TRUE(control<QWidget>(s("txt_8_name"))->isEnabled());
+    EXPECT_FALSE(control<QWidget>(s("txt_19_ocl"))->isHidden());
+    expect_screen_follows_rules("entering CUST");
+}
+
 // Leaving a box saves what it holds, typed in or not: an empty middle name is the answer "no
 // middle name", and what the store filled in gets the rules of its answer.
 TEST_P(Walkthrough, LeavingABoxWithoutTypingSavesIt) {
