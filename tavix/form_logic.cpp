@@ -89,6 +89,10 @@ QString field_of_control(const QString& control_name) {
     return {};
 }
 
+bool discards_keys_on_entry(const QString& control_name) {
+    return control_name == u"txt_15_dob" || control_name == u"txt_d_date";
+}
+
 TypedDate typed_date(const QString& text) {
     QString digits;
     for (const QChar c : text) {
@@ -518,14 +522,21 @@ bool FormLogic::change_cert_box(bool checked) {
         const QString name = image_name();
         const bool both = signature_image_exists(data_dir_, name, kind_e1) &&
                           signature_image_exists(data_dir_, name, kind_e2);
-        go_on = both || !requests_.question(question_witness_warning);
+        if (!both) {
+            requests_.discard_keystrokes();
+            go_on = !requests_.question(question_witness_warning);
+        }
     }
-    go_on = go_on && requests_.question(checked ? question_certify : question_uncertify);
+    if (go_on) {
+        requests_.discard_keystrokes();
+        go_on = requests_.question(checked ? question_certify : question_uncertify);
+    }
     return settle_box(QStringLiteral("chk_b_cert"), checked, go_on);
 }
 
 bool FormLogic::change_recert_box(bool checked) {
     timer(false);
+    requests_.discard_keystrokes();
     const bool go_on = requests_.question(checked ? question_recertify : question_unrecertify);
     return settle_box(QStringLiteral("chk_d_cert"), checked, go_on);
 }

@@ -32,6 +32,10 @@ QString field_of_control(const QString& control_name);
 // A date as typed in a date box (month/day/year, with blanks or the mask's place holders where
 // nothing was typed). No digit at all is an empty date; anything else that is not a date of the
 // calendar (02/30/1990, or only part of a date) is not valid and is never saved.
+// The boxes that drop the keys pressed before they are entered (the dates: a key pressed on
+// the way must not become a digit of a date).
+bool discards_keys_on_entry(const QString& control_name);
+
 struct TypedDate {
     bool valid = true;
     QDate date; // null for an empty date

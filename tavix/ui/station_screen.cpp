@@ -1,6 +1,7 @@
 #include "tavix/ui/station_screen.h"
 
 #include "runtime/ui/boxes.h"
+#include "tavix/form_logic.h"
 #include "tavix/page_rules.h"
 #include "tavix/postal_lookup.h"
 #include "tavix/ui/certification_pages.h"
@@ -15,6 +16,8 @@
 #include "tavix/ui/select_zipcode_picker.h"
 #include "tavix/ui/signature_pad.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QTabWidget>
@@ -42,6 +45,42 @@ QStringList countries_of(store::Database& db) {
     }
     return list;
 }
+
+// Eats every key event while installed on the application.
+class KeyDropper : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+// Runs an action when a watched box is entered (not when a popup or another window hands the
+// focus back).
+class OnEntry : public QObject {
+public:
+    explicit OnEntry(std::function<void()> action) : action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) {
+                action_();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 } // namespace
 
@@ -178,6 +217,12 @@ void StationScreen::attach(FrmTavixMain& main) {
         state_.form, [this](const QString& n) { commit(n); },
         [this](const QString& n) { form_logic_->date_refused(n); });
     binder_->bind_children(main.pageframe());
+    key_flush_ = std::make_unique<OnEntry>([this] { discard_keystrokes(); });
+    for (QWidget* w : main.pageframe()->findChildren<QWidget*>()) {
+        if (discards_keys_on_entry(w->objectName())) {
+            w->installEventFilter(key_flush_.get());
+        }
+    }
 
     StationLogic::Hooks& sh = logic_.hooks();
     sh.set_controls = [this] { form_logic_->set_controls(); };
@@ -359,6 +404,30 @@ bool StationScreen::capture_signature(const QString& request, const QString& dat
 
 bool StationScreen::topaz_installed() {
     return screens_.pad();
+}
+
+void StationScreen::discard_keystrokes() {
+    for (const QEvent::Type type :
+         {QEvent::KeyPress, QEvent::KeyRelease, QEvent::ShortcutOverride}) {
+        QCoreApplication::removePostedEvents(nullptr, type);
+    }
+    // Keys the window system has already queued are delivered now, into a filter that drops
+    // them; the poll waits meanwhile.
+    const bool ticking = main_ != nullptr && main_->timer()->isActive();
+    if (ticking) {
+        main_->timer()->stop();
+    }
+    KeyDropper dropper;
+    qApp->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    qApp->removeEventFilter(&dropper);
+    if (ticking) {
+        main_->timer()->start();
+    }
+    // The Enter tests of the pages see no key of before either.
+    for (auto& [page, key] : last_keys_) {
+        key->clear();
+    }
 }
 
 } // namespace tavix::ui

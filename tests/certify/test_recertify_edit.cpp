@@ -156,6 +156,49 @@ TEST_P(Recertify, AnEditWithdrawsAndRenewsTheCertificationKeepingTheNumber) {
     EXPECT_EQ(state.form_state, s("EDITCUST"));
 }
 
+// Keys pressed before the buyer reaches a date, or before a certification question, are
+// dropped: they neither type into the date nor answer the question.
+TEST_P(Recertify, KeysPressedEarlyAreDroppedBeforeDatesAndQuestions) {
+    pad = false;
+    modal_questions = true;
+    station_support::StrayKeys stray;
+    qApp->installEventFilter(&stray);
+    answered_sale();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto dropped_on_entry = [&](const char* box) {
+        press_early();
+        control<QWidget>(s(box))->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(stray.seen, 0) << box;
+    };
+    press_nav(s("page_cert"), s("cmd_back"));
+    while (current_page() != u"page_b_3") {
+        press_nav(current_page(), s("cmd_back"));
+    }
+    dropped_on_entry("txt_15_dob");
+    to_certify_page();
+    click(s("chk_b_rw_n"));
+    press_early();
+    certify();
+    EXPECT_EQ(stray.seen, 0) << "certify question";
+    const qint64 number = form_record().integer(u"tavix_num");
+    ASSERT_GT(number, 0);
+    store_ends_the_event();
+
+    store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    dropped_on_entry("txt_d_date");
+    click(s("cmd_d_today"));
+    press_early();
+    answers.push_back(true);
+    click(s("chk_d_cert"));
+    EXPECT_EQ(stray.seen, 0) << "recertify question";
+    EXPECT_EQ(state.form_state, s("NICSFFL"));
+    // What the test posted is gone for good, not only late.
+    QApplication::processEvents();
+    EXPECT_EQ(stray.seen, 0);
+    qApp->removeEventFilter(&stray);
+}
+
 // A station that starts again while the store reviews a certified or recertified form shows
 // the form's signatures and takes a new one under the form's number, never a temporary name.
 TEST_P(Recertify, AStationStartedAgainSignsUnderTheFormsNumber) {

@@ -254,6 +254,7 @@ TEST_P(Certification, RefusingTheConfirmationChangesNothing) {
     const Record before = stored_form();
     requests.answers = {false};
     EXPECT_FALSE(logic.change_cert_box(true));
+    EXPECT_EQ(requests.discards, 1); // keys pressed before the question answer nothing
     EXPECT_FALSE(state.form.logical(u"eb_cert"));
     EXPECT_EQ(stored_form(), before);
     EXPECT_EQ(state.form_state, s("CUST"));

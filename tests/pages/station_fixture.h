@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -26,6 +27,21 @@ inline QString s(const char* text) {
 }
 
 inline const QString station = QStringLiteral("COUNTER1");
+
+// Counts the presses of a key nobody types (F13) that reach any object of the program.
+class StrayKeys : public QObject {
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_F13) {
+            ++seen;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 class StationFixture : public ::testing::TestWithParam<store::Engine> {
 protected:
@@ -50,6 +66,9 @@ protected:
         auto& sc = screen->screens();
         sc.message = [this](const QString& t, QWidget*) { messages.push_back(t); };
         sc.question = [this](const QString& t, QWidget*) {
+            if (modal_questions) {
+                QApplication::processEvents(); // what a question box's own loop delivers
+            }
             questions.push_back(t);
             if (answers.empty()) {
                 ADD_FAILURE() << "unexpected question: " << t.toStdString();
@@ -82,6 +101,12 @@ protected:
         logic.reset();
         db.reset();
         folder.reset();
+    }
+
+    // A key pressed before the program reads it: waiting in the queue of the main screen.
+    void press_early() {
+        QCoreApplication::postEvent(main.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_F13, Qt::NoModifier));
     }
 
     // Fixtures replace more of the station's services here (each start of the station).
@@ -252,6 +277,7 @@ protected:
     std::vector<QString> messages, questions, helps;
     std::deque<bool> answers;
     bool pad = false;
+    bool modal_questions = false;
     qint64 event = 0;
 };
 
