@@ -1,6 +1,7 @@
 #include "tavix/ui/field_binder.h"
 
 #include "tavix/form_logic.h"
+#include "tavix/page_rules.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -184,7 +185,11 @@ void FieldBinder::load_control(QWidget* w) {
         edit->setModified(false);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const QString t = shown_text(*f, v);
-        const int i = combo->findText(t);
+        QStringList entries;
+        for (int k = 0; k < combo->count(); ++k) {
+            entries << combo->itemText(k);
+        }
+        const int i = list_entry_of(entries, t);
         if (i >= 0) {
             combo->setCurrentIndex(i);
         } else if (combo->isEditable()) {

@@ -1,6 +1,7 @@
 // A buyer walks through Section B on the real screens, from the store's CUST to the Certify
 // page, and every answer is in the shared form record as soon as the buyer leaves it.
 #include "tavix/form_logic.h"
+#include "tavix/page_rules.h"
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
 
@@ -257,6 +258,39 @@ TEST_P(Walkthrough, AnUnknownCityKeepsTheListShutUntilTheNextTick) {
     EXPECT_FALSE(list->isEnabled());
     main->tick();
     EXPECT_TRUE(list->isEnabled());
+}
+
+// A country whose name the capitalisation rule changes is still shown by the list.
+TEST_P(Walkthrough, TheCountryListShowsTheSavedCountry) {
+    store::Record c(store::table(u"countries"));
+    c.set(u"country", QString::fromUtf8("Côte d'Ivoire"));
+    ASSERT_TRUE(db->insert(c));
+    restart_station();
+    event = start_event(s("CUST"));
+    main->tick();
+    press_nav(s("page_b_1"), s("cmd_next"));
+    press_nav(s("page_b_2"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_3"));
+    click(s("chk_11_fore"));
+    auto* list = control<QComboBox>(s("cmb_11_ctry"));
+    const int i = list->findText(QString::fromUtf8("Côte d'Ivoire"));
+    ASSERT_GE(i, 0);
+    list->hidePopup();
+    list->setCurrentIndex(i);
+    Q_EMIT list->activated(i);
+    QApplication::processEvents();
+    EXPECT_EQ(form_record().text(u"e11_ctry"), QString::fromUtf8("Côte D'ivoire"));
+    EXPECT_EQ(list->currentText(), QString::fromUtf8("Côte d'Ivoire"));
+    main->tick();
+    EXPECT_EQ(list->currentText(), QString::fromUtf8("Côte d'Ivoire"));
+}
+
+TEST(ListEntries, StoredAnswersFindTheirEntryTrimmedAndWithoutCase) {
+    const QStringList entries = {s("Canada"), QString::fromUtf8("Côte d'Ivoire"), s("Mexico")};
+    EXPECT_EQ(tavix::list_entry_of(entries, QString::fromUtf8("Côte D'ivoire")), 1);
+    EXPECT_EQ(tavix::list_entry_of(entries, s(" mexico ")), 2);
+    EXPECT_EQ(tavix::list_entry_of(entries, s("Can")), -1);
+    EXPECT_EQ(tavix::list_entry_of(entries, s("")), -1);
 }
 
 // Entering a data-entry state shows the enabling of the loaded form at once: the page change
