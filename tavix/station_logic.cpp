@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace tavix {
 namespace {
@@ -348,10 +349,10 @@ void StationLogic::shutdown() {
     a_cities_.clear();
     registry_.unregister(state_.machine);
 
-    // The same names the witness captures used; the file-name helpers keep them in the folder.
-    const QString base = tavix_filename(state_, true);
-    for (const QString& kind : {kind_e1, kind_e2}) {
-        delete_signature_image(data_dir_, base, kind);
+    // The temporary witness images of an unfinished form: only those this station took, by
+    // the names their captures used (another station of the same FFL station shares the name).
+    for (const auto& [name, kind] : std::exchange(state_.temp_images, {})) {
+        delete_signature_image(data_dir_, name, kind);
     }
 }
 
