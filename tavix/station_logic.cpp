@@ -216,6 +216,9 @@ void StationLogic::refresh_page() {
         if (state_.form_previous != status_ready) {
             init_memvars();
             state_.pcs_proof_warning = false;
+            // The last buyer's missing answer is no concern of the next event.
+            state_.cert_error.clear();
+            state_.cert_object.clear();
         }
         state_.form_previous = status_ready;
         ctrl_s_bound_ = true;
