@@ -525,6 +525,9 @@ void FormLogic::refresh() {
 
 bool FormLogic::change_cert_box(bool checked) {
     timer(false);
+    if (!allowed(QStringLiteral("chk_b_cert"))) {
+        return settle_box(QStringLiteral("chk_b_cert"), checked, false);
+    }
     bool go_on = true;
     if (checked && state_.form.logical(u"eb_rw_y") && requests_.topaz_installed()) {
         const QString name = image_name();
@@ -544,6 +547,9 @@ bool FormLogic::change_cert_box(bool checked) {
 
 bool FormLogic::change_recert_box(bool checked) {
     timer(false);
+    if (!allowed(QStringLiteral("chk_d_cert"))) {
+        return settle_box(QStringLiteral("chk_d_cert"), checked, false);
+    }
     requests_.discard_keystrokes();
     const bool go_on = requests_.question(checked ? question_recertify : question_unrecertify);
     return settle_box(QStringLiteral("chk_d_cert"), checked, go_on);
