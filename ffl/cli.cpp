@@ -1,11 +1,14 @@
 #include "ffl/cli.h"
 
+#include "ffl/ad.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
+#include "ffl/forms.h"
 #include "ffl/info.h"
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
 #include "ffl/settings_files.h"
+#include "ffl/validation.h"
 #include "store/failure.h"
 #include "store/open.h"
 
@@ -17,7 +20,8 @@ using CommandFn = int (*)(const QStringList& args, QTextStream& out, QTextStream
 struct Command {
     const char* name;
     CommandFn run;
-    const char* help; // the first line is the usage line shown by `ffl --help`
+    const char* help;      // the first line is the usage line shown by `ffl --help`
+    bool own_help = false; // a command of sub-commands answers --help itself
 };
 
 // One line per command; `ffl COMMAND --help` prints its help.
@@ -71,6 +75,23 @@ const Command commands[] = {
     {"seed", &cmd_seed,
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms (a large A & D book for "
      "benchmarks) in one transaction.\n"},
+    {"ad", &cmd_ad,
+     "ffl ad search|export|report|tag ... [--data DIR]\n"
+     "The A & D book as the examiner station searches it; ffl ad --help lists the "
+     "sub-commands.\n",
+     true},
+    {"forms", &cmd_forms,
+     "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
+     "          [--status 8,15|all] [--saved both|printed|paperless] [--json]\n"
+     "          [--pdf FILE | --printer NAME]\n"
+     "Lists the form events the examiner's form browser lists (its opening state unless told:\n"
+     "NICS Delayed and NICS Incomplete of the last 90 days, oldest first), or writes their\n"
+     "audit report to a PDF file or a printer queue. Dates are YYYY-MM-DD.\n"
+     "  --number N     one form number (the date option and the name are then not applied)\n"
+     "  --age          90 (last 90 days), all (all history) or FROM[..TO] (one day or a range)\n"
+     "  --name TEXT    within the customer's last, first and middle names\n"
+     "  --status       status codes 0 to 15, comma separated, or all\n"
+     "  --saved        both, printed or paperless\n"},
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
 };
 
@@ -95,20 +116,27 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         if (name != QLatin1String(c.name)) {
             continue;
         }
-        if (args.contains(QStringLiteral("--help"))) {
+        if (args.contains(QStringLiteral("--help")) && !c.own_help) {
             out << "usage: " << c.help;
             return 0;
         }
-        // A failed statement ends the command with its reason instead of asking anyone.
-        store::set_error_hook([&err, &c](const store::Failure& f) {
-            err << "ffl " << c.name << ": database error: " << store::one_line(f.message) << "\n";
+        // A failed statement ends the command instead of asking anyone; its reason joins the
+        // command's own one line, and a command that went on regardless still fails.
+        take_database_failure();
+        store::set_error_hook([](const store::Failure& f) {
+            note_database_failure(f.message);
             return store::Reply::abort;
         });
-        const int rc = c.run(args, out, err);
+        int rc = c.run(args, out, err);
         store::set_error_hook({});
+        if (const QString missed = take_database_failure(); !missed.isEmpty()) {
+            fail_line(err, QString::fromLatin1(c.name),
+                      QStringLiteral("database error: ") + missed);
+            rc = rc != 0 ? rc : 1;
+        }
         return rc;
     }
-    err << "ffl: unknown command " << name << " (see ffl --help)\n";
+    err << "ffl: unknown command " << printable(name) << " (see ffl --help)\n";
     return 2;
 }
 

@@ -1,5 +1,6 @@
 #include "ffl/options.h"
 
+#include "ffl/validation.h"
 #include "store/open.h"
 
 #include <QDir>
@@ -21,6 +22,11 @@ std::optional<Options> parse_options(const QStringList& args, const QStringList&
             if (value_options.contains(a)) {
                 if (i + 1 >= args.size()) {
                     *error = QStringLiteral("%1 needs a value").arg(a);
+                    return std::nullopt;
+                }
+                // Which of two values was meant cannot be told.
+                if (o.values.contains(a)) {
+                    *error = QStringLiteral("%1 is given twice").arg(a);
                     return std::nullopt;
                 }
                 o.values.insert(a, args.at(++i));
@@ -48,8 +54,7 @@ std::unique_ptr<store::Database> open_folder(const Options& options, const char*
 }
 
 int fail(QTextStream& err, const char* command, const QString& reason) {
-    err << "ffl " << command << ": " << store::one_line(reason) << "\n";
-    return 1;
+    return fail_line(err, QString::fromLatin1(command), reason);
 }
 
 } // namespace ffl

@@ -1,10 +1,13 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 
+#include "runtime/ui/bitmaps.h"
 #include "runtime/ui/box_screen.h"
+#include "runtime/ui/form_preferences_ui.h"
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -46,8 +49,9 @@ const std::vector<MenuEntry>& menu_entries() {
     return entries;
 }
 
-// Until the browsers are built: a modal window that says so.
-void placeholder_browser(FrmScrutorMain::Browser which, QWidget* parent) {
+} // namespace
+
+void FrmScrutorMain::placeholder_browser(Browser which, QWidget* parent) {
     QDialog d(parent);
     d.setObjectName(which == FrmScrutorMain::Browser::ad_book
                         ? QStringLiteral("atf_gun_log_browser")
@@ -60,7 +64,9 @@ void placeholder_browser(FrmScrutorMain::Browser which, QWidget* parent) {
     d.exec();
 }
 
-} // namespace
+void FrmScrutorMain::placeholder(Browser which, QWidget* parent) {
+    placeholder_browser(which, parent);
+}
 
 FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidget* parent)
     : QDialog(parent), logic_(logic), opener_(opener ? std::move(opener) : placeholder_browser) {
@@ -84,6 +90,10 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(exit, 0, Qt::AlignRight);
 
+    // Room for the menu's two descriptions; the first stored preferences carry it.
+    setProperty(runtime_ui::designed_size_property, designed_size);
+    resize(designed_size);
+
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timer_state"));
     timer_->setInterval(ExaminerLogic::waiting_interval_ms);
@@ -94,10 +104,17 @@ QWidget* FrmScrutorMain::build_authorize_page() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("page_authorize"));
     auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto* picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("img_product"));
+    picture->setPixmap(QPixmap(runtime_ui::bitmap_path(QStringLiteral("tavix/ovt_tavix.jpg"))));
+    picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture);
     auto* label = new QLabel(QStringLiteral("Scrutor App - Waiting For Authorization"), page);
     label->setObjectName(QStringLiteral("lbl_waiting"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
+    layout->addStretch(1);
     return page;
 }
 
@@ -107,7 +124,9 @@ QWidget* FrmScrutorMain::build_menu_page() {
     auto* grid = new QGridLayout(page);
     int row = 0;
     for (const MenuEntry& e : menu_entries()) {
-        auto* button = new QPushButton(QString::fromLatin1(e.caption), page);
+        // "&" would mark an access key: the caption shows it as written.
+        auto* button = new QPushButton(
+            QString::fromLatin1(e.caption).replace(u'&', QStringLiteral("&&")), page);
         button->setObjectName(QString::fromLatin1(e.name));
         const Browser which = row == 0 ? Browser::ad_book : Browser::tavix_forms;
         connect(button, &QPushButton::clicked, this, [this, which] { open_browser(which); });
@@ -118,7 +137,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
         auto* description = new QLabel(text.join(u'\n'), page);
         description->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_description"));
         grid->addWidget(button, row, 0, Qt::AlignTop);
-        grid->addWidget(description, row, 1);
+        grid->addWidget(description, row, 1, Qt::AlignTop);
         ++row;
     }
     return page;
