@@ -257,6 +257,14 @@ int begin_event(store::Database& db, const QString& station_name, store::Record 
         db.rollback();
         return fail(err, command, QStringLiteral("the database is not available"));
     }
+    // Still READY without an event now that the write is exclusive (another console may have
+    // been quicker).
+    const StationRow now = Registry(db).poll(station_name);
+    const QString taken = now.found ? not_ready_for_event(now) : QStringLiteral("no station");
+    if (!taken.isEmpty()) {
+        db.rollback();
+        return fail(err, command, taken);
+    }
     const qint64 event = next_event(db);
     control.set(u"event", event);
     bool ok = db.insert(control);
@@ -268,14 +276,6 @@ int begin_event(store::Database& db, const QString& station_name, store::Record 
     for (store::Record& g : guns) {
         g.set(u"event", event);
         ok = ok && db.insert(g);
-    }
-    // Still READY without an event now that the write is exclusive (another console may have
-    // been quicker).
-    const StationRow now = Registry(db).poll(station_name);
-    const QString taken = now.found ? not_ready_for_event(now) : QStringLiteral("no station");
-    if (!taken.isEmpty()) {
-        db.rollback();
-        return fail(err, command, taken);
     }
     ok = ok && Registry(db).set_event(station_name, event) && db.commit();
     if (!ok) {
