@@ -2,6 +2,7 @@
 
 #include "coordination/registry.h"
 #include "ffl/station_names.h"
+#include "ffl/suggest.h"
 #include "ffl/validation.h"
 #include "store/database.h"
 #include "store/open.h"
@@ -27,11 +28,13 @@ public:
     explicit Args(QStringList args) : args_(std::move(args)) {}
 
     std::optional<QString> option(const QString& name) {
+        known_ << name;
         const int i = args_.indexOf(name);
         if (i < 0) {
             return std::nullopt;
         }
-        if (i + 1 >= args_.size()) {
+        // "--data --json": the next option is no value.
+        if (i + 1 >= args_.size() || args_.at(i + 1).startsWith(u"--")) {
             missing_ = name;
             args_.removeAt(i);
             return std::nullopt;
@@ -47,7 +50,10 @@ public:
         }
         return all;
     }
-    bool flag(const QString& name) { return args_.removeAll(name) > 0; }
+    bool flag(const QString& name) {
+        known_ << name;
+        return args_.removeAll(name) > 0;
+    }
     // Whatever is left once every option was read; an unknown option is an error.
     QString problem() const {
         if (!missing_.isEmpty()) {
@@ -55,16 +61,19 @@ public:
         }
         for (const QString& a : args_) {
             if (a.startsWith(u"--")) {
-                return QStringLiteral("unknown option ") + a;
+                return QStringLiteral("unknown option ") + a + did_you_mean(a, known_);
             }
         }
         return {};
     }
     const QStringList& positionals() const { return args_; }
+    // The option was on the command line, with or without its value.
+    bool given(const QString& name) const { return missing_ == name || args_.contains(name); }
 
 private:
     QStringList args_;
     QString missing_;
+    QStringList known_; // every option asked for, for the nearest to a mistyped one
 };
 
 struct Context {
@@ -80,8 +89,12 @@ int fail(QTextStream& err, const QString& command, const QString& reason) {
 std::optional<Context> open(Args& args, const QString& command, QTextStream& err) {
     Context c;
     c.json = args.flag(QStringLiteral("--json"));
-    const QString dir =
-        QDir(args.option(QStringLiteral("--data")).value_or(QDir::currentPath())).absolutePath();
+    const auto data = args.option(QStringLiteral("--data"));
+    if (!data && args.given(QStringLiteral("--data"))) {
+        fail(err, command, QStringLiteral("--data needs a value"));
+        return std::nullopt;
+    }
+    const QString dir = QDir(data.value_or(QDir::currentPath())).absolutePath();
     QString error;
     c.db = store::open_data_folder(dir, &error);
     if (!c.db) {

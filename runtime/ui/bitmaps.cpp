@@ -1,18 +1,11 @@
 #include "runtime/ui/bitmaps.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include "runtime/shipped_files.h"
 
 namespace runtime_ui {
 
 QString bitmap_path(const QString& relative) {
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral("../bitmaps/") + relative);
-    if (QFile::exists(installed)) {
-        return installed;
-    }
-    return QDir(QStringLiteral(SOURCE_ROOT)).filePath(QStringLiteral("bitmaps/") + relative);
+    return runtime::shipped_file(QStringLiteral("bitmaps/") + relative);
 }
 
 } // namespace runtime_ui

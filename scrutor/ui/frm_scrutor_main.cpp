@@ -1,11 +1,13 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 
+#include "runtime/shipped_files.h"
 #include "runtime/ui/bitmaps.h"
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/form_preferences_ui.h"
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -64,10 +66,6 @@ void FrmScrutorMain::placeholder_browser(Browser which, QWidget* parent) {
     d.exec();
 }
 
-void FrmScrutorMain::placeholder(Browser which, QWidget* parent) {
-    placeholder_browser(which, parent);
-}
-
 FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidget* parent)
     : QDialog(parent), logic_(logic), opener_(opener ? std::move(opener) : placeholder_browser) {
     setObjectName(QStringLiteral("frm_scrutor_main"));
@@ -88,7 +86,14 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
     exit->setObjectName(QStringLiteral("cmd_exit"));
     exit->setFocusPolicy(Qt::ClickFocus); // not reached with the Tab key
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(exit, 0, Qt::AlignRight);
+    // The About text: which version the inspector is looking at.
+    auto* about = new QLabel(runtime::version_line("Scrutor"), this);
+    about->setObjectName(QStringLiteral("lbl_about"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(about);
+    bottom->addStretch();
+    bottom->addWidget(exit);
+    layout->addLayout(bottom);
 
     // Room for the menu's two descriptions; the first stored preferences carry it.
     setProperty(runtime_ui::designed_size_property, designed_size);

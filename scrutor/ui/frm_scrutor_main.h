@@ -24,8 +24,6 @@ public:
     static constexpr QSize designed_size{800, 600};
 
     FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener = {}, QWidget* parent = nullptr);
-    // The window shown for a browser that is not built yet.
-    static void placeholder(Browser which, QWidget* parent);
 
     // Until a browser is built: a modal window that says so.
     static void placeholder_browser(Browser which, QWidget* parent);

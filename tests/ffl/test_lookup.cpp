@@ -204,10 +204,12 @@ TEST(FflOpenFolderPlain, RefusesWhatIsNoDataFolder) {
 TEST(FflCommands, EveryCommandHasHelpAndUnknownOnesAreRefused) {
     const Result usage = run({QStringLiteral("--help")});
     ASSERT_EQ(usage.rc, 0);
-    const QStringList lines = usage.out.split(u'\n', Qt::SkipEmptyParts).mid(1);
+    const QStringList lines = usage.out.section(QStringLiteral("Commands:\n"), 1)
+                                  .section(QStringLiteral("\n\n"), 0, 0)
+                                  .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) {
-        const QString name = line.trimmed().section(u' ', 1, 1);
+        const QString name = line.trimmed().section(u' ', 0, 0);
         const Result help = run({name, QStringLiteral("--help")});
         EXPECT_EQ(help.rc, 0) << name.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: ffl ") + name))

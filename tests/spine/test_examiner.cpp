@@ -1,4 +1,5 @@
 // The examiner station's registration, authorization poll and shut-down, and its main window.
+#include "runtime/product_info.h"
 #include "scrutor/examiner_logic.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/support/data_folder.h"
@@ -100,6 +101,11 @@ TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
     auto* waiting = w.findChild<QLabel*>(QStringLiteral("lbl_waiting"));
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(waiting->text(), QStringLiteral("Scrutor App - Waiting For Authorization"));
+    // The About text carries the one version number of the programs.
+    auto* about = w.findChild<QLabel*>(QStringLiteral("lbl_about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), QStringLiteral("Scrutor (Firearms Transaction Record) ") +
+                                 QString::fromLatin1(runtime::product_version));
     const auto* ad = w.findChild<QLabel*>(QStringLiteral("cmd_ad_book_description"));
     const auto* tx = w.findChild<QLabel*>(QStringLiteral("cmd_tavix_browser_description"));
     ASSERT_TRUE(ad && tx);
