@@ -1,5 +1,6 @@
 #include "ffl/cli.h"
 
+#include "ffl/backup.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/info.h"
@@ -69,6 +70,8 @@ const Command commands[] = {
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms (a large A & D book for "
      "benchmarks) in one transaction.\n"},
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
+    {"backup", &cmd_backup, backup_help},
+    {"restore", &cmd_restore, restore_help},
 };
 
 void usage(QTextStream& out) {
