@@ -36,8 +36,8 @@ QString engine_word(store::Engine e) {
 }
 
 bool sync_path(const QString& path, bool directory) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
     if (fd < 0) {
         return false;
     }
@@ -86,8 +86,9 @@ bool run_tool(const QString& program, const QStringList& args, QString* error,
 }
 
 QStringList connection_args(const store::ConnectionSettings& s) {
-    QStringList a{QStringLiteral("--no-password"), QStringLiteral("-h"), s.host,
-                  QStringLiteral("-p"), QString::number(s.port), QStringLiteral("-d"), s.dbname};
+    QStringList a{
+        QStringLiteral("--no-password"), QStringLiteral("-h"), s.host,  QStringLiteral("-p"),
+        QString::number(s.port),         QStringLiteral("-d"), s.dbname};
     if (!s.user.isEmpty()) {
         a << QStringLiteral("-U") << s.user;
     }
@@ -118,8 +119,8 @@ bool copy_database(store::Database& db, const QString& to, QString* pg_schema, Q
             }
             // Busy only while a writer checkpoints; anything else is a real failure.
             if (attempt >= 250 || !q.lastError().text().contains(u"locked")) {
-                *error = QStringLiteral("VACUUM INTO failed: ") +
-                         store::one_line(q.lastError().text());
+                *error =
+                    QStringLiteral("VACUUM INTO failed: ") + store::one_line(q.lastError().text());
                 return false;
             }
             QFile::remove(to);
@@ -131,7 +132,8 @@ bool copy_database(store::Database& db, const QString& to, QString* pg_schema, Q
     args << QStringLiteral("--format=custom") << QStringLiteral("--file") << to;
     // Exactly the store's tables, however else the schema is used.
     for (const store::Table& t : store::all_tables()) {
-        args << QStringLiteral("--table") << store::quoted(*pg_schema) + u'.' + store::quoted(t.name);
+        args << QStringLiteral("--table")
+             << store::quoted(*pg_schema) + u'.' + store::quoted(t.name);
     }
     return run_tool(QStringLiteral("pg_dump"), args, error);
 }
@@ -141,7 +143,8 @@ bool copy_database(store::Database& db, const QString& to, QString* pg_schema, Q
 QStringList folder_files(const QString& data_dir) {
     QStringList files;
     const QDir root(data_dir);
-    for (const QFileInfo& f : root.entryInfoList({QStringLiteral("*.mem")}, QDir::Files, QDir::Name)) {
+    for (const QFileInfo& f :
+         root.entryInfoList({QStringLiteral("*.mem")}, QDir::Files, QDir::Name)) {
         files << f.fileName();
     }
     if (root.exists(QString::fromLatin1(store::connection_file_name))) {
@@ -483,8 +486,8 @@ public:
                        QStringLiteral(" CASCADE"));
             } else {
                 for (const store::Table& t : store::all_tables()) {
-                    q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(schema_) +
-                           u'.' + store::quoted(t.name) + QStringLiteral(" CASCADE"));
+                    q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(schema_) + u'.' +
+                           store::quoted(t.name) + QStringLiteral(" CASCADE"));
                 }
             }
         }
@@ -499,7 +502,8 @@ public:
             return false;
         }
         QSqlQuery q(db_->connection());
-        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?"));
+        q.prepare(
+            QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?"));
         q.addBindValue(schema);
         if (!q.exec()) {
             *error = store::one_line(q.lastError().text());
@@ -529,7 +533,8 @@ public:
         // Rights and row policies name roles of the old server; `ffl examiner-role` grants
         // them again where they are wanted.
         QByteArray toc;
-        if (!run_tool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump}, error, &toc)) {
+        if (!run_tool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump}, error,
+                      &toc)) {
             return false;
         }
         QByteArray kept;
@@ -764,8 +769,8 @@ int cmd_backup(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         out << file << ": every checksum holds (" << info.files << " files and the "
             << (info.engine == store::Engine::sqlite ? "SQLite" : "PostgreSQL")
-            << " database, schema version " << info.schema_version << ", made "
-            << info.created << ")\n";
+            << " database, schema version " << info.schema_version << ", made " << info.created
+            << ")\n";
         return 0;
     }
     if (!o->positional.isEmpty()) {
@@ -798,8 +803,8 @@ int cmd_backup(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 int cmd_restore(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
-    auto o = parse_options(args, {QStringLiteral("--data"), QStringLiteral("--postgres")}, {},
-                           &error);
+    auto o =
+        parse_options(args, {QStringLiteral("--data"), QStringLiteral("--postgres")}, {}, &error);
     if (!o) {
         return fail(err, restore_command, error);
     }

@@ -1,6 +1,7 @@
 #include "ffl/cli.h"
 
 #include "ffl/backup.h"
+#include "ffl/verify.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/info.h"
@@ -72,6 +73,8 @@ const Command commands[] = {
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
     {"backup", &cmd_backup, backup_help},
     {"restore", &cmd_restore, restore_help},
+    {"verify", &cmd_verify, verify_help},
+    {"migrate", &cmd_migrate, migrate_help},
 };
 
 void usage(QTextStream& out) {

@@ -79,8 +79,8 @@ bool stored_checksum(const char* h, qint64* value) {
 qint64 checksum_of(const char* h) {
     qint64 sum = 0;
     for (int i = 0; i < block; ++i) {
-        const bool in_field = i >= checksum_spot.offset &&
-                              i < checksum_spot.offset + checksum_spot.length;
+        const bool in_field =
+            i >= checksum_spot.offset && i < checksum_spot.offset + checksum_spot.length;
         sum += in_field ? ' ' : static_cast<unsigned char>(h[i]);
     }
     return sum;
@@ -102,7 +102,9 @@ bool all_zero(const QByteArray& bytes) {
     return true;
 }
 
-QString hex(QCryptographicHash& hash) { return QString::fromLatin1(hash.result().toHex()); }
+QString hex(QCryptographicHash& hash) {
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 } // namespace
 
@@ -279,7 +281,8 @@ bool read(const QString& path, const Visitor& visitor, QString* error) {
         if ((type != '0' && type != '\0') || !safe_relative_path(e.name) ||
             !get_octal(h.constData(), size_spot, &e.size) ||
             !get_octal(h.constData(), mtime_spot, &e.mtime)) {
-            *error = QStringLiteral("entry at byte %1 is not a plain file with a safe name").arg(at);
+            *error =
+                QStringLiteral("entry at byte %1 is not a plain file with a safe name").arg(at);
             return false;
         }
         if (visitor.begin && !visitor.begin(e, error)) {

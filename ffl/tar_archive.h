@@ -37,7 +37,7 @@ struct Entry {
 // Called for every entry with its content in pieces; return false to stop with the reason the
 // callback set. `sink` may be empty, then the content is only checked and hashed.
 struct Visitor {
-    std::function<bool(const Entry&, QString* error)> begin;  // may be empty
+    std::function<bool(const Entry&, QString* error)> begin;            // may be empty
     std::function<bool(const QByteArray& piece, QString* error)> piece; // may be empty
     std::function<bool(const Entry&, const QString& sha256, QString* error)> end;
 };

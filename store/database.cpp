@@ -510,6 +510,83 @@ int Database::stored_schema_version() {
     return q.value(0).toInt();
 }
 
+bool Database::create_table(const Table& t, QSqlQuery& q, QString* failed) {
+    QStringList cols;
+    for (const Field& f : t.fields) {
+        cols << quoted(f.name) + u' ' + column_type(f);
+    }
+    const QString sql =
+        QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' + cols.join(u',') + u')';
+    if (!q.exec(sql)) {
+        *failed = sql;
+        return false;
+    }
+    for (const Index& ix : t.indexes) {
+        QStringList keys;
+        for (const QString& k : ix.fields) {
+            keys << quoted(k);
+        }
+        const QString isql = QStringLiteral("CREATE INDEX ") +
+                             quoted(t.name + QStringLiteral("_") + ix.name) +
+                             QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') + u')';
+        if (!q.exec(isql)) {
+            *failed = isql;
+            return false;
+        }
+    }
+    return true;
+}
+
+int Database::migrate(QString* error) {
+    const int from = stored_schema_version();
+    if (from <= 0) {
+        *error = QStringLiteral("the database holds no schema version");
+        return -1;
+    }
+    if (from > schema_version) {
+        *error = QStringLiteral("the database has schema version %1, newer than this program's %2")
+                     .arg(from)
+                     .arg(schema_version);
+        return -1;
+    }
+    int steps = 0;
+    for (const Migration& m : migrations()) {
+        if (m.version <= from) {
+            continue;
+        }
+        QSqlDatabase db = connection();
+        QSqlQuery q(db);
+        // SQLite's BEGIN IMMEDIATE: no station writes half way through a step.
+        const bool begun = settings_.engine == Engine::sqlite
+                               ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                               : q.exec(QStringLiteral("BEGIN"));
+        if (!begun) {
+            *error = q.lastError().text();
+            return -1;
+        }
+        QString failed;
+        bool ok = true;
+        for (const QString& name : m.new_tables) {
+            ok = ok && create_table(table(name), q, &failed);
+        }
+        if (ok) {
+            q.prepare(QStringLiteral("UPDATE schema_info SET version = ?"));
+            q.addBindValue(m.version);
+            ok = q.exec();
+            failed = QStringLiteral("schema_info");
+        }
+        if (!ok || !q.exec(QStringLiteral("COMMIT"))) {
+            *error = QStringLiteral("version %1: %2: %3")
+                         .arg(m.version)
+                         .arg(failed.left(80), q.lastError().text());
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            return -1;
+        }
+        ++steps;
+    }
+    return steps;
+}
+
 bool Database::create_schema(QString* error) {
     QSqlDatabase db = connection();
     if (!db.transaction()) {
@@ -527,27 +604,9 @@ bool Database::create_schema(QString* error) {
         return false;
     };
     for (const Table& t : all_tables()) {
-        QStringList cols;
-        for (const Field& f : t.fields) {
-            cols << quoted(f.name) + u' ' + column_type(f);
-        }
-        const QString sql = QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' +
-                            cols.join(u',') + u')';
-        if (!q.exec(sql)) {
-            return fail(sql);
-        }
-        for (const Index& ix : t.indexes) {
-            QStringList keys;
-            for (const QString& k : ix.fields) {
-                keys << quoted(k);
-            }
-            const QString isql = QStringLiteral("CREATE INDEX ") +
-                                 quoted(t.name + QStringLiteral("_") + ix.name) +
-                                 QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') +
-                                 u')';
-            if (!q.exec(isql)) {
-                return fail(isql);
-            }
+        QString failed;
+        if (!create_table(t, q, &failed)) {
+            return fail(failed);
         }
     }
     q.prepare(QStringLiteral("INSERT INTO schema_info(version) VALUES (?)"));

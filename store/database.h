@@ -100,6 +100,9 @@ public:
     // Schema: every described table with its index orders, and the version record.
     bool create_schema(QString* error);
     bool table_exists(const QString& name);
+    // Brings a folder of an older schema version to this one, step by step, each step in one
+    // transaction. Returns the steps run (0 when already current); -1 with a reason.
+    int migrate(QString* error);
     // The stored schema version; 0 when the folder has no schema, -1 when unreadable.
     int stored_schema_version();
 
@@ -111,6 +114,8 @@ public:
 private:
     explicit Database(ConnectionSettings settings, QString connection_name);
     QString column_type(const Field& field) const;
+    // CREATE TABLE and its indexes; the failing statement when one fails.
+    bool create_table(const Table& table, QSqlQuery& query, QString* failed);
     Failure failure_from(const QSqlQuery& query, const QString& sql, std::source_location where) const;
     bool is_busy(const QSqlQuery& query) const;
 

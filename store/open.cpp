@@ -42,6 +42,13 @@ std::unique_ptr<Database> open_data_folder(const QString& data_dir, QString* err
     if (version < 0) {
         return fail(QStringLiteral("the schema version of %1 cannot be read").arg(data_dir));
     }
+    if (version < schema_version) {
+        return fail(QStringLiteral("the database of %1 has schema version %2; this program works "
+                                   "with version %3 (ffl migrate brings it up to date)")
+                        .arg(data_dir)
+                        .arg(version)
+                        .arg(schema_version));
+    }
     if (version != schema_version) {
         return fail(QStringLiteral("the database of %1 has schema version %2; this program "
                                    "works with version %3 only")

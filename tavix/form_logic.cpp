@@ -7,6 +7,7 @@
 #include "tavix/file_names.h"
 #include "tavix/numbering.h"
 #include "tavix/postal_lookup.h"
+#include "tavix/seals.h"
 
 #include <QVariantMap>
 
@@ -170,6 +171,9 @@ void FormLogic::save_field(const QString& control_name) {
     }
     if (state_.form.logical(u"ed_cert") && state_.form_state == u"NICSCUST") {
         recertify();
+    }
+    if (name == u"b_cert" && state_.form.logical(u"eb_cert") && state_.form_state == u"EDITCUST") {
+        seal_form(db_, data_dir_, state_, coordination::seal_renew);
     }
     refresh();
     timer(true);
@@ -391,6 +395,7 @@ void FormLogic::certify() {
             line.set(u"tavix_num", number);
         }
     }
+    seal_form(db_, data_dir_, state_, coordination::seal_certify);
     coordination::Registry(db_).set_status(state_.machine, coordination::status_ffl_review);
     coordination::Control control(db_);
     control.set_tavix_num(event, number);
@@ -405,6 +410,7 @@ void FormLogic::recertify() {
     if (requests_.topaz_installed()) {
         take_signature(kind_er);
     }
+    seal_form(db_, data_dir_, state_, coordination::seal_recertify);
     const qint64 event = state_.control.integer(u"event");
     coordination::Registry(db_).set_status(state_.machine, coordination::status_ffl_review);
     coordination::Control(db_).set_status(event, coordination::control_nicsffl);
@@ -488,6 +494,9 @@ void FormLogic::signature_button(const QString& kind) {
     timer(false);
     if (requests_.topaz_installed()) {
         take_signature(kind);
+        if (state_.form_state == u"FFL2" || state_.form_state == u"NICSFFL") {
+            seal_form(db_, data_dir_, state_, coordination::seal_signature);
+        }
     }
     refresh();
     timer(true);

@@ -23,7 +23,9 @@ using trust_testing::Result;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 class Backup : public ::testing::TestWithParam<store::Engine> {
 protected:
@@ -180,8 +182,8 @@ TEST_P(Backup, OneChangedByteIsRefusedByVerifyAndRestore) {
     // A header field, the description, the database copy, the padding of the first entry, the
     // checksum field of a header, the manifest and the closing blocks.
     const qsizetype size = good.size();
-    const std::vector<qsizetype> spots = {5,   150,      520,          1024 + 3000,
-                                          700, size / 2, size - 1024 - 40, size - 1};
+    const std::vector<qsizetype> spots = {
+        5, 150, 520, 1024 + 3000, 700, size / 2, size - 1024 - 40, size - 1};
     for (const qsizetype at : spots) {
         SCOPED_TRACE("byte " + std::to_string(at));
         QByteArray bad = good;
@@ -219,12 +221,13 @@ TEST_P(Backup, RefusesExistingTargetsAndKeepsTheNewestArchives) {
     {
         QFile a(archive("a.tar"));
         ASSERT_TRUE(a.open(QIODevice::Append));
-        a.setFileTime(QDateTime::currentDateTime().addSecs(-100), QFileDevice::FileModificationTime);
+        a.setFileTime(QDateTime::currentDateTime().addSecs(-100),
+                      QFileDevice::FileModificationTime);
     }
     Result kept;
     for (const char* name : {"b.tar", "c.tar"}) {
         kept = console({s("backup"), s("--data"), folder.path(), s("--out"), archive(name),
-                    s("--keep"), s("2")});
+                        s("--keep"), s("2")});
         ASSERT_EQ(kept.rc, 0) << kept.err.toStdString();
     }
     EXPECT_TRUE(kept.out.contains(s("deleted the older backup a.tar"))) << kept.out.toStdString();
