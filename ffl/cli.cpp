@@ -8,6 +8,7 @@
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
 #include "ffl/settings_files.h"
+#include "ffl/validation.h"
 #include "store/failure.h"
 #include "store/open.h"
 
@@ -102,16 +103,23 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
             out << "usage: " << c.help;
             return 0;
         }
-        // A failed statement ends the command with its reason instead of asking anyone.
-        store::set_error_hook([&err, &c](const store::Failure& f) {
-            err << "ffl " << c.name << ": database error: " << store::one_line(f.message) << "\n";
+        // A failed statement ends the command instead of asking anyone; its reason joins the
+        // command's own one line, and a command that went on regardless still fails.
+        take_database_failure();
+        store::set_error_hook([](const store::Failure& f) {
+            note_database_failure(f.message);
             return store::Reply::abort;
         });
-        const int rc = c.run(args, out, err);
+        int rc = c.run(args, out, err);
         store::set_error_hook({});
+        if (const QString missed = take_database_failure(); !missed.isEmpty()) {
+            fail_line(err, QString::fromLatin1(c.name),
+                      QStringLiteral("database error: ") + missed);
+            rc = rc != 0 ? rc : 1;
+        }
         return rc;
     }
-    err << "ffl: unknown command " << name << " (see ffl --help)\n";
+    err << "ffl: unknown command " << printable(name) << " (see ffl --help)\n";
     return 2;
 }
 

@@ -1,7 +1,10 @@
 #include "ffl/demo_store.h"
 
 #include "ffl/options.h"
+#include "ffl/validation.h"
+#include "store/safe_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -469,7 +472,9 @@ bool handgun(const Firearm& g) {
 // Draws a one-page PDF marked as a demo document.
 bool write_pdf(const QString& path, const QStringList& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QPdfWriter pdf(path);
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&content);
     pdf.setPageSize(QPageSize(QPageSize::Letter));
     pdf.setResolution(72);
     pdf.setTitle(QStringLiteral("DEMO DOCUMENT"));
@@ -489,7 +494,8 @@ bool write_pdf(const QString& path, const QStringList& lines) {
     p.setFont(QFont(QStringLiteral("Helvetica"), 9));
     p.drawText(QPointF(72, 740),
                QStringLiteral("DEMO DOCUMENT - not a record of any real transaction"));
-    return p.end();
+    QString error;
+    return p.end() && store::write_file_safely(path, content.data(), &error);
 }
 
 QString form_pdf_name(int num, int version, bool is_3310) {
@@ -970,16 +976,22 @@ int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!o) {
         return fail(err, "seed", error);
     }
-    bool ok = false;
-    const qint64 n = o->value(QStringLiteral("--firearms")).toLongLong(&ok);
-    if (!ok || n <= 0) {
-        return fail(err, "seed", QStringLiteral("--firearms N needs a positive whole number"));
+    if (!o->positional.isEmpty()) {
+        return fail(err, "seed",
+                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+    }
+    // Ten times the largest book a benchmark loads; beyond it a seed only fills the disk.
+    constexpr qint64 most_firearms = 10'000'000;
+    const auto n = whole_number(QStringLiteral("--firearms"),
+                                o->value(QStringLiteral("--firearms")), 1, most_firearms, &error);
+    if (!n) {
+        return fail(err, "seed", error);
     }
     auto db = open_folder(*o, "seed", err);
     if (!db) {
         return 1;
     }
-    return seed_firearms(*db, n, out) ? 0 : 1;
+    return seed_firearms(*db, *n, out) ? 0 : 1;
 }
 
 } // namespace ffl

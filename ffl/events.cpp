@@ -1,6 +1,7 @@
 #include "ffl/events.h"
 
 #include "coordination/registry.h"
+#include "ffl/validation.h"
 #include "store/database.h"
 #include "store/open.h"
 
@@ -68,8 +69,7 @@ struct Context {
 };
 
 int fail(QTextStream& err, const QString& command, const QString& reason) {
-    err << "ffl " << command << ": " << reason << "\n";
-    return 1;
+    return fail_line(err, command, reason);
 }
 
 // Opens the data folder named by --data (default: the working folder).
@@ -154,6 +154,11 @@ std::optional<store::Record> gun_line(const QString& text, int line, QString* re
     const char* fields[] = {"gunman", "gunmod", "serial", "guntype", "guncal"};
     for (int i = 0; i < 5; ++i) {
         const QString field = QString::fromLatin1(fields[i]);
+        *reason = control_character_problem(QStringLiteral("gun line %1: %2").arg(line).arg(field),
+                                            parts.at(i));
+        if (!reason->isEmpty()) {
+            return std::nullopt;
+        }
         const QString v = parts.at(i).trimmed();
         if (!fits(t, field, v)) {
             *reason = QStringLiteral("gun line %1: %2 is longer than %3 characters")
@@ -237,6 +242,14 @@ int event_start(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     }
     if (!name) {
         return fail(err, command, QStringLiteral("--station NAME is required"));
+    }
+    for (const auto& [option, value] : {std::pair{"--ffl-station", ffl_station},
+                                        {"--qty", qty.value_or(QString())},
+                                        {"--redeemed", redeemed.value_or(QString())}}) {
+        if (const QString p = control_character_problem(QString::fromLatin1(option), value);
+            !p.isEmpty()) {
+            return fail(err, command, p);
+        }
     }
     const auto row = station_for_event(*c.db, *name, command, err);
     if (!row) {

@@ -59,6 +59,13 @@ std::optional<Rows> read_tsv(const QString& path, const QString& first_column, C
         }
         rows.push_back(std::move(*row));
     }
+    // Replacing a table with nothing is never what a store means by an import.
+    if (rows.empty()) {
+        *error = QStringLiteral("%1 holds no rows, only blank lines or the column names; "
+                                "the table is left as it is")
+                     .arg(path);
+        return std::nullopt;
+    }
     return rows;
 }
 

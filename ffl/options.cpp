@@ -1,5 +1,6 @@
 #include "ffl/options.h"
 
+#include "ffl/validation.h"
 #include "store/open.h"
 
 #include <QDir>
@@ -48,8 +49,7 @@ std::unique_ptr<store::Database> open_folder(const Options& options, const char*
 }
 
 int fail(QTextStream& err, const char* command, const QString& reason) {
-    err << "ffl " << command << ": " << store::one_line(reason) << "\n";
-    return 1;
+    return fail_line(err, QString::fromLatin1(command), reason);
 }
 
 } // namespace ffl

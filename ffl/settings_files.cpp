@@ -1,6 +1,7 @@
 #include "ffl/settings_files.h"
 
 #include "ffl/options.h"
+#include "ffl/validation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,8 +20,8 @@ MemSetting logical(const QString& name, bool value = false) {
 MemSetting logical(const char* name, bool value = false) {
     return logical(QString::fromLatin1(name), value);
 }
-MemSetting number(const char* name) {
-    return {QString::fromLatin1(name), MemType::number, runtime::MemValue(0.0)};
+MemSetting number(const char* name, qint64 high) {
+    return {QString::fromLatin1(name), MemType::number, runtime::MemValue(0.0), 0, high};
 }
 
 std::vector<MemSetting> default_mem() {
@@ -64,13 +65,15 @@ std::vector<MemSetting> gun_mem() {
           "g_address_cleo_2", "g_address_cleo_3", "g_address_cleo_4"}) {
         s.push_back(text(name));
     }
-    s.push_back(number("g_3310_copies"));
+    // Copies of a Form 3310 printed at once.
+    s.push_back(number("g_3310_copies", 99));
     s.push_back(text("g_email_5300"));
     for (const char* name : {"g_ad_item", "g_ad_ticket", "g_ad_middle", "g_ad_id", "g_ad_ffl"}) {
         s.push_back(logical(name));
     }
-    s.push_back(number("g_ad_type"));
-    s.push_back(number("g_ad_warn_mode"));
+    // Layout and warning choices: small codes (2 selects the other A & D report layout).
+    s.push_back(number("g_ad_type", 9));
+    s.push_back(number("g_ad_warn_mode", 9));
     return s;
 }
 
@@ -235,7 +238,12 @@ bool write_default_settings(const QString& data_dir, QString* error) {
 std::optional<runtime::MemValue> typed_value(const MemSetting& setting, const QString& text,
                                              QString* error) {
     if (setting.type == MemType::text) {
-        return runtime::MemValue(text);
+        *error = control_character_problem(setting.name, text);
+        return error->isEmpty() ? std::optional(runtime::MemValue(text)) : std::nullopt;
+    }
+    if (setting.type == MemType::number) {
+        const auto n = whole_number(setting.name, text, setting.low, setting.high, error);
+        return n ? std::optional(runtime::MemValue(static_cast<double>(*n))) : std::nullopt;
     }
     const runtime::MemValue v = runtime::parse_mem_value(text);
     if (type_of(v) != setting.type) {

@@ -1,8 +1,9 @@
 #include "runtime/settings.h"
 
+#include "store/safe_file.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -383,22 +384,7 @@ bool write_mem_file(const QString& path, const MemValues& values, QString* error
     }
     std::ostringstream out;
     out << doc << '\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    const std::string text = out.str();
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (!file.commit()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return store::write_file_safely(path, QByteArray::fromStdString(out.str()), error);
 }
 
 bool DefaultSettings::closed_on_weekday(int dow) const {

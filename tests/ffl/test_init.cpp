@@ -326,12 +326,9 @@ TEST(FflPostgresArgument, ParsesServerDatabaseUserAndSchema) {
     EXPECT_EQ(s->dbname, QStringLiteral("store"));
     EXPECT_EQ(s->user, QStringLiteral("clerk"));
     EXPECT_EQ(s->schema, QStringLiteral("shop_1"));
-    auto plain = ffl::parse_postgres(QStringLiteral("db.local/store"), &error);
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->port, 5432);
-
-    for (const char* bad : {"db.local:6543", "db.local:6543/", "db.local/store?password=x",
-                            "db.local/store?schema=a;drop", "db.local/store?sslmode=disable"}) {
+    for (const char* bad : {"db.local/store", "db.local:0/store", "db.local:6543", "db.local:6543/",
+                            "db.local/store?password=x", "db.local/store?schema=a;drop",
+                            "db.local/store?sslmode=disable"}) {
         EXPECT_FALSE(ffl::parse_postgres(QString::fromLatin1(bad), &error)) << bad;
     }
 }

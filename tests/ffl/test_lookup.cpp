@@ -129,6 +129,16 @@ TEST_P(FflImportPostalCodes, ReplacesTheTableOrLeavesItAlone) {
         EXPECT_NE(r.rc, 0);
         EXPECT_TRUE(r.err.contains(QStringLiteral("bad.tsv line 1"))) << r.err.toStdString();
         EXPECT_EQ(folder.db().count(t), 2);
+
+        // A file without a single row would empty the table.
+        for (const QByteArray& nothing :
+             {QByteArray(), QByteArray("zipcode\tcity\tstate\tcounty\n"), QByteArray("\n\r\n\n")}) {
+            r = import(write_file(tmp, "empty.tsv", nothing), canada);
+            EXPECT_NE(r.rc, 0) << nothing.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("holds no rows"))) << r.err.toStdString();
+            EXPECT_EQ(r.err.count(u'\n'), 1);
+            EXPECT_EQ(folder.db().count(t), 2);
+        }
     }
 }
 
