@@ -1,5 +1,6 @@
 #include "coordination/launch.h"
 
+#include "coordination/registry.h"
 #include "store/open.h"
 
 #include <cstdio>
@@ -21,6 +22,19 @@ std::unique_ptr<store::Database> open_station_folder(const runtime::StartUp& sta
                                                      const char* program) {
     QString error;
     auto db = store::open_data_folder(start.data_dir, &error);
+    if (!db) {
+        std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
+    }
+    return db;
+}
+
+std::unique_ptr<store::Database> open_examiner_station_folder(const runtime::StartUp& start,
+                                                              const char* program,
+                                                              const QString& computer_name) {
+    QString error;
+    const store::ExaminerRights rights{scrutor_station_name(computer_name),
+                                       computer_name.trimmed().toUpper()};
+    auto db = store::open_examiner_folder(start.data_dir, rights, &error);
     if (!db) {
         std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
     }

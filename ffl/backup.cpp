@@ -4,6 +4,7 @@
 #include "ffl/options.h"
 #include "ffl/tar_archive.h"
 #include "store/open.h"
+#include "store/safe_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -640,11 +641,10 @@ bool write_backup(const QString& data_dir, const QString& out, QTextStream& log,
         *error = QStringLiteral("the archive just written does not verify: ") + why;
         return false;
     }
-    if (!QFile::rename(file.fileName(), out)) {
-        *error = QStringLiteral("cannot rename the archive to %1").arg(out);
+    if (!store::move_file_safely(file.fileName(), out, &why)) {
+        *error = QStringLiteral("cannot give the archive its name %1: %2").arg(out, why);
         return false;
     }
-    sync_path(target.absolutePath(), true);
     log << "wrote " << out << ": " << checked.files << " files and the database, "
         << QFileInfo(out).size() << " bytes\n";
     log << "verified " << out << ": every checksum holds, database schema version "

@@ -1,6 +1,7 @@
 #include "ffl/cli.h"
 
 #include "ffl/backup.h"
+#include "ffl/examiner_role.h"
 #include "ffl/verify.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
@@ -76,6 +77,7 @@ const Command commands[] = {
     {"restore", &cmd_restore, restore_help},
     {"verify", &cmd_verify, verify_help},
     {"migrate", &cmd_migrate, migrate_help},
+    {"examiner-role", &cmd_examiner_role, examiner_role_help},
 };
 
 void usage(QTextStream& out) {

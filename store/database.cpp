@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "store/examiner_writer.h"
+
 #include "store/safe_file.h"
 
 #include <QDir>
@@ -60,7 +62,7 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
         return std::nullopt;
     }
     // Every entry has its type; one of another type (port = "5433") is an error, never a default.
-    for (const char* text_key : {"host", "dbname", "user", "schema"}) {
+    for (const char* text_key : {"host", "dbname", "user", "schema", "examiner_user"}) {
         if (doc.contains(text_key) && !doc[text_key].is_string()) {
             if (error != nullptr) {
                 *error =
@@ -84,6 +86,7 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
     s.dbname = QString::fromStdString(doc["dbname"].value_or(std::string()));
     s.user = QString::fromStdString(doc["user"].value_or(std::string()));
     s.schema = QString::fromStdString(doc["schema"].value_or(std::string()));
+    s.examiner_user = QString::fromStdString(doc["examiner_user"].value_or(std::string()));
     if (!s.schema.isEmpty() && !safe_schema_name(s.schema)) {
         if (error != nullptr) {
             *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)").arg(conn_path);
@@ -103,6 +106,9 @@ bool write_connection_file(const QString& data_dir, const ConnectionSettings& s,
     }
     if (!s.schema.isEmpty()) {
         doc.insert("schema", s.schema.toStdString());
+    }
+    if (!s.examiner_user.isEmpty()) {
+        doc.insert("examiner_user", s.examiner_user.toStdString());
     }
     std::ostringstream out;
     out << "# This data folder's database is a PostgreSQL server. The password is never kept\n"
@@ -431,6 +437,9 @@ qint64 Database::count(const Table& table, const QString& where, const QVariantL
 }
 
 bool Database::insert(const Record& record, std::source_location loc) {
+    if (writer_) {
+        return writer_->insert(record, loc);
+    }
     const Table& t = record.table();
     QStringList marks;
     QVariantList binds;
@@ -447,6 +456,9 @@ bool Database::update(const Table& table, const QVariantMap& changes, const QStr
                       const QVariantList& binds, std::source_location loc) {
     if (changes.isEmpty()) {
         return true;
+    }
+    if (writer_) {
+        return writer_->update(table, changes, where, binds, loc);
     }
     QStringList sets;
     QVariantList all;
@@ -469,6 +481,9 @@ bool Database::update(const Table& table, const QVariantMap& changes, const QStr
 
 int Database::remove(const Table& table, const QString& where, const QVariantList& binds,
                      std::source_location loc) {
+    if (writer_) {
+        return writer_->remove(table, where, binds, loc);
+    }
     QString sql = QStringLiteral("DELETE FROM ") + quoted(table.name);
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
@@ -478,6 +493,11 @@ int Database::remove(const Table& table, const QString& where, const QVariantLis
 }
 
 bool Database::begin_exclusive(std::source_location loc) {
+    if (read_only_) {
+        // It would hold the write lock every station waits for.
+        ExaminerWriter::refuse(QStringLiteral("an exclusive transaction"), loc);
+        return false;
+    }
     const QString sql = settings_.engine == Engine::sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                            : QStringLiteral("BEGIN");
     if (!exec(sql, {}, loc)) {

@@ -30,6 +30,7 @@ struct ConnectionSettings {
     QString dbname;
     QString user;
     QString schema;        // optional: the PostgreSQL schema holding the tables
+    QString examiner_user; // optional: the role the examiner station connects as
 };
 
 // Name of the connection file in a data folder that sends it to PostgreSQL.
@@ -46,6 +47,16 @@ bool write_connection_file(const QString& data_dir, const ConnectionSettings& se
 // A quoted identifier for generated SQL (names come from the table descriptions only).
 QString quoted(QStringView name);
 
+class ExaminerWriter;
+
+// What the examiner station may write besides reading everything: its own registry row, the
+// review tag of a firearm (and a details record holding only the item number), error log
+// records and its own window preferences.
+struct ExaminerRights {
+    QString registry_machine;    // "ATF-" + the computer name
+    QString preferences_machine; // the computer name as window preferences store it
+};
+
 class Database {
 public:
     ~Database();
@@ -55,6 +66,13 @@ public:
     // Opens the data folder's database; nullptr with a reason when it cannot be reached.
     static std::unique_ptr<Database> open(const QString& data_dir, QString* error);
     static std::unique_ptr<Database> open(const ConnectionSettings& settings, QString* error);
+    // The examiner station's database: a read-only connection (SQLite `PRAGMA query_only`,
+    // PostgreSQL read-only transactions, as `examiner_user` when the folder names one) whose
+    // inserts, updates and deletes go to one small writer that accepts only `rights`; any other
+    // write is refused through the error hook.
+    static std::unique_ptr<Database> open_examiner(const QString& data_dir,
+                                                   const ExaminerRights& rights, QString* error);
+    bool read_only() const { return read_only_; }
 
     Engine engine() const { return settings_.engine; }
     const ConnectionSettings& settings() const { return settings_; }
@@ -122,6 +140,9 @@ private:
     ConnectionSettings settings_;
     QString connection_name_;
     bool in_transaction_ = false;
+    bool read_only_ = false;
+    std::unique_ptr<ExaminerWriter> writer_;
+    friend class ExaminerWriter;
 };
 
 } // namespace store

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (start.already_running) {
         return 0;
     }
-    auto db = coordination::open_station_folder(start, "scrutor");
+    auto db = coordination::open_examiner_station_folder(start, "scrutor", runtime::computer_name());
     if (!db) {
         return 1;
     }
