@@ -219,43 +219,32 @@ bool write_seal(store::Database& db, const QString& data_dir, qint64 tavix_num, 
             image_lines += image.kind + u' ' + image.path + u' ' + *sha + u'\n';
         }
     }
-    if (!db.begin_exclusive()) {
-        return false;
-    }
-    auto abandon = [&db] {
-        db.rollback();
-        return false;
-    };
-    if (db.engine() == store::Engine::postgresql &&
-        !db.exec(QStringLiteral("LOCK TABLE ") + store::quoted(seals().name) +
-                 QStringLiteral(" IN EXCLUSIVE MODE"))) {
-        return abandon();
-    }
-    const auto form = form_of(db, tavix_num);
-    if (!form) {
-        return abandon();
-    }
-    const auto last = db.select_first(seals(), {}, {}, QStringLiteral("seal_id desc"));
-    store::Record seal(seals());
-    seal.set(u"seal_id", last ? last->integer(u"seal_id") + 1 : 1);
-    seal.set(u"tavix_num", tavix_num);
-    seal.set(u"tavix_sub", form->integer(u"tavix_sub"));
-    seal.set(u"kind", kind);
-    seal.set(u"date", now.date());
-    seal.set(u"time", now.time().toString(QStringLiteral("HH:mm:ss")));
-    seal.set(u"machine", machine);
-    seal.set(u"answers_sha256", sha256(canonical_answers(*form).toUtf8()));
-    seal.set(u"items", item_hashes(tavix_num, *form));
-    seal.set(u"images", image_lines);
-    seal.set(u"prev_sha256", last ? last->text(u"seal_sha256") : no_previous);
-    seal.set(u"seal_sha256", seal_hash(seal));
-    if (!db.insert(seal)) {
-        return abandon();
-    }
-    if (!db.commit()) {
-        return abandon();
-    }
-    return true;
+    return db.exclusive_retried([&] {
+        if (db.engine() == store::Engine::postgresql &&
+            !db.exec(QStringLiteral("LOCK TABLE ") + store::quoted(seals().name) +
+                     QStringLiteral(" IN EXCLUSIVE MODE"))) {
+            return false;
+        }
+        const auto form = form_of(db, tavix_num);
+        if (!form) {
+            return false;
+        }
+        const auto last = db.select_first(seals(), {}, {}, QStringLiteral("seal_id desc"));
+        store::Record seal(seals());
+        seal.set(u"seal_id", last ? last->integer(u"seal_id") + 1 : 1);
+        seal.set(u"tavix_num", tavix_num);
+        seal.set(u"tavix_sub", form->integer(u"tavix_sub"));
+        seal.set(u"kind", kind);
+        seal.set(u"date", now.date());
+        seal.set(u"time", now.time().toString(QStringLiteral("HH:mm:ss")));
+        seal.set(u"machine", machine);
+        seal.set(u"answers_sha256", sha256(canonical_answers(*form).toUtf8()));
+        seal.set(u"items", item_hashes(tavix_num, *form));
+        seal.set(u"images", image_lines);
+        seal.set(u"prev_sha256", last ? last->text(u"seal_sha256") : no_previous);
+        seal.set(u"seal_sha256", seal_hash(seal));
+        return db.insert(seal);
+    });
 }
 
 SealReport verify_seals(store::Database& db, const QString& data_dir) {

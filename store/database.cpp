@@ -260,6 +260,12 @@ std::optional<QSqlQuery> Database::exec(const QString& sql, const QVariantList& 
         if (ok) {
             return q;
         }
+        if (is_busy(q) && settings_.engine == Engine::postgresql && in_transaction_ &&
+            retry_whole_) {
+            // The transaction is aborted: exclusive_retried runs all of it again.
+            busy_in_transaction_ = true;
+            return std::nullopt;
+        }
         if (is_busy(q) && !(settings_.engine == Engine::postgresql && in_transaction_)) {
             // Retried until granted: another station holds the lock for a moment.
             QThread::msleep(20);
@@ -510,6 +516,33 @@ bool Database::begin_exclusive(std::source_location loc) {
 bool Database::commit(std::source_location loc) {
     in_transaction_ = false;
     return exec(QStringLiteral("COMMIT"), {}, loc).has_value();
+}
+
+bool Database::exclusive_retried(const std::function<bool()>& body, std::source_location loc) {
+    for (;;) {
+        if (!begin_exclusive(loc)) {
+            return false;
+        }
+        retry_whole_ = true;
+        busy_in_transaction_ = false;
+        bool ok = true;
+        if (settings_.engine == Engine::postgresql) {
+            ok = exec(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = %1")
+                          .arg(guard_idle_ms_),
+                      {}, loc) &&
+                 exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(guard_lock_ms_), {}, loc);
+        }
+        ok = ok && body();
+        retry_whole_ = false;
+        if (ok && commit(loc)) {
+            return true;
+        }
+        rollback();
+        if (!busy_in_transaction_) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
 }
 
 void Database::rollback() {

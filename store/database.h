@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -110,6 +111,17 @@ public:
     // SELECT ... FOR UPDATE inside). Waits until granted.
     bool begin_exclusive(std::source_location loc = std::source_location::current());
     bool commit(std::source_location loc = std::source_location::current());
+    // Runs `body` inside one exclusive transaction that a stopped holder cannot keep for long:
+    // on PostgreSQL the server ends this session's transaction once it sits idle for
+    // `idle_ms` (a station stopped while drawing), and a wait for a lock longer than `lock_ms`
+    // gives up quietly and the whole transaction runs again. SQLite cannot take a lock from a
+    // stopped process: there the transaction is kept as short as the body.
+    bool exclusive_retried(const std::function<bool()>& body,
+                           std::source_location loc = std::source_location::current());
+    void set_lock_guard(int idle_ms, int lock_ms) {
+        guard_idle_ms_ = idle_ms;
+        guard_lock_ms_ = lock_ms;
+    }
     void rollback();
     bool in_transaction() const { return in_transaction_; }
     // "FOR UPDATE" on PostgreSQL, nothing on SQLite (whose BEGIN IMMEDIATE already holds the lock).
@@ -141,6 +153,10 @@ private:
     QString connection_name_;
     bool in_transaction_ = false;
     bool read_only_ = false;
+    bool retry_whole_ = false;      // inside exclusive_retried: a busy statement ends the body
+    bool busy_in_transaction_ = false;
+    int guard_idle_ms_ = 5000;
+    int guard_lock_ms_ = 2000;
     std::unique_ptr<ExaminerWriter> writer_;
     friend class ExaminerWriter;
 };
