@@ -395,11 +395,13 @@ void FormLogic::certify() {
             line.set(u"tavix_num", number);
         }
     }
-    seal_form(db_, data_dir_, state_, coordination::seal_certify);
     coordination::Registry(db_).set_status(state_.machine, coordination::status_ffl_review);
     coordination::Control control(db_);
     control.set_tavix_num(event, number);
     control.set_status(event, coordination::control_ffl2);
+    // Sealed once handed over: a certification cut short before this is done again, under a
+    // new number, and must leave no seal of a number no form keeps.
+    seal_form(db_, data_dir_, state_, coordination::seal_certify);
     state_.control.set(u"tavix_num", number);
     state_.control.set(u"status", coordination::control_ffl2);
     state_.form_previous = coordination::control_cust;
@@ -410,10 +412,10 @@ void FormLogic::recertify() {
     if (requests_.topaz_installed()) {
         take_signature(kind_er);
     }
-    seal_form(db_, data_dir_, state_, coordination::seal_recertify);
     const qint64 event = state_.control.integer(u"event");
     coordination::Registry(db_).set_status(state_.machine, coordination::status_ffl_review);
     coordination::Control(db_).set_status(event, coordination::control_nicsffl);
+    seal_form(db_, data_dir_, state_, coordination::seal_recertify);
     state_.control.set(u"status", coordination::control_nicsffl);
     state_.form_previous = coordination::control_nicscust;
     state_.form_state = coordination::control_nicsffl;
