@@ -70,6 +70,7 @@ protected:
             if (w.size() == 3 && w[0] == "saved") {
                 saved[w[1].toLongLong()].insert(QString::fromLatin1(w[2]));
                 ++saves;
+                last_answer_given = last_answer_given || w[2] == "eb_rw_n";
             } else if (w.size() == 3 && w[0] == "certified") {
                 certified.insert(w[1].toLongLong());
             }
@@ -119,7 +120,8 @@ protected:
     std::map<qint64, std::set<QString>> saved;
     std::set<qint64> certified;
     int saves = 0;
-    int cut_in_certification = 0; // killed between the certify box and the hand-over
+    int cut_in_certification = 0;   // killed between the certify box and the hand-over
+    bool last_answer_given = false; // this run saw the answer before the certification
 };
 
 TEST_P(KillSoak, TheStationSurvivesBeingKilledAtAnyMoment) {
@@ -130,17 +132,28 @@ TEST_P(KillSoak, TheStationSurvivesBeingKilledAtAnyMoment) {
                               : 4473u;
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> moment(100, 1400);
+    // Every other kill aims at the certification: a few milliseconds after the last answer.
+    std::uniform_int_distribution<int> soon(0, 40);
     QElapsedTimer took;
     took.start();
     for (int k = 0; k < kills; ++k) {
         start_station();
-        const int at = moment(rng);
+        const bool aimed = k % 2 == 1;
+        int at = moment(rng);
+        const int after_last = soon(rng);
+        last_answer_given = false;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < at) {
-            station.waitForReadyRead(20);
+            station.waitForReadyRead(aimed && last_answer_given ? 1 : 20);
             read_lines();
             store_side();
+            if (aimed && last_answer_given && at > t.elapsed() + after_last) {
+                at = static_cast<int>(t.elapsed()) + after_last;
+            }
+            if (aimed && !last_answer_given && t.elapsed() + 50 > at) {
+                at += 50; // an aimed kill waits for the last answer
+            }
         }
         stop_station();
         if (event != 0) {
