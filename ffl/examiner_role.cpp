@@ -33,7 +33,7 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
         return store::quoted(schema) + u'.' + store::quoted(QString::fromLatin1(table));
     };
     QStringList sql;
-    sql << QStringLiteral("BEGIN");
+    sql << QStringLiteral("BEGIN") << QStringLiteral("SET LOCAL client_min_messages = warning");
     q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
     q.addBindValue(role);
     if (!q.exec()) {
