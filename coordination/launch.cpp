@@ -41,4 +41,16 @@ std::unique_ptr<store::Database> open_examiner_station_folder(const runtime::Sta
     return db;
 }
 
+std::unique_ptr<store::Database> open_examiner_log(const QString& data_dir) {
+    QString error;
+    auto settings = store::connection_settings(data_dir, &error);
+    if (!settings) {
+        return nullptr;
+    }
+    if (settings->engine == store::Engine::postgresql && !settings->examiner_user.isEmpty()) {
+        settings->user = settings->examiner_user;
+    }
+    return store::Database::open(*settings, &error);
+}
+
 } // namespace coordination

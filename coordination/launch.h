@@ -25,4 +25,8 @@ std::unique_ptr<store::Database> open_examiner_station_folder(const runtime::Sta
                                                               const char* program,
                                                               const QString& computer_name);
 
+// The error log's own connection for the examiner station: on PostgreSQL as `examiner_user`
+// when the folder names one, whose rights let it append to `errorlog` and no more.
+std::unique_ptr<store::Database> open_examiner_log(const QString& data_dir);
+
 } // namespace coordination

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     }
     runtime::ErrorHandlerSettings errors;
     errors.data_dir = start.data_dir;
+    errors.open_log = [dir = start.data_dir] { return coordination::open_examiner_log(dir); };
     runtime_ui::install_error_hook(errors);
     runtime::report_settings_errors(start, runtime::Program::scrutor);
     scrutor::ExaminerLogic logic(*db, coordination::scrutor_station_name(runtime::computer_name()),

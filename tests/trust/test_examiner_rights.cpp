@@ -1,6 +1,7 @@
 // The examiner can only read: through its own store objects every write but its registry row,
 // review tags, error log records and window preferences is refused; on PostgreSQL the role that
 // `ffl examiner-role` makes refuses the same at the server.
+#include "coordination/launch.h"
 #include "coordination/registry.h"
 #include "runtime/form_preferences.h"
 #include "store/open.h"
@@ -113,6 +114,15 @@ TEST_P(ExaminerRights, ItsOwnWritesGoThrough) {
     EXPECT_EQ(folder.db().count(store::table(u"form_preferences")), 1);
     EXPECT_EQ(folder.db().count(store::table(u"errorlog")), 1);
     EXPECT_EQ(folder.db().count(store::table(u"tavix_machines")), 1) << "only COUNTER1 is left";
+
+    // The error log's own connection is the examiner's too.
+    auto log = coordination::open_examiner_log(folder.path());
+    ASSERT_TRUE(log);
+    if (GetParam() == store::Engine::postgresql) {
+        auto q = log->exec(s("SELECT current_user"));
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(q->value(0).toString(), role);
+    }
 }
 
 TEST_P(ExaminerRights, EveryOtherWriteIsRefused) {
