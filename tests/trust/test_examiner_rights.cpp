@@ -116,10 +116,10 @@ TEST_P(ExaminerRights, ItsOwnWritesGoThrough) {
     EXPECT_EQ(folder.db().count(store::table(u"tavix_machines")), 1) << "only COUNTER1 is left";
 
     // The error log's own connection is the examiner's too.
-    auto log = coordination::open_examiner_log(folder.path());
-    ASSERT_TRUE(log);
+    auto log_db = coordination::open_examiner_log(folder.path());
+    ASSERT_TRUE(log_db);
     if (GetParam() == store::Engine::postgresql) {
-        auto q = log->exec(s("SELECT current_user"));
+        auto q = log_db->exec(s("SELECT current_user"));
         ASSERT_TRUE(q && q->next());
         EXPECT_EQ(q->value(0).toString(), role);
     }
