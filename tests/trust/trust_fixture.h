@@ -2,8 +2,8 @@
 // Shared pieces of the trust tests: the console run in-process, a data folder with settings
 // files, a signature image and a form PDF, and PostgreSQL databases of a test's own.
 
-#include "ffl/cli.h"
 #include "store/database.h"
+#include "tests/ffl/console.h"
 #include "tests/support/data_folder.h"
 
 #include <QString>
@@ -13,19 +13,9 @@
 
 namespace trust_testing {
 
-struct Result {
-    int rc = 0;
-    QString out;
-    QString err;
-};
-
+using ffl_testing::Result;
 inline Result console(const QStringList& args) {
-    Result r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = ffl::run(args, out, err);
-    out.flush();
-    err.flush();
-    return r;
+    return ffl_testing::run(args);
 }
 
 // The files a data folder holds besides its database.
