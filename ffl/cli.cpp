@@ -1,15 +1,17 @@
 #include "ffl/cli.h"
 
+#include "ffl/ad.h"
 #include "ffl/backup.h"
-#include "ffl/examiner_role.h"
-#include "ffl/verify.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
+#include "ffl/examiner_role.h"
+#include "ffl/forms.h"
 #include "ffl/info.h"
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
 #include "ffl/settings_files.h"
 #include "ffl/validation.h"
+#include "ffl/verify.h"
 #include "store/failure.h"
 #include "store/open.h"
 
@@ -21,7 +23,8 @@ using CommandFn = int (*)(const QStringList& args, QTextStream& out, QTextStream
 struct Command {
     const char* name;
     CommandFn run;
-    const char* help; // the first line is the usage line shown by `ffl --help`
+    const char* help;      // the first line is the usage line shown by `ffl --help`
+    bool own_help = false; // a command of sub-commands answers --help itself
 };
 
 // One line per command; `ffl COMMAND --help` prints its help.
@@ -72,6 +75,23 @@ const Command commands[] = {
     {"seed", &cmd_seed,
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms (a large A & D book for "
      "benchmarks) in one transaction.\n"},
+    {"ad", &cmd_ad,
+     "ffl ad search|export|report|tag ... [--data DIR]\n"
+     "The A & D book as the examiner station searches it; ffl ad --help lists the "
+     "sub-commands.\n",
+     true},
+    {"forms", &cmd_forms,
+     "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
+     "          [--status 8,15|all] [--saved both|printed|paperless] [--json]\n"
+     "          [--pdf FILE | --printer NAME]\n"
+     "Lists the form events the examiner's form browser lists (its opening state unless told:\n"
+     "NICS Delayed and NICS Incomplete of the last 90 days, oldest first), or writes their\n"
+     "audit report to a PDF file or a printer queue. Dates are YYYY-MM-DD.\n"
+     "  --number N     one form number (the date option and the name are then not applied)\n"
+     "  --age          90 (last 90 days), all (all history) or FROM[..TO] (one day or a range)\n"
+     "  --name TEXT    within the customer's last, first and middle names\n"
+     "  --status       status codes 0 to 15, comma separated, or all\n"
+     "  --saved        both, printed or paperless\n"},
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
     {"backup", &cmd_backup, backup_help},
     {"restore", &cmd_restore, restore_help},
@@ -101,7 +121,7 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         if (name != QLatin1String(c.name)) {
             continue;
         }
-        if (args.contains(QStringLiteral("--help"))) {
+        if (args.contains(QStringLiteral("--help")) && !c.own_help) {
             out << "usage: " << c.help;
             return 0;
         }

@@ -244,6 +244,11 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
 
 std::optional<QSqlQuery> Database::exec(const QString& sql, const QVariantList& binds,
                                         std::source_location where) {
+    // The examiner's transactions read, and set their own time limits, on the writer's side.
+    if (read_only_ && in_transaction_ && writer_ &&
+        (ExaminerWriter::plain_select(sql) || sql.startsWith(QStringLiteral("SET LOCAL ")))) {
+        return writer_->select(sql, binds, where);
+    }
     for (;;) {
         QSqlQuery q(connection());
         q.setForwardOnly(true);
@@ -500,9 +505,12 @@ int Database::remove(const Table& table, const QString& where, const QVariantLis
 
 bool Database::begin_exclusive(std::source_location loc) {
     if (read_only_) {
-        // It would hold the write lock every station waits for.
-        ExaminerWriter::refuse(QStringLiteral("an exclusive transaction"), loc);
-        return false;
+        // Only on the writer's connection, whose writes stay the examiner's few.
+        in_transaction_ = writer_ && writer_->begin(loc);
+        if (!writer_) {
+            ExaminerWriter::refuse(QStringLiteral("an exclusive transaction"), loc);
+        }
+        return in_transaction_;
     }
     const QString sql = settings_.engine == Engine::sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                            : QStringLiteral("BEGIN");
@@ -515,6 +523,9 @@ bool Database::begin_exclusive(std::source_location loc) {
 
 bool Database::commit(std::source_location loc) {
     in_transaction_ = false;
+    if (read_only_ && writer_) {
+        return writer_->commit(loc);
+    }
     return exec(QStringLiteral("COMMIT"), {}, loc).has_value();
 }
 
@@ -547,6 +558,10 @@ bool Database::exclusive_retried(const std::function<bool()>& body, std::source_
 
 void Database::rollback() {
     in_transaction_ = false;
+    if (read_only_ && writer_) {
+        writer_->rollback();
+        return;
+    }
     QSqlQuery q(connection());
     q.exec(QStringLiteral("ROLLBACK"));
 }

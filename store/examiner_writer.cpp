@@ -43,6 +43,16 @@ QString narrowed(const QString& where, const char* own) {
 ExaminerWriter::ExaminerWriter(std::unique_ptr<Database> db, ExaminerRights rights)
     : db_(std::move(db)), rights_(std::move(rights)) {}
 
+bool ExaminerWriter::plain_select(const QString& sql) {
+    return sql.trimmed().startsWith(QStringLiteral("SELECT "), Qt::CaseInsensitive) &&
+           !sql.contains(u';');
+}
+
+std::optional<QSqlQuery> ExaminerWriter::select(const QString& sql, const QVariantList& binds,
+                                                std::source_location loc) {
+    return db_->exec(sql, binds, loc);
+}
+
 void ExaminerWriter::refuse(const QString& what, std::source_location loc) {
     Failure f;
     f.kind = FailureKind::statement;

@@ -18,6 +18,16 @@ public:
     int remove(const Table& table, const QString& where, const QVariantList& binds,
                std::source_location loc);
 
+    // The examiner's own short transactions (a review tag: find the details record, add it
+    // when missing, set the tag) run on this connection, and so do their reads.
+    bool begin(std::source_location loc) { return db_->begin_exclusive(loc); }
+    bool commit(std::source_location loc) { return db_->commit(loc); }
+    void rollback() { db_->rollback(); }
+    std::optional<QSqlQuery> select(const QString& sql, const QVariantList& binds,
+                                    std::source_location loc);
+    // A statement that reads only: one SELECT, nothing after it.
+    static bool plain_select(const QString& sql);
+
     // Reports a refused write through the error hook.
     static void refuse(const QString& what, std::source_location loc);
 

@@ -6,8 +6,14 @@
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
+#include "scrutor/ui/ad_output_screens.h"
+#include "scrutor/ui/atf_gun_log_browser_view.h"
+#include "scrutor/ui/atf_tavix_browser.h"
+#include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
+#include "scrutor/ui/frm_select_printer_system.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,7 +43,36 @@ int main(int argc, char** argv) {
     }
     runtime_ui::set_form_preferences_store(
         std::make_shared<runtime::FormPreferences>(*db, runtime::computer_name()));
-    scrutor::ui::FrmScrutorMain main_window(logic);
+    // preview_printer starts as the computer's default printer.
+    const scrutor::SystemPrinters printers;
+    scrutor::PrinterState printer_state = scrutor::initial_printer_state(printers);
+    scrutor::ui::AdBrowserServices ad_book;
+    ad_book.db = db.get();
+    ad_book.data_dir = start.data_dir;
+    ad_book.settings = scrutor::ad_settings_of(start.settings);
+    ad_book.record_view = scrutor::ui::record_view_opener(*db, ad_book.data_dir, ad_book.settings);
+    scrutor::ui::AdOutputServices outputs;
+    outputs.db = db.get();
+    outputs.settings = start.settings;
+    outputs.printers = &printers;
+    outputs.printer_state = &printer_state;
+    ad_book.output = scrutor::ui::ad_outputs(outputs);
+    scrutor::ui::TavixBrowserEnvironment forms;
+    forms.db = db.get();
+    forms.data_dir = start.data_dir;
+    forms.settings = start.settings;
+    forms.printers = &printers;
+    forms.printer_state = &printer_state;
+    using Browser = scrutor::ui::FrmScrutorMain::Browser;
+    scrutor::ui::FrmScrutorMain main_window(
+        logic, [&forms, ad_book_browser = scrutor::ui::examiner_browsers(ad_book)](
+                   Browser which, QWidget* parent) {
+            if (which == Browser::tavix_forms) {
+                scrutor::ui::open_atf_tavix_browser(forms, parent);
+            } else {
+                ad_book_browser(which, parent);
+            }
+        });
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });

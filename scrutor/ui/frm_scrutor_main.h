@@ -21,6 +21,11 @@ public:
     using BrowserOpener = std::function<void(Browser, QWidget* parent)>;
 
     FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener = {}, QWidget* parent = nullptr);
+    // The window shown for a browser that is not built yet.
+    static void placeholder(Browser which, QWidget* parent);
+
+    // Until a browser is built: a modal window that says so.
+    static void placeholder_browser(Browser which, QWidget* parent);
 
     QTabWidget* pageframe() const { return pageframe_; }
     QTimer* timer() const { return timer_; }

@@ -2,6 +2,7 @@
 // it: every firearm once, details merged, links made, absent links empty, working fields set.
 #include "ffl/demo_store.h"
 #include "scrutor/ad_load.h"
+#include "tests/scrutor/ad_fixture.h"
 #include "tests/support/data_folder.h"
 
 #include <QDirIterator>
@@ -18,11 +19,7 @@ class AdLoad : public ::testing::TestWithParam<store::Engine> {
 protected:
     void put(const char* table,
              std::initializer_list<std::pair<const char16_t*, QVariant>> fields) {
-        store::Record r(store::table(QString::fromLatin1(table)));
-        for (const auto& [name, value] : fields) {
-            r.set(name, value);
-        }
-        ASSERT_TRUE(folder.db().insert(r));
+        scrutor_tests::put_record(folder.db(), table, fields);
     }
     const AdRecord* find(const AdBook& book, int item) {
         for (const AdRecord& r : book.records) {
@@ -237,5 +234,104 @@ TEST_P(AdLoad, SeedFirearmsAddsALargeBook) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdLoad, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
+
+} // namespace
+
+namespace {
+
+// Every field of every record with its linked records, as text: the two readers' books compare
+// equal when these agree (the engine gives the rows in an order of its own).
+std::vector<QString> serialised(const AdBook& book) {
+    std::vector<QString> out;
+    for (size_t i = 0; i < book.size(); ++i) {
+        const AdRow r = book.row(i);
+        QStringList f;
+        for (size_t k = 0; k < count_of<T>; ++k) {
+            f << r.text(static_cast<T>(k));
+        }
+        for (size_t k = 0; k < count_of<N>; ++k) {
+            f << QString::number(r.n(static_cast<N>(k)));
+        }
+        for (size_t k = 0; k < count_of<D>; ++k) {
+            f << r.date(static_cast<D>(k)).toString(Qt::ISODate);
+        }
+        for (size_t k = 0; k < count_of<L>; ++k) {
+            f << QString::number(r.flag(static_cast<L>(k)));
+        }
+        f << QString::number(r.has_form()) << QString::number(r.has_police());
+        for (size_t k = 0; k < count_of<FT>; ++k) {
+            f << r.form_text(static_cast<FT>(k));
+        }
+        for (size_t k = 0; k < count_of<FN>; ++k) {
+            f << QString::number(r.form_n(static_cast<FN>(k)));
+        }
+        for (size_t k = 0; k < count_of<FD>; ++k) {
+            f << r.form_date(static_cast<FD>(k)).toString(Qt::ISODate);
+        }
+        for (size_t k = 0; k < count_of<FL>; ++k) {
+            f << QString::number(r.form_flag(static_cast<FL>(k)));
+        }
+        for (size_t k = 0; k < count_of<PT>; ++k) {
+            f << r.police_text(static_cast<PT>(k));
+        }
+        f << QString::number(r.police_n(PN::status));
+        for (size_t k = 0; k < count_of<PD>; ++k) {
+            f << r.police_date(static_cast<PD>(k)).toString(Qt::ISODate);
+        }
+        out.push_back(f.join(u'\x1f'));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_P(AdLoad, TheEngineReaderGivesTheBookQtSqlGives) {
+    QString out;
+    QTextStream log(&out);
+    ASSERT_TRUE(ffl::seed_demo_store(folder.db(), folder.path(), log, QDate(2026, 3, 18)));
+    // Texts the engines escape or that need trimming: tabs, new lines, backslashes, accents,
+    // blanks of other kinds, and a value written untrimmed behind the store's back.
+    put("invt", {{u"item", 900001},
+                 {u"catid", 2},
+                 {u"status", QStringLiteral("I")},
+                 {u"desc", QStringLiteral("TAB\tNEW\nLINE\\BACK \u00e9T\u00c9")}});
+    put("invt_guns", {{u"item", 900001},
+                      {u"gunnum", 90001},
+                      {u"serial", QStringLiteral("\u00e9\u2003")},
+                      {u"gunnote", QStringLiteral("\r\\N")},
+                      {u"gunadate", QDate(1999, 12, 31)}});
+    ASSERT_TRUE(folder.db().exec(
+        QStringLiteral("UPDATE \"invt_guns\" SET \"gunmod\" = ? WHERE \"item\" = ?"),
+        {QStringLiteral("  SPACED \u00a0"), 900001}));
+    AdSettings settings;
+    settings.gun.g_first = QStringLiteral("IN");
+    settings.gun.g_date = QDate(2023, 12, 31);
+    ASSERT_TRUE(engine_reader_available(folder.db())); // else both loads below are QtSql's
+    int calls = 0;
+    qint64 last_read = -1, last_expected = -1;
+    const AdBook engine = load_ad_book(folder.db(), settings, [&](qint64 read, qint64 expected) {
+        ++calls;
+        last_read = read;
+        last_expected = expected;
+    });
+    const AdBook qtsql = load_ad_book(folder.db(), settings, {}, AdReader::qtsql);
+    ASSERT_EQ(engine.size(), qtsql.size());
+    EXPECT_EQ(serialised(engine), serialised(qtsql));
+    EXPECT_EQ(engine.forms.size(), qtsql.forms.size());
+    // Read in small pieces on several threads (SQLite), joined into the same book.
+    const AdBook pieces = load_ad_book(folder.db(), settings, {}, AdReader::engine, 300);
+    EXPECT_EQ(serialised(pieces), serialised(qtsql));
+    EXPECT_EQ(pieces.forms.size(), qtsql.forms.size());
+    EXPECT_EQ(last_read, static_cast<qint64>(engine.size()));
+    EXPECT_EQ(last_expected, static_cast<qint64>(engine.size()));
+    EXPECT_GE(calls, 2);
+    for (size_t i = 0; i < engine.size(); ++i) {
+        if (engine.row(i).n(N::item) == 900001) {
+            EXPECT_EQ(engine.row(i).text(T::desc),
+                      QStringLiteral("TAB\tNEW\nLINE\\BACK \u00e9T\u00c9"));
+            EXPECT_EQ(engine.row(i).text(T::gunmod), QStringLiteral("SPACED"));
+            EXPECT_EQ(engine.row(i).text(T::serial), QStringLiteral("\u00e9"));
+        }
+    }
+}
 
 } // namespace

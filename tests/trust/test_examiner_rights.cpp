@@ -4,6 +4,7 @@
 #include "coordination/launch.h"
 #include "coordination/registry.h"
 #include "runtime/form_preferences.h"
+#include "scrutor/ad_browser.h"
 #include "store/open.h"
 #include "tavix/numbering.h"
 #include "tests/trust/trust_fixture.h"
@@ -103,6 +104,8 @@ TEST_P(ExaminerRights, ItsOwnWritesGoThrough) {
     store::Record fresh(details);
     fresh.set(u"item", 200);
     EXPECT_TRUE(db->insert(fresh));
+    // The A & D browser's review tag, in its own transaction, for a firearm without details.
+    EXPECT_TRUE(scrutor::write_review_tag(*db, 500, true));
     store::Record log(store::table(u"errorlog"));
     log.set(u"log", s("Error message: test"));
     EXPECT_TRUE(db->insert(log));
@@ -111,6 +114,7 @@ TEST_P(ExaminerRights, ItsOwnWritesGoThrough) {
 
     EXPECT_TRUE(folder.db().find(details, u"item", 100)->logical(u"atf_review"));
     EXPECT_TRUE(folder.db().find(details, u"item", 200));
+    EXPECT_TRUE(folder.db().find(details, u"item", 500)->logical(u"atf_review"));
     EXPECT_EQ(folder.db().count(store::table(u"form_preferences")), 1);
     EXPECT_EQ(folder.db().count(store::table(u"errorlog")), 1);
     EXPECT_EQ(folder.db().count(store::table(u"tavix_machines")), 1) << "only COUNTER1 is left";

@@ -1,0 +1,261 @@
+#include "scrutor/ad_orders.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace scrutor {
+namespace {
+
+constexpr AdColumn columns[] = {
+    {AdOrder::gun, "gun", "Gun #"},
+    {AdOrder::item, "item", "Item #"},
+    {AdOrder::desc, "desc", "Firearm Description"},
+    {AdOrder::serial, "serial", "Serial #"},
+    {AdOrder::acq, "acq", "Acquired"},
+    {AdOrder::acq_from, "acq_from", "Acquisition From"},
+    {AdOrder::dis, "dis", "Disposed"},
+    {AdOrder::dis_to, "dis_to", "Disposed To"},
+    {AdOrder::tavix, "tavix", "4473 #"},
+    {AdOrder::status, "status", "Status"},
+};
+
+// The widths of the two formatted keys, in characters.
+constexpr size_t acq_from_width = 80;
+constexpr size_t status_width = 50;
+
+// The first `width` characters of a UTF-8 text.
+std::string_view cut_chars(std::string_view s, size_t width) {
+    if (width == 0 || s.size() <= width) {
+        return s;
+    }
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == width) {
+                return s.substr(0, i);
+            }
+            ++chars;
+        }
+    }
+    return s;
+}
+
+// The first eight bytes, blank-padded, as one number in the same order as the bytes.
+// Eight bytes of a text from `at`, blank-padded, as one signed number in the same order as the
+// bytes (the top bit flipped).
+int64_t chunk_of(std::string_view s, size_t at) {
+    uint64_t key = 0;
+    for (size_t i = at; i < at + 8; ++i) {
+        const unsigned char c = i < s.size() ? static_cast<unsigned char>(s[i]) : ' ';
+        key = (key << 8) | c;
+    }
+    return static_cast<int64_t>(key ^ (uint64_t{1} << 63));
+}
+
+// Twelve bytes a record while an order is built: a million firearms sort several orders at once.
+#pragma pack(push, 4)
+struct Keyed {
+    int64_t key;
+    uint32_t index;
+    bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : index < o.index; }
+};
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == 12);
+
+std::vector<uint32_t> indices_of(const std::vector<Keyed>& keyed) {
+    std::vector<uint32_t> out(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        out[i] = keyed[i].index;
+    }
+    return out;
+}
+
+std::string_view view_of(const StringArena& strings, uint32_t ref) {
+    const QUtf8StringView v = strings.view(ref);
+    return {v.data(), static_cast<size_t>(v.size())};
+}
+
+} // namespace
+
+std::span<const AdColumn> ad_columns() {
+    return columns;
+}
+
+std::optional<AdOrder> ad_order_named(QStringView name) {
+    for (const AdColumn& c : columns) {
+        if (name == QLatin1String(c.name)) {
+            return c.order;
+        }
+    }
+    return std::nullopt;
+}
+
+const AdColumn& ad_column_of(AdOrder order) {
+    for (const AdColumn& c : columns) {
+        if (c.order == order) {
+            return c;
+        }
+    }
+    return columns[0];
+}
+
+int compare_padded(std::string_view a, std::string_view b, size_t width) {
+    a = cut_chars(a, width);
+    b = cut_chars(b, width);
+    for (size_t at = 0; at < std::max(a.size(), b.size()); at += 8) {
+        const int64_t x = chunk_of(a, at), y = chunk_of(b, at);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+int64_t tavix_order_key(const AdRow& row) {
+    // `say_log_4473_number` is "E" and the form number, else the paper number, else nothing;
+    // only its digits count, so the sign of a training form's number is dropped too.
+    const int tavix = row.n(N::tavix_num);
+    const int paper = row.n(N::gun4473);
+    return std::llabs(static_cast<long long>(tavix != 0 ? tavix : paper));
+}
+
+namespace {
+
+// Sorts record indices by text keys; `key(i)` gives record i's text.
+template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
+    auto text = [&key, width](uint32_t i) { return cut_chars(key(i), width); };
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
+    // equal texts are left in index order.
+    struct Run {
+        size_t from, to, at;
+    };
+    std::vector<Run> runs;
+    auto find_runs = [&](size_t from, size_t to, size_t at) {
+        for (size_t a = from; a < to;) {
+            size_t b = a + 1;
+            bool longer = text(keyed[a].index).size() > at;
+            while (b < to && keyed[b].key == keyed[a].key) {
+                longer = longer || text(keyed[b].index).size() > at;
+                ++b;
+            }
+            if (longer && b - a > 1) {
+                runs.push_back({a, b, at});
+            }
+            a = b;
+        }
+    };
+    find_runs(0, n, 8);
+    while (!runs.empty()) {
+        const Run r = runs.back();
+        runs.pop_back();
+        for (size_t k = r.from; k < r.to; ++k) {
+            keyed[k].key = chunk_of(text(keyed[k].index), r.at);
+        }
+        std::sort(keyed.begin() + static_cast<ptrdiff_t>(r.from),
+                  keyed.begin() + static_cast<ptrdiff_t>(r.to));
+        find_runs(r.from, r.to, r.at + 8);
+    }
+    return indices_of(keyed);
+}
+
+template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
+    // The book's numbers and day numbers fit 32 bits: key and index then make one number.
+    std::vector<uint64_t> packed(n);
+    bool fits = true;
+    for (size_t i = 0; i < n && fits; ++i) {
+        const int64_t k = key(i);
+        fits = k >= INT32_MIN && k <= INT32_MAX;
+        const uint32_t biased = static_cast<uint32_t>(static_cast<int32_t>(k)) ^ 0x80000000u;
+        packed[i] = (static_cast<uint64_t>(biased) << 32) | static_cast<uint32_t>(i);
+    }
+    if (fits) {
+        std::sort(packed.begin(), packed.end());
+        std::vector<uint32_t> out(n);
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<uint32_t>(packed[i]);
+        }
+        return out;
+    }
+    packed = {};
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        keyed[i] = {key(i), static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    return indices_of(keyed);
+}
+
+} // namespace
+
+std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size_t width) {
+    return text_order(
+        keys.size(), [keys](size_t i) { return keys[i]; }, width);
+}
+
+std::vector<uint32_t> order_by_number(std::span<const int64_t> keys) {
+    return number_order(keys.size(), [keys](size_t i) { return keys[i]; });
+}
+
+std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
+                                                                  const AdOrderTexts& texts) {
+    const size_t n = book.size();
+    const StringArena& strings = book.strings;
+    auto text = [&strings](auto ref_of, size_t width, size_t n_rows) {
+        return text_order(
+            n_rows, [&strings, ref_of](size_t i) { return view_of(strings, ref_of(i)); }, width);
+    };
+    auto field = [&book](T f) {
+        return [&book, f](size_t i) { return book.records[i].t[static_cast<size_t>(f)]; };
+    };
+    auto number = [&book](N f) {
+        return [&book, f](size_t i) { return int64_t{book.records[i].n[static_cast<size_t>(f)]}; };
+    };
+    auto day = [&book](D f) {
+        return [&book, f](size_t i) { return int64_t{book.records[i].d[static_cast<size_t>(f)]}; };
+    };
+
+    std::array<std::vector<uint32_t>, ad_order_count> orders;
+    std::array<std::function<std::vector<uint32_t>()>, ad_order_count> build = {
+        [&] { return number_order(n, number(N::gunnum)); },
+        [&] { return number_order(n, number(N::item)); },
+        [&] { return text(field(T::desc), 0, n); },
+        [&] { return text(field(T::serial), 0, n); },
+        [&] { return number_order(n, day(D::gunadate)); },
+        [&] { return text([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width, n); },
+        [&] { return number_order(n, day(D::dis)); },
+        [&] { return text(field(T::dis_to), 0, n); },
+        [&] { return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); }); },
+        [&] { return text([&texts](size_t i) { return texts.status[i]; }, status_width, n); },
+    };
+    // The orders read the book only: several are built at once.
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t k = next++; k < ad_order_count; k = next++) {
+            orders[k] = build[k]();
+        }
+    };
+    const unsigned threads =
+        n < 20000 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(worker);
+    }
+    worker();
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    return orders;
+}
+
+} // namespace scrutor
