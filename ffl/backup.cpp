@@ -701,6 +701,10 @@ bool restore_backup(const QString& archive, const QString& new_dir,
             return false;
         }
         to.schema = info.pg_schema;
+        // The examiner's rights are not restored: until they are granted again the examiner
+        // station connects as the folder's own user, read-only all the same.
+        const QString examiner = to.examiner_user;
+        to.examiner_user.clear();
         tables.emplace();
         if (!tables->restore(to, info.pg_schema, dump, work.path(), error)) {
             return false;
@@ -710,6 +714,10 @@ bool restore_backup(const QString& archive, const QString& new_dir,
         }
         log << "restored the tables into PostgreSQL " << to.host << ':' << to.port << '/'
             << to.dbname << " schema " << to.schema << "\n";
+        if (!examiner.isEmpty()) {
+            log << "the examiner's role " << examiner << " has no rights there yet: run "
+                << "ffl examiner-role --data " << new_dir << ' ' << examiner << "\n";
+        }
     }
     auto db = store::open_data_folder(work.path(), error);
     if (!db) {
