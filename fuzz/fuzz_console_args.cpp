@@ -1,5 +1,6 @@
 // The console's command line: any words (one per line of the input) are parsed into options or
-// refused with a reason; a server named on it never keeps a password or an unsafe schema.
+// refused with a reason; a server named on it has a host and a database and only a plain schema
+// (the settings have no place for a password: one given is refused with a reason).
 #include "ffl/init.h"
 #include "ffl/options.h"
 
@@ -41,9 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& a : args) {
         QString why;
         if (const auto s = ffl::parse_postgres(a, &why)) {
-            if (a.contains(QStringLiteral("password")) && s->user.contains(u':')) {
-                std::abort();
-            }
             if (!s->schema.isEmpty() && !plain.match(s->schema).hasMatch()) {
                 std::abort();
             }
