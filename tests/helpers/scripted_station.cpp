@@ -7,14 +7,11 @@
 #include "runtime/dialogs.h"
 #include "store/open.h"
 #include "tavix/form_logic.h"
-#include "tavix/signature_capture.h"
 #include "tavix/station_logic.h"
+#include "tests/support/signature_file.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
 
@@ -28,14 +25,7 @@ public:
     void help(const QString&) override {}
     int pick(const std::vector<store::Record>&, bool) override { return 0; }
     bool capture_signature(const QString& request, const QString& data_dir) override {
-        const auto path = tavix::signature::image_path(data_dir, true,
-                                                       tavix::signature::image_base_name(request));
-        if (!path) {
-            return false;
-        }
-        QDir().mkpath(QFileInfo(*path).absolutePath());
-        QFile f(*path);
-        return f.open(QIODevice::WriteOnly) && f.write("signature") == 9 && f.flush();
+        return testing_support::write_signature_file(request, data_dir, "signature");
     }
     bool topaz_installed() override { return true; }
 };
