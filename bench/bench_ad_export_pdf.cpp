@@ -6,6 +6,7 @@
 //   AD_BENCH_FIREARMS=N bench_ad_export_pdf   another size
 //   AD_BENCH_DATA=DIR bench_ad_export_pdf     an existing data folder (see `ffl seed --firearms N`)
 //   AD_BENCH_ROWS=N                           the longer report's rows (default 100,000)
+#include "bench/bench_memory.h"
 #include "bench/bench_store.h"
 #include "ffl/demo_store.h"
 #include "reports/output.h"
@@ -25,20 +26,7 @@
 
 namespace {
 
-// VmRSS or VmHWM of this process in kB.
-long status_kb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(key.size()).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
+using bench_support::status_kb;
 
 void reset_peak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));

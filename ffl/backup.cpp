@@ -532,7 +532,8 @@ public:
             created_schema_ = true;
         }
         // Rights and row policies name roles of the old server; `ffl examiner-role` grants
-        // them again where they are wanted.
+        // them again where they are wanted. The stations' wake-up triggers call a function the
+        // dump of the tables does not hold: they are made afresh below.
         QByteArray toc;
         if (!run_tool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump}, error,
                       &toc)) {
@@ -540,7 +541,8 @@ public:
         }
         QByteArray kept;
         for (const QByteArray& line : toc.split('\n')) {
-            if (!line.contains(" POLICY ") && !line.contains(" ROW SECURITY ")) {
+            if (!line.contains(" POLICY ") && !line.contains(" ROW SECURITY ") &&
+                !line.contains(" TRIGGER ")) {
                 kept += line + '\n';
             }
         }
@@ -557,7 +559,24 @@ public:
              << QStringLiteral("--use-list") << list << dump;
         const bool ok = run_tool(QStringLiteral("pg_restore"), args, error);
         QFile::remove(list);
-        return ok;
+        if (!ok) {
+            return false;
+        }
+        store::ConnectionSettings in_schema = plain;
+        in_schema.schema = schema;
+        auto restored = store::Database::open(in_schema, error);
+        if (!restored) {
+            return false;
+        }
+        QSqlQuery w(restored->connection());
+        for (const QString& sql : store::wake_up_trigger_sql()) {
+            if (!w.exec(sql)) {
+                *error = QStringLiteral("the stations' wake-up cannot be made: ") +
+                         store::one_line(w.lastError().text());
+                return false;
+            }
+        }
+        return true;
     }
     void keep() { keep_ = true; }
 

@@ -125,6 +125,7 @@ private:
             ok = ok && q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(t.name) +
                               QStringLiteral(" CASCADE"));
         }
+        ok = ok && q.exec(store::wake_up_drop_sql());
         ok = ok && q.exec(QStringLiteral("COMMIT"));
         if (!ok) {
             last_error_ = q.lastError().text();

@@ -1,6 +1,7 @@
 #include "ffl/settings_files.h"
 
 #include "ffl/options.h"
+#include "ffl/suggest.h"
 #include "ffl/validation.h"
 
 #include <QDir>
@@ -278,13 +279,19 @@ int cmd_settings(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString file = p.at(1);
     if (declared_settings(file).empty()) {
         return fail(err, command,
-                    QStringLiteral("unknown settings file %1 (one of %2)")
-                        .arg(file, runtime::settings_file_names().join(QStringLiteral(", "))));
+                    QStringLiteral("unknown settings file %1%2 (one of %3)")
+                        .arg(file, did_you_mean(file, runtime::settings_file_names()),
+                             runtime::settings_file_names().join(QStringLiteral(", "))));
     }
     const MemSetting* setting = find_setting(file, p.at(2));
     if (setting == nullptr) {
+        QStringList names;
+        for (const MemSetting& s : declared_settings(file)) {
+            names << s.name;
+        }
         return fail(err, command,
-                    QStringLiteral("%1 is not a setting of %2.mem").arg(p.at(2), file));
+                    QStringLiteral("%1 is not a setting of %2.mem%3")
+                        .arg(p.at(2), file, did_you_mean(p.at(2), names)));
     }
     if (!is_data_folder(o->data_folder())) {
         return fail(err, command, QStringLiteral("%1 is not a data folder").arg(o->data_folder()));

@@ -1,12 +1,12 @@
 #include "reports/output.h"
 
 #include "runtime/error_handler.h"
+#include "store/safe_file.h"
 
 #include <QDir>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <cups/cups.h>
 
@@ -57,7 +57,7 @@ bool render_pages(Report& report, QPainter& painter, const std::function<bool()>
 }
 
 bool write_pdf(Report& report, const QString& path, QString* error, const Progress& progress) {
-    QSaveFile file(path);
+    store::SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         set_error(error,
                   QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -71,8 +71,6 @@ struct Layout {
     qreal font_points = 8;
 };
 
-// Counts pages without drawing them. The page positions depend on the layout alone (line
-// height in points), never on a device, so every output has the same pages.
 // A layout that draws its pages itself, for rows whose cells run over several lines (the A & D
 // book's name and address blocks): it counts and draws its pages, and the outputs and the preview
 // show them as they show any report.
@@ -89,6 +87,8 @@ public:
     virtual void render_page(QPainter& painter, int index) = 0;
 };
 
+// A report: counts pages without drawing them. The page positions depend on the layout alone
+// (line height in points), never on a device, so every output has the same pages.
 class Report {
 public:
     Report(Layout layout, ReportSource& source);

@@ -1,10 +1,10 @@
 #include "scrutor/ad_export.h"
 
 #include "scrutor/constants.h"
+#include "store/safe_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace scrutor {
@@ -274,9 +274,7 @@ WriteResult write_ad_data_file(const QString& folder, const QString& file_name, 
         return result;
     }
     const QString path = QDir(dir.absoluteFilePath()).filePath(file_name);
-    QSaveFile file(path);
-    // The temporary file must be beside the target: a copy elsewhere could not be renamed over it.
-    file.setDirectWriteFallback(false);
+    store::SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();
         return result;
@@ -300,7 +298,7 @@ WriteResult write_ad_data_file(const QString& folder, const QString& file_name, 
     if (ok && !buffer.isEmpty()) {
         ok = file.write(buffer) == buffer.size();
     }
-    // commit() flushes, syncs the file to the disk and renames it over the target.
+    // commit() syncs the file to the disk and renames it over the target.
     if (!ok || !file.commit()) {
         result.error = file.errorString();
         file.cancelWriting();

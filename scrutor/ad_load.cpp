@@ -176,17 +176,7 @@ public:
     }
     int64_t integer(int pos) const { return q_.value(pos).toLongLong(); }
     bool logical(int pos) const { return q_.value(pos).toBool(); }
-    int32_t day(int pos) const {
-        const QVariant v = q_.value(pos);
-        if (v.isNull()) {
-            return 0;
-        }
-        if (v.typeId() == QMetaType::QDate) {
-            return day_number(v.toDate());
-        }
-        const QByteArray s = v.toString().toUtf8();
-        return iso_day({s.constData(), static_cast<size_t>(s.size())});
-    }
+    int32_t day(int pos) const { return read_day(q_.value(pos)); }
 
 private:
     const QSqlQuery& q_;

@@ -46,22 +46,6 @@ int two(QStringView s, qsizetype at) {
     return a < 0 || b < 0 ? -1 : a * 10 + b;
 }
 
-// A date column: DATE on PostgreSQL, YYYY-MM-DD text on SQLite, NULL when empty.
-int32_t day_of(const QVariant& v) {
-    if (v.isNull()) {
-        return 0;
-    }
-    if (v.typeId() == QMetaType::QDate) {
-        return day_number(v.toDate());
-    }
-    const QString s = v.toString();
-    if (s.size() < 10) {
-        return 0;
-    }
-    const int y = two(s, 0) * 100 + two(s, 2);
-    return day_number(QDate(y, two(s, 5), two(s, 8)));
-}
-
 int32_t seconds_of(const QString& t) {
     if (t.size() != 8 || t[2] != u':' || t[5] != u':') {
         return -1;
@@ -91,24 +75,15 @@ void SearchState::tick_start_statuses() {
 }
 
 const std::array<QString, form_status_count>& status_captions() {
-    static const std::array<QString, form_status_count> captions = {
-        QStringLiteral("Error Corrupt Tavix"),
-        QStringLiteral("OVT Transaction Cancelled"),
-        QStringLiteral("OVT Transaction Voided"),
-        QStringLiteral("STOP"),
-        QStringLiteral("EXEMPT Proceed"),
-        QStringLiteral("NICS Proceed"),
-        QStringLiteral("NICS Denied"),
-        QStringLiteral("NICS Cancelled"),
-        QStringLiteral("NICS Delayed"),
-        QStringLiteral("NICS Delayed Proceed"),
-        QStringLiteral("NICS Delayed Denied"),
-        QStringLiteral("NICS Delayed Cancelled"),
-        QStringLiteral("NICS Delayed Overturned"),
-        QStringLiteral("NICS Delayed NRP Cancelled"),
-        QStringLiteral("NICS Delayed NRP Proceed"),
-        QStringLiteral("NICS Incomplete"),
-    };
+    // The boxes carry the status table's texts; code 0 has a caption of its own.
+    static const std::array<QString, form_status_count> captions = [] {
+        std::array<QString, form_status_count> c;
+        c[0] = QStringLiteral("Error Corrupt Tavix");
+        for (size_t code = 1; code < c.size(); ++code) {
+            c[code] = mnics_status_code[code - 1];
+        }
+        return c;
+    }();
     return captions;
 }
 
@@ -223,10 +198,10 @@ bool fill_event_list(store::Database& db, const SearchState& state, const QDate&
         e.event = q->value(c_event).toInt();
         const QString type = q->value(c_type).toString();
         e.type = type.isEmpty() ? ' ' : static_cast<char>(type[0].toLatin1());
-        e.date = day_of(q->value(c_date));
+        e.date = read_day(q->value(c_date));
         e.time = seconds_of(q->value(c_time).toString());
         e.user = list.strings.intern(q->value(c_user).toString());
-        e.e27a_date = day_of(q->value(c_e27a_date));
+        e.e27a_date = read_day(q->value(c_e27a_date));
         e.fee_cents = static_cast<int32_t>(std::llround(q->value(c_nics_fee).toDouble() * 100));
         e.flags =
             static_cast<uint8_t>((q->value(c_void).toBool() ? FormEvent::fee_void : 0) |

@@ -668,6 +668,25 @@ int Database::migrate(QString* error) {
     return steps;
 }
 
+QStringList wake_up_trigger_sql() {
+    const QString channel = QString::fromLatin1(wake_up_channel);
+    QStringList sql{
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION tavix_wake() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN PERFORM pg_notify('%1', TG_TABLE_SCHEMA); RETURN NULL; END $$")
+            .arg(channel)};
+    for (const char* table : {"tavix_machines", "tavix_control"}) {
+        sql << QStringLiteral("CREATE TRIGGER tavix_wake AFTER INSERT OR UPDATE OR DELETE ON %1 "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION tavix_wake()")
+                   .arg(quoted(QString::fromLatin1(table)));
+    }
+    return sql;
+}
+
+QString wake_up_drop_sql() {
+    return QStringLiteral("DROP FUNCTION IF EXISTS tavix_wake() CASCADE");
+}
+
 bool Database::create_schema(QString* error) {
     QSqlDatabase db = connection();
     if (!db.transaction()) {
@@ -688,6 +707,13 @@ bool Database::create_schema(QString* error) {
         QString failed;
         if (!create_table(t, q, &failed)) {
             return fail(failed);
+        }
+    }
+    if (settings_.engine == Engine::postgresql) {
+        for (const QString& sql : wake_up_trigger_sql()) {
+            if (!q.exec(sql)) {
+                return fail(sql);
+            }
         }
     }
     q.prepare(QStringLiteral("INSERT INTO schema_info(version) VALUES (?)"));

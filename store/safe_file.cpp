@@ -82,42 +82,121 @@ int create_temporary(const QString& path, QString* temporary) {
 
 } // namespace
 
-bool write_file_safely(const QString& path, const QByteArray& content, QString* error) {
-    QString temporary;
-    const int fd = create_temporary(path, &temporary);
-    if (fd < 0) {
-        return fail(error, QStringLiteral("cannot create a file beside %1").arg(path), errno);
+SafeFile::SafeFile(QString path) : path_(std::move(path)) {}
+
+SafeFile::~SafeFile() {
+    discard();
+}
+
+bool SafeFile::failed(const QString& what, int code) {
+    setErrorString(what + QStringLiteral(": ") + os_error(code));
+    return false;
+}
+
+void SafeFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    const QByteArray temporary_name = QFile::encodeName(temporary);
-    auto give_up = [&](const QString& what, int code) {
-        ::unlink(temporary_name.constData());
-        return fail(error, what, code);
-    };
+    if (!temporary_.isEmpty()) {
+        ::unlink(QFile::encodeName(temporary_).constData());
+        temporary_.clear();
+    }
+    if (isOpen()) {
+        QIODevice::close();
+    }
+}
+
+bool SafeFile::open(OpenMode mode) {
+    // A new file is always a whole new content: Truncate and Text change nothing here.
+    if (isOpen() || (mode & ~(WriteOnly | Truncate | Text | Unbuffered)) != 0 ||
+        !(mode & WriteOnly)) {
+        setErrorString(QStringLiteral("%1 can only be opened once, for writing").arg(path_));
+        return false;
+    }
+    write_failed_ = false;
+    fd_ = create_temporary(path_, &temporary_);
+    if (fd_ < 0) {
+        temporary_.clear();
+        return failed(QStringLiteral("cannot create a file beside %1").arg(path_), errno);
+    }
     // A file that is replaced keeps its permissions.
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0 &&
-        ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::stat(QFile::encodeName(path_).constData(), &old) == 0 &&
+        ::fchmod(fd_, old.st_mode & 07777) != 0) {
         const int code = errno;
-        ::close(fd);
-        return give_up(QStringLiteral("cannot set the permissions of %1").arg(path), code);
+        discard();
+        return failed(QStringLiteral("cannot set the permissions of %1").arg(path_), code);
     }
-    if (!write_all(fd, content)) {
-        const int code = errno;
-        ::close(fd);
-        return give_up(QStringLiteral("cannot write %1").arg(path), code);
+    // Unbuffered: every write reaches the file descriptor at once and is checked there.
+    return QIODevice::open(WriteOnly | Unbuffered);
+}
+
+qint64 SafeFile::readData(char*, qint64) {
+    return -1;
+}
+
+qint64 SafeFile::writeData(const char* data, qint64 size) {
+    if (fd_ < 0 || write_failed_) {
+        return -1;
     }
-    if (::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return give_up(QStringLiteral("cannot write %1 to the disk").arg(path), code);
+    if (!write_all(fd_, QByteArray::fromRawData(data, static_cast<qsizetype>(size)))) {
+        write_failed_ = true;
+        failed(QStringLiteral("cannot write %1").arg(path_), errno);
+        return -1;
     }
-    if (::close(fd) != 0) {
-        return give_up(QStringLiteral("cannot write %1").arg(path), errno);
+    return size;
+}
+
+void SafeFile::cancelWriting() {
+    discard();
+}
+
+bool SafeFile::commit() {
+    if (fd_ < 0) {
+        setErrorString(QStringLiteral("%1 is not open for writing").arg(path_));
+        return false;
     }
-    if (::rename(temporary_name.constData(), QFile::encodeName(path).constData()) != 0) {
-        return give_up(QStringLiteral("cannot replace %1").arg(path), errno);
+    if (write_failed_) {
+        const QString why = errorString();
+        discard();
+        setErrorString(why);
+        return false;
     }
-    return sync_folder(QFileInfo(path).absolutePath(), error);
+    auto give_up = [&](const QString& what, int code) {
+        discard();
+        return failed(what, code);
+    };
+    if (::fsync(fd_) != 0) {
+        return give_up(QStringLiteral("cannot write %1 to the disk").arg(path_), errno);
+    }
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) {
+        return give_up(QStringLiteral("cannot write %1").arg(path_), errno);
+    }
+    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(path_).constData()) !=
+        0) {
+        return give_up(QStringLiteral("cannot replace %1").arg(path_), errno);
+    }
+    temporary_.clear();
+    QIODevice::close();
+    QString error;
+    if (!sync_folder(QFileInfo(path_).absolutePath(), &error)) {
+        setErrorString(error);
+        return false;
+    }
+    return true;
+}
+
+bool write_file_safely(const QString& path, const QByteArray& content, QString* error) {
+    SafeFile file(path);
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    if (!written && error != nullptr) {
+        *error = file.errorString();
+    }
+    return written;
 }
 
 bool move_file_safely(const QString& from, const QString& to, QString* error, bool replace) {

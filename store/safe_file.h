@@ -6,9 +6,44 @@
 // reports why.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace store {
+
+// A file written as a stream (a PDF page by page, a CSV row by row) the same safe way: open(),
+// write as much as needed, then commit(). Until commit() succeeds the old file is untouched; a
+// SafeFile destroyed without a successful commit() leaves nothing behind.
+class SafeFile : public QIODevice {
+public:
+    explicit SafeFile(QString path);
+    ~SafeFile() override;
+    SafeFile(const SafeFile&) = delete;
+    SafeFile& operator=(const SafeFile&) = delete;
+
+    // For writing only (WriteOnly, with Truncate or Text if wished, as for a QSaveFile); false
+    // (see errorString()) when no file can be made beside the target.
+    bool open(OpenMode mode) override;
+    bool isSequential() const override { return true; }
+    // Flushes, syncs and renames the file over the old one. False, with errorString() saying
+    // why, when any write failed on the way or now; the old file is then left as it was.
+    bool commit();
+    void cancelWriting();
+    const QString& path() const { return path_; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    void discard();
+    bool failed(const QString& what, int code);
+
+    QString path_;
+    QString temporary_;
+    int fd_ = -1;
+    bool write_failed_ = false;
+};
 
 // Replaces (or creates) `path` with `content`. False and `error` filled on failure, in which
 // case `path` is left exactly as it was.

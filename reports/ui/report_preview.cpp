@@ -183,9 +183,12 @@ ReportPreview::ReportPreview(reports::Report& report, const QString& caption,
     resize(1000, 760);
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto button = [this, bar](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
+    toolbar_ = new QWidget(this);
+    auto* bar = new QHBoxLayout(toolbar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    QWidget* tools = toolbar_;
+    auto button = [tools, bar](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, tools);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         bar->addWidget(b);
@@ -193,18 +196,18 @@ ReportPreview::ReportPreview(reports::Report& report, const QString& caption,
     };
     QPushButton* first = button("cmd_first", QStringLiteral("First"));
     QPushButton* previous = button("cmd_previous", QStringLiteral("Previous"));
-    page_ = new QSpinBox(this);
+    page_ = new QSpinBox(tools);
     page_->setObjectName(QStringLiteral("spn_page"));
     page_->setMinimum(1);
     page_->setKeyboardTracking(false);
-    bar->addWidget(new QLabel(QStringLiteral("Page"), this));
+    bar->addWidget(new QLabel(QStringLiteral("Page"), tools));
     bar->addWidget(page_);
-    of_pages_ = new QLabel(this);
+    of_pages_ = new QLabel(tools);
     of_pages_->setObjectName(QStringLiteral("lbl_pages"));
     bar->addWidget(of_pages_);
     QPushButton* next = button("cmd_next", QStringLiteral("Next"));
     QPushButton* last = button("cmd_last", QStringLiteral("Last"));
-    zoom_box_ = new QComboBox(this);
+    zoom_box_ = new QComboBox(tools);
     zoom_box_->setObjectName(QStringLiteral("cmb_zoom"));
     for (int z : {50, 75, 100, 125, 150, 200}) {
         zoom_box_->addItem(QStringLiteral("%1%").arg(z), z);
@@ -216,7 +219,7 @@ ReportPreview::ReportPreview(reports::Report& report, const QString& caption,
     QPushButton* print_button = button("cmd_print", QStringLiteral("Print"));
     QPushButton* save = button("cmd_save_pdf", QStringLiteral("Save as PDF"));
     QPushButton* close = button("cmd_close", QStringLiteral("Close"));
-    layout->addLayout(bar);
+    layout->addWidget(toolbar_);
 
     view_ = new PageView(report_, this);
     layout->addWidget(view_, 1);
@@ -247,6 +250,10 @@ ReportPreview::ReportPreview(reports::Report& report, const QString& caption,
     connect(save, &QPushButton::clicked, this, &ReportPreview::save_as_pdf);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (writing_) {
+            stop_writing_ = true; // the page being written is the last
+            return;
+        }
         cancelled_ = true;
         counter_->stop();
         reject();
@@ -334,10 +341,26 @@ int ReportPreview::pages_drawn() const {
 bool ReportPreview::step_progress(qint64 done, qint64 total) {
     progress_->setVisible(true);
     cancel_->setVisible(true);
+    progress_->setFormat(QStringLiteral("Writing pages: %p%"));
     progress_->setRange(0, 1000);
     progress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return true;
+    // Only "Cancel" answers meanwhile: the page view and the buttons are shut.
+    QApplication::processEvents();
+    return !stop_writing_;
+}
+
+bool ReportPreview::write_out(const std::function<bool(const reports::Progress&)>& write) {
+    writing_ = true;
+    stop_writing_ = false;
+    toolbar_->setEnabled(false);
+    view_->setEnabled(false);
+    const bool ok = write([this](qint64 d, qint64 t) { return step_progress(d, t); });
+    toolbar_->setEnabled(true);
+    view_->setEnabled(true);
+    writing_ = false;
+    progress_->setFormat(QStringLiteral("Counting pages: %p%"));
+    update_controls();
+    return ok;
 }
 
 void ReportPreview::print() {
@@ -356,15 +379,18 @@ void ReportPreview::print() {
     QString error;
     bool ok = painter.begin(&printer);
     if (ok) {
-        ok = reports::render_pages(
-            report_, painter, [&printer] { return printer.newPage(); }, &error,
-            [this](qint64 d, qint64 t) { return step_progress(d, t); });
+        ok = write_out([&](const reports::Progress& progress) {
+            return reports::render_pages(
+                report_, painter, [&printer] { return printer.newPage(); }, &error, progress);
+        });
+        if (!ok) {
+            printer.abort(); // nothing half-printed goes to the printer
+        }
         ok = painter.end() && ok;
     } else {
         error = QStringLiteral("the printer %1 cannot print").arg(printer.printerName());
     }
-    update_controls();
-    if (!ok) {
+    if (!ok && error != u"cancelled") {
         runtime_ui::message_box(QStringLiteral("The report was not printed: ") + error, this);
     }
 }
@@ -375,10 +401,10 @@ void ReportPreview::save_as_pdf() {
         return;
     }
     QString error;
-    const bool ok = reports::write_pdf(report_, path, &error,
-                                       [this](qint64 d, qint64 t) { return step_progress(d, t); });
-    update_controls();
-    if (!ok) {
+    const bool ok = write_out([&](const reports::Progress& progress) {
+        return reports::write_pdf(report_, path, &error, progress);
+    });
+    if (!ok && error != u"cancelled") {
         runtime_ui::message_box(QStringLiteral("The PDF was not saved: ") + error, this);
     }
 }

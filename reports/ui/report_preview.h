@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -60,6 +61,8 @@ private:
     void count_ahead();
     void update_controls();
     bool step_progress(qint64 done, qint64 total);
+    // Runs a long output with the progress bar, "Cancel" stopping it.
+    bool write_out(const std::function<bool(const reports::Progress&)>& write);
 
     reports::Report& report_;
     QString printer_;
@@ -72,8 +75,11 @@ private:
     QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QTimer* counter_ = nullptr;
+    QWidget* toolbar_ = nullptr;
     int zoom_ = 100;
     bool cancelled_ = false;
+    bool writing_ = false;
+    bool stop_writing_ = false;
 };
 
 } // namespace reports_ui

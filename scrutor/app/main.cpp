@@ -2,7 +2,9 @@
 // station as already authorized. `--data DIR` names the data folder.
 #include "coordination/launch.h"
 #include "coordination/registry.h"
+#include "coordination/wake_up.h"
 #include "runtime/functions.h"
+#include "runtime/shipped_files.h"
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
@@ -20,6 +22,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (runtime::answer_version_or_help(
+            argc, argv, "scrutor",
+            "usage: scrutor [authorized] [--data DIR]\n"
+            "The examiner station. \"authorized\" starts it authorized. --data DIR names the data\n"
+            "folder (default: the working folder). See scrutor(1).\n")) {
+        return 0;
+    }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);
@@ -46,6 +55,12 @@ int main(int argc, char** argv) {
     // preview_printer starts as the computer's default printer.
     const scrutor::SystemPrinters printers;
     scrutor::PrinterState printer_state = scrutor::initial_printer_state(printers);
+    auto forms = std::make_shared<scrutor::ui::TavixBrowserEnvironment>();
+    forms->db = db.get();
+    forms->data_dir = start.data_dir;
+    forms->settings = start.settings;
+    forms->printers = &printers;
+    forms->printer_state = &printer_state;
     scrutor::ui::AdBrowserServices ad_book;
     ad_book.db = db.get();
     ad_book.data_dir = start.data_dir;
@@ -57,26 +72,16 @@ int main(int argc, char** argv) {
     outputs.printers = &printers;
     outputs.printer_state = &printer_state;
     ad_book.output = scrutor::ui::ad_outputs(outputs);
-    scrutor::ui::TavixBrowserEnvironment forms;
-    forms.db = db.get();
-    forms.data_dir = start.data_dir;
-    forms.settings = start.settings;
-    forms.printers = &printers;
-    forms.printer_state = &printer_state;
-    using Browser = scrutor::ui::FrmScrutorMain::Browser;
-    scrutor::ui::FrmScrutorMain main_window(
-        logic, [&forms, ad_book_browser = scrutor::ui::examiner_browsers(ad_book)](
-                   Browser which, QWidget* parent) {
-            if (which == Browser::tavix_forms) {
-                scrutor::ui::open_atf_tavix_browser(forms, parent);
-            } else {
-                ad_book_browser(which, parent);
-            }
-        });
+    scrutor::ui::FrmScrutorMain main_window(logic, scrutor::ui::examiner_browsers(ad_book, forms));
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });
     runtime_ui::load_form_preferences(&main_window);
+    // The store's authorization or shut-down is seen at once, not at the next poll.
+    coordination::WakeUp wake_up(*db);
+    if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {
+        wake_up.drive(main_window.timer(), [&main_window] { main_window.tick(); });
+    }
     main_window.exec();
     main_window.timer()->stop();
     runtime_ui::save_form_preferences(&main_window);

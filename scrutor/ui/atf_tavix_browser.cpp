@@ -9,6 +9,7 @@
 #include "scrutor/ui/frm_select_printer.h"
 #include "scrutor/ui/tavix_browser_models.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -334,6 +335,8 @@ QWidget* AtfTavixBrowser::build_lists() {
 }
 
 void AtfTavixBrowser::refill(const std::function<void()>& step) {
+    // "All History" of a large store reads for a second or two.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     setUpdatesEnabled(false);
     events_->begin_change();
     versions_->begin_change();
@@ -351,6 +354,7 @@ void AtfTavixBrowser::refill(const std::function<void()>& step) {
     }
     show_details();
     setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
 }
 
 void AtfTavixBrowser::details_changed() {

@@ -1,10 +1,15 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 
+#include "runtime/shipped_files.h"
+#include "runtime/ui/bitmaps.h"
 #include "runtime/ui/box_screen.h"
+#include "runtime/ui/form_preferences_ui.h"
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -61,10 +66,6 @@ void FrmScrutorMain::placeholder_browser(Browser which, QWidget* parent) {
     d.exec();
 }
 
-void FrmScrutorMain::placeholder(Browser which, QWidget* parent) {
-    placeholder_browser(which, parent);
-}
-
 FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidget* parent)
     : QDialog(parent), logic_(logic), opener_(opener ? std::move(opener) : placeholder_browser) {
     setObjectName(QStringLiteral("frm_scrutor_main"));
@@ -85,7 +86,18 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
     exit->setObjectName(QStringLiteral("cmd_exit"));
     exit->setFocusPolicy(Qt::ClickFocus); // not reached with the Tab key
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(exit, 0, Qt::AlignRight);
+    // The About text: which version the inspector is looking at.
+    auto* about = new QLabel(runtime::version_line("Scrutor"), this);
+    about->setObjectName(QStringLiteral("lbl_about"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(about);
+    bottom->addStretch();
+    bottom->addWidget(exit);
+    layout->addLayout(bottom);
+
+    // Room for the menu's two descriptions; the first stored preferences carry it.
+    setProperty(runtime_ui::designed_size_property, designed_size);
+    resize(designed_size);
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timer_state"));
@@ -97,10 +109,17 @@ QWidget* FrmScrutorMain::build_authorize_page() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("page_authorize"));
     auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto* picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("img_product"));
+    picture->setPixmap(QPixmap(runtime_ui::bitmap_path(QStringLiteral("tavix/ovt_tavix.jpg"))));
+    picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture);
     auto* label = new QLabel(QStringLiteral("Scrutor App - Waiting For Authorization"), page);
     label->setObjectName(QStringLiteral("lbl_waiting"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
+    layout->addStretch(1);
     return page;
 }
 
@@ -110,7 +129,9 @@ QWidget* FrmScrutorMain::build_menu_page() {
     auto* grid = new QGridLayout(page);
     int row = 0;
     for (const MenuEntry& e : menu_entries()) {
-        auto* button = new QPushButton(QString::fromLatin1(e.caption), page);
+        // "&" would mark an access key: the caption shows it as written.
+        auto* button = new QPushButton(
+            QString::fromLatin1(e.caption).replace(u'&', QStringLiteral("&&")), page);
         button->setObjectName(QString::fromLatin1(e.name));
         const Browser which = row == 0 ? Browser::ad_book : Browser::tavix_forms;
         connect(button, &QPushButton::clicked, this, [this, which] { open_browser(which); });
@@ -121,7 +142,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
         auto* description = new QLabel(text.join(u'\n'), page);
         description->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_description"));
         grid->addWidget(button, row, 0, Qt::AlignTop);
-        grid->addWidget(description, row, 1);
+        grid->addWidget(description, row, 1, Qt::AlignTop);
         ++row;
     }
     return page;

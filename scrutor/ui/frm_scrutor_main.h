@@ -5,6 +5,7 @@
 #include "scrutor/examiner_logic.h"
 
 #include <QDialog>
+#include <QSize>
 #include <functional>
 
 class QPushButton;
@@ -20,9 +21,9 @@ public:
     // Opens a browser modally over `parent` and returns when it is closed.
     using BrowserOpener = std::function<void(Browser, QWidget* parent)>;
 
+    static constexpr QSize designed_size{800, 600};
+
     FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener = {}, QWidget* parent = nullptr);
-    // The window shown for a browser that is not built yet.
-    static void placeholder(Browser which, QWidget* parent);
 
     // Until a browser is built: a modal window that says so.
     static void placeholder_browser(Browser which, QWidget* parent);

@@ -1,5 +1,6 @@
 #include "tavix/ui/frm_tavix_main.h"
 
+#include "runtime/ui/form_preferences_ui.h"
 #include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_placeholder.h"
 
@@ -25,6 +26,7 @@ FrmTavixMain::FrmTavixMain(StationLogic& logic, Options options, QWidget* parent
                    Qt::WindowMaximizeButtonHint);
     build();
     setMinimumSize(designed_size);
+    setProperty(runtime_ui::designed_size_property, designed_size);
 
     StationLogic::Hooks& h = logic_.hooks();
     h.show_page = [this](const QString& name) { show_page(name); };

@@ -2,6 +2,7 @@
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
 #include "ffl/settings_files.h"
+#include "runtime/shipped_files.h"
 #include "store/open.h"
 #include "tests/ffl/console.h"
 
@@ -333,18 +334,22 @@ TEST(FflPostgresArgument, ParsesServerDatabaseUserAndSchema) {
     }
 }
 
-TEST(FflDataDir, PrefersTheCopyBesideTheProgram) {
+TEST(FflDataDir, FindsTheCopyInstalledBesideTheProgramOnly) {
     QTemporaryDir install;
     const QString bin = install.filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
-    // Without a copy beside the program, the source tree's is used.
-    EXPECT_EQ(ffl::data_dir(bin), QDir::cleanPath(QStringLiteral(SOURCE_ROOT "/data")));
-    QDir().mkpath(install.filePath(QStringLiteral("data")));
-    QFile marker(
-        install.filePath(QStringLiteral("data/") + QString::fromLatin1(ffl::lookup_marker_file)));
+    // No fallback to the tree the program was built from: an installed program without its
+    // data says so.
+    EXPECT_EQ(ffl::data_dir(bin), QString());
+    const QString data = QDir(runtime::shipped_dir(bin)).filePath(QStringLiteral("data"));
+    EXPECT_TRUE(data.startsWith(install.path() + QStringLiteral("/share/")));
+    QDir().mkpath(data);
+    QFile marker(QDir(data).filePath(QString::fromLatin1(ffl::lookup_marker_file)));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
-    EXPECT_EQ(ffl::data_dir(bin), QDir::cleanPath(install.filePath(QStringLiteral("data"))));
+    EXPECT_EQ(ffl::data_dir(bin), data);
+    // The build tree is laid out the same way.
+    EXPECT_FALSE(ffl::data_dir().isEmpty());
 }
 
 } // namespace

@@ -60,6 +60,8 @@ TEST(FflPostalFile, ABadLineFailsTheFileWithItsLineNumber) {
         {"10001\tNew York\n", false, "line 1: expected 4 tab-separated fields, found 2"},
         {"zipcode\tcity\tstate\n123456\tOttawa\tON\n", true, "line 2: 123456 is not a Canadian"},
         {"K1A0A6\tOttawa\tON\tCarleton\n", true, "expected 3 tab-separated fields"},
+        {"10001\tNew York\tNY\tNew York\n60601\tChi\x1b[2Jcago\tIL\tCook\n", false,
+         "line 2: field 2 cannot hold the control character \\x1b"},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {
@@ -203,10 +205,12 @@ TEST(FflOpenFolderPlain, RefusesWhatIsNoDataFolder) {
 TEST(FflCommands, EveryCommandHasHelpAndUnknownOnesAreRefused) {
     const Result usage = run({QStringLiteral("--help")});
     ASSERT_EQ(usage.rc, 0);
-    const QStringList lines = usage.out.split(u'\n', Qt::SkipEmptyParts).mid(1);
+    const QStringList lines = usage.out.section(QStringLiteral("Commands:\n"), 1)
+                                  .section(QStringLiteral("\n\n"), 0, 0)
+                                  .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) {
-        const QString name = line.trimmed().section(u' ', 1, 1);
+        const QString name = line.trimmed().section(u' ', 0, 0);
         const Result help = run({name, QStringLiteral("--help")});
         EXPECT_EQ(help.rc, 0) << name.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: ffl ") + name))

@@ -95,6 +95,9 @@ TEST_P(FflRefusals, NumbersOutsideWhatTheFieldHolds) {
         {{s("seed"), s("--firearms"), s("1000000000000")}, "--firearms must be a whole number"},
         {{s("seed"), s("--firearms"), s("0")}, "--firearms"},
         {{s("seed"), s("--firearms"), s("12x")}, "--firearms"},
+        {{s("seed"), s("--firearms"), s("10"), s("--firearms"), s("1000000000000")},
+         "--firearms is given twice"},
+        {{s("seed"), s("--firearms"), s(" ")}, "--firearms must be a whole number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -8,10 +8,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -311,6 +314,24 @@ TEST(ReportPreview, CountsAheadThenSavesAndPrintsTheSamePages) {
     EXPECT_TRUE(saved.contains(QStringLiteral("related 1 of row 120")));
     EXPECT_EQ(saved.count(u'\f'), printed.count(u'\f'));
     EXPECT_TRUE(printed.contains(QStringLiteral("Total line 1")));
+}
+
+TEST(ReportPreview, CancelStopsASaveAndLeavesNoFile) {
+    QTemporaryDir dir;
+    Rows rows(50000);
+    reports::Report r(layout(), rows);
+    Services services;
+    services.save_file = dir.filePath(QStringLiteral("stopped.pdf"));
+    reports_ui::ReportPreview preview(r, QStringLiteral("Report"), QString(), &services);
+    preview.show();
+    auto* cancel = preview.findChild<QPushButton*>(QStringLiteral("cmd_cancel"));
+    ASSERT_NE(cancel, nullptr);
+    // Pressed while the pages are written.
+    QTimer::singleShot(0, cancel, [cancel] { cancel->click(); });
+    preview.save_as_pdf();
+    EXPECT_FALSE(QFileInfo::exists(services.save_file));
+    EXPECT_TRUE(preview.isVisible()) << "Cancel stopped the save, not the preview";
+    EXPECT_LT(rows.fetched, 50000);
 }
 
 } // namespace

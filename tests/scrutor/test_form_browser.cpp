@@ -3,6 +3,7 @@
 // highlighted event, the buttons and the PDF paths; the audit report.
 #include "ffl/forms.h"
 #include "reports/report.h"
+#include "scrutor/ad_record.h"
 #include "scrutor/audit_report.h"
 #include "scrutor/form_events.h"
 #include "scrutor/tavix_browser.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace scrutor;
 using testing_support::DataFolder;
@@ -436,9 +438,60 @@ TEST_P(FormBrowser, ConsoleWritesTheAuditReportAsPdf) {
               text.indexOf(QStringLiteral("SMITH, JOHN")));
     const auto bad = ffl_testing::run({"forms", "report", "--data", folder.path()});
     EXPECT_NE(bad.rc, 0);
+    // A queue the print system does not know gets nothing, and the console says why.
+    const auto gone = ffl_testing::run(
+        {"forms", "report", "--data", folder.path(), "--printer", "NO_SUCH_QUEUE_4473"});
+    EXPECT_NE(gone.rc, 0);
+    EXPECT_TRUE(gone.err.contains(QStringLiteral("NO_SUCH_QUEUE_4473 is not installed")))
+        << gone.err.toStdString();
 }
 
+
+} // namespace
+
+namespace {
+
+TEST_P(FormBrowser, SeededFormsCoverEveryStatusTypeAndSavingOverYears) {
+    const auto r = ffl_testing::run({"seed", "--forms", "3000", "--data", folder.path()});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    SearchState s = SearchState::start();
+    s.msearch_age = AgeOption::all_history;
+    s.tick_all();
+    FormEventList list;
+    ASSERT_TRUE(fill_event_list(folder.db(), s, today, list));
+    std::set<int> statuses;
+    std::set<char> types;
+    std::set<int> years;
+    int printed = 0, paperless = 0, neither = 0;
+    for (const FormEvent& e : list.rows) {
+        statuses.insert(e.estatus);
+        types.insert(e.type);
+        years.insert(day_date(e.date).year());
+        printed += e.flag(FormEvent::printed) ? 1 : 0;
+        paperless += e.flag(FormEvent::paperless) ? 1 : 0;
+        neither += !e.flag(FormEvent::printed) && !e.flag(FormEvent::paperless) ? 1 : 0;
+    }
+    for (int code = 0; code < form_status_count; ++code) {
+        EXPECT_TRUE(statuses.count(code)) << code;
+    }
+    EXPECT_EQ(types, (std::set<char>{'D', 'L', 'M', 'S'}));
+    EXPECT_GE(years.size(), 6u);
+    EXPECT_GT(printed, 0);
+    EXPECT_GT(paperless, 0);
+    EXPECT_GT(neither, 0);
+    EXPECT_GT(folder.db().count(store::table(u"tavix_forms"), QStringLiteral("type = ?"),
+                                {QStringLiteral("T")}),
+              0);
+    const auto bad = ffl_testing::run({"seed", "--forms", "0", "--data", folder.path()});
+    EXPECT_NE(bad.rc, 0);
+    const auto both =
+        ffl_testing::run({"seed", "--forms", "5", "--firearms", "5", "--data", folder.path()});
+    EXPECT_NE(both.rc, 0);
+}
+
+} // namespace
+
+namespace {
 INSTANTIATE_TEST_SUITE_P(Engines, FormBrowser, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
-
 } // namespace

@@ -10,6 +10,7 @@
 #include "scrutor/examiner_logic.h"
 #include "scrutor/form_files.h"
 #include "scrutor/ui/atf_tavix_browser.h"
+#include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/support/data_folder.h"
 
@@ -74,27 +75,26 @@ TEST(TavixBrowserScreen, FromTheMenuOnTheDemoStore) {
     FirstRow picker;
     PrinterState printer_state = initial_printer_state(printers);
     QStringList opened;
-    ui::TavixBrowserEnvironment env;
-    env.db = &folder.db();
-    env.data_dir = folder.path();
-    env.settings.company.c_company = QStringLiteral("DEMO PAWN & GUN");
-    env.today = [today] { return today; };
-    env.printers = &printers;
-    env.picker = &picker;
-    env.printer_state = &printer_state;
-    env.opener = [&opened](const QUrl& url) {
+    auto env = std::make_shared<ui::TavixBrowserEnvironment>();
+    env->db = &folder.db();
+    env->data_dir = folder.path();
+    env->settings.company.c_company = QStringLiteral("DEMO PAWN & GUN");
+    env->today = [today] { return today; };
+    env->printers = &printers;
+    env->picker = &picker;
+    env->printer_state = &printer_state;
+    env->opener = [&opened](const QUrl& url) {
         opened << url.toLocalFile();
         return true;
     };
+    ui::AdBrowserServices ad_book;
+    ad_book.db = &folder.db();
+    ad_book.data_dir = folder.path();
 
     ExaminerLogic examiner(folder.db(), QStringLiteral("ATF-TEST"), true);
     ASSERT_TRUE(examiner.start());
-    using Browser = ui::FrmScrutorMain::Browser;
-    ui::FrmScrutorMain menu(examiner, [&env](Browser which, QWidget* parent) {
-        if (which == Browser::tavix_forms) {
-            ui::open_atf_tavix_browser(env, parent);
-        }
-    });
+    // The menu wired as the program wires it.
+    ui::FrmScrutorMain menu(examiner, ui::examiner_browsers(ad_book, env));
     menu.show();
     menu.tick();
     ASSERT_TRUE(menu.pageframe()->isTabEnabled(1));

@@ -60,6 +60,31 @@ TEST_F(SafeFile, MoveRefusesATakenNameUnlessToldToReplace) {
     EXPECT_EQ(content_of(file("2023/b.pdf")), QByteArray("a"));
 }
 
+TEST_F(SafeFile, AStreamReplacesTheFileOnlyWhenCommitted) {
+    const QString path = file("tavix-1.pdf");
+    QString error;
+    ASSERT_TRUE(store::write_file_safely(path, "old", &error));
+    {
+        store::SafeFile abandoned(path);
+        ASSERT_TRUE(abandoned.open(QIODevice::WriteOnly));
+        EXPECT_EQ(abandoned.write("half of a new"), 13);
+        EXPECT_EQ(entries(tmp.path()).size(), 2); // the old file and the one being written
+    }
+    EXPECT_EQ(content_of(path), QByteArray("old"));
+    EXPECT_EQ(entries(tmp.path()), QStringList{QStringLiteral("tavix-1.pdf")});
+
+    store::SafeFile stream(path);
+    EXPECT_FALSE(stream.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(stream.open(QIODevice::WriteOnly));
+    for (int page = 1; page <= 3; ++page) {
+        EXPECT_EQ(stream.write("page " + QByteArray::number(page) + "\n"), 7);
+    }
+    EXPECT_EQ(content_of(path), QByteArray("old"));
+    ASSERT_TRUE(stream.commit()) << stream.errorString().toStdString();
+    EXPECT_EQ(content_of(path), QByteArray("page 1\npage 2\npage 3\n"));
+    EXPECT_EQ(entries(tmp.path()), QStringList{QStringLiteral("tavix-1.pdf")});
+}
+
 TEST_F(SafeFile, AFullDiskKeepsTheOldFileWholeAndLeavesNothingBehind) {
     const QString disk = tmp.path();
     QString why;
@@ -77,6 +102,19 @@ TEST_F(SafeFile, AFullDiskKeepsTheOldFileWholeAndLeavesNothingBehind) {
             EXPECT_EQ(content_of(path), old);
             EXPECT_EQ(entries(disk),
                       (QStringList{QStringLiteral("default.mem"), QStringLiteral("fill")}));
+
+            // A stream that runs out of room fails at the write and at the commit.
+            store::SafeFile stream(path);
+            ASSERT_TRUE(stream.open(QIODevice::WriteOnly));
+            bool refused = false;
+            for (int i = 0; i < 100 && !refused; ++i) {
+                refused = stream.write(QByteArray(4096, 's')) < 0;
+            }
+            EXPECT_TRUE(refused);
+            EXPECT_FALSE(stream.commit());
+            EXPECT_TRUE(stream.errorString().contains(QString::fromLocal8Bit(strerror(ENOSPC))))
+                << stream.errorString().toStdString();
+            EXPECT_EQ(content_of(path), old);
 
             // Copying across disks needs room on the target too; the source stays where it was.
             QTemporaryDir elsewhere;

@@ -161,6 +161,14 @@ TEST_P(Backup, TakenWhileFourWritersWorkRestoresEveryCommittedRow) {
     ASSERT_TRUE(counter);
     EXPECT_GT(counter->integer(u"next4473"), highest);
 
+    if (GetParam() == store::Engine::postgresql) {
+        // The stations' wake-up comes back with the tables.
+        auto q = db->exec(s("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = "
+                            "t.tgrelid WHERE t.tgname = 'tavix_wake' AND c.relnamespace = "
+                            "current_schema()::regnamespace"));
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(q->value(0).toInt(), 2);
+    }
     // The files came back byte for byte.
     for (const char* f : {"default.mem", "theme.mem", "photos/tavix/signatures/57-ec.jpg",
                           "tavix/2026/tavix-57.pdf"}) {
