@@ -57,7 +57,7 @@ bool evaluated(const QString& v) {
     }
     const QChar c = v.at(0);
     return c == u'=' || c == u'+' || c == u'@' || c == u'\t' || c == u'\r' || c == u'\n' ||
-           (c == u'-' && !(v.size() > 1 && v.at(1).isDigit()));
+           (c == u'-' && !(v.size() > 1 && v.at(1) >= u'0' && v.at(1) <= u'9'));
 }
 
 } // namespace
