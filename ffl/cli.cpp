@@ -70,10 +70,11 @@ const Command commands[] = {
      "Drives a transaction event at a customer station. The station follows at once.\n"
      "  start --station NAME --type D|S|L|P|M|T [--status FFL1|CUST] [--ffl-station NAME]\n"
      "        [--gun \"MAKER|MODEL|SERIAL|TYPE|CALIBER|ITEM\"]... [--qty TEXT] [--redeemed LINES]\n"
-     "        [--private-party]   creates the event and prints its number\n"
+     "        [--private-party] [--wait]   creates the event and prints its number\n"
      "  status EVENT FFL1|CUST   moves a sale event on to FFL1 or CUST\n"
      "  show EVENT [--json]      the control record, the form record and the firearm lines\n"
-     "  end --station NAME       returns the station to READY with no event\n"
+     "  end --station NAME       returns the station to READY with no event; prints and clears\n"
+     "                           the signature flags the event set\n"
      "Values:\n"
      "  --station NAME      the customer station (its computer name; see ffl stations)\n"
      "  --type              D firearm redemption, S sale, L layaway, P layaway payoff,\n"
@@ -84,21 +85,25 @@ const Command commands[] = {
      "  --gun               one firearm line; repeat for several\n"
      "  --qty TEXT          question 6, the number of firearms in words (default: counted)\n"
      "  --redeemed LINES    question 7: the pawn redemption's line numbers\n"
-     "  --private-party     question 8: a private-party transfer\n"},
+     "  --private-party     question 8: a private-party transfer\n"
+     "  --wait              wait (up to a minute) for a busy station; without it the event is\n"
+     "                      refused unless the station stays READY for more than one poll\n"},
     {"recertify", &cmd_recertify,
-     "ffl recertify --station NAME --form N [--data DIR]\nStarts a recertification event "
+     "ffl recertify --station NAME --form N [--wait] [--data DIR]\nStarts a recertification event "
      "(NICSCUST) for form N. It prints the event number.\n"
      "  --station NAME  the customer station\n"
-     "  --form N        the certified form's number\n"},
+     "  --form N        the certified form's number\n"
+     "  --wait          wait for a busy station, as for ffl event start\n"},
     {"edit", &cmd_edit,
-     "ffl edit --station NAME --form N --allow ITEM[,ITEM...] [--data DIR]\n"
+     "ffl edit --station NAME --form N --allow ITEM[,ITEM...] [--wait] [--data DIR]\n"
      "Starts an edit event (EDITCUST) for form N. It prints the event number.\n"
      "  --station NAME  the customer station\n"
      "  --form N        the certified form's number\n"
      "  --allow ITEMS   the items the buyer may change, separated by commas: 9, 10, 10a, 10b,\n"
      "                  11 to 17, 18a, 18b, 19, 20, 21a, 21b (21.b to 21.n), brw (helped by\n"
      "                  someone), bct and bsg (Section B certification and signature), dct and\n"
-     "                  dsg (Section D)\n"},
+     "                  dsg (Section D)\n"
+     "  --wait          wait for a busy station, as for ffl event start\n"},
     {"authorize", &cmd_authorize,
      "ffl authorize NAME [--data DIR]\nAuthorizes an examiner station. Its name begins ATF-.\n"},
     {"seed", &cmd_seed,

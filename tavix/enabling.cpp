@@ -78,6 +78,9 @@ private:
     }
 
     void navigation() {
+        // Cancelling (or finishing the edits) belongs to the buyer's own states only: the button
+        // goes in the same step that leaves them, certification included.
+        out_.controls[QStringLiteral("cmd_exit")] = {data_entry(), data_entry()};
         nav("page_start", "cmd_next", false);
         nav("page_a", "cmd_back", false);
         nav("page_a", "cmd_next", data_entry());
@@ -112,8 +115,8 @@ private:
 
         enable({"chk_11_usa", "chk_11_fore"}, under("11"));
         enable({"lbl_11_ctry", "cmb_11_ctry"}, under("11") && fore);
-        enable({"lbl_11_stat", "lbl_11_city", "cmb_11_stat", "txt_11_city", "grd_11_lcity"},
-               under("11") && usa);
+        enable({"lbl_11_stat", "lbl_11_city", "cmb_11_stat", "txt_11_city"}, under("11") && usa);
+        enable("grd_11_lcity", under("11") && usa && !s_.city_list_held);
         enable({"txt_12_feet", "txt_12_inch"}, under("12"));
         enable("txt_13_wght", under("13"));
         enable({"chk_14_male", "chk_14_fema", "chk_14_nonb"}, under("14"));
@@ -150,11 +153,6 @@ private:
     void page_cert() {
         const bool pad = in_.pad_installed;
         enable({"chk_b_rw_y", "chk_b_rw_n"}, under("brw"));
-        // The error line shows what the latest validation left; the check below renews it.
-        out_.controls[QStringLiteral("lbl_cert_error")] = {true, !s_.cert_error.isEmpty()};
-        out_.cert_error_text = s_.cert_error;
-        const bool go_to = !s_.cert_object.isEmpty();
-        out_.controls[QStringLiteral("cmd_goto_error")] = {go_to, go_to};
 
         bool cert = false;
         if (st_ == u"CUST") {
@@ -163,6 +161,12 @@ private:
             cert = ok_to_certify(s_, in_.today) && flag("bct");
         }
         enable("chk_b_cert", cert);
+        // The error line shows what the latest validation left, renewed just above where the
+        // state validates: one pass decides line and box alike, and a second pass agrees.
+        out_.controls[QStringLiteral("lbl_cert_error")] = {true, !s_.cert_error.isEmpty()};
+        out_.cert_error_text = s_.cert_error;
+        const bool go_to = !s_.cert_object.isEmpty();
+        out_.controls[QStringLiteral("cmd_goto_error")] = {go_to, go_to};
 
         const bool customer = (st_ == u"FFL2" || (st_ == u"EDITCUST" && flag("bsg"))) && pad;
         out_.controls[QStringLiteral("cmd_cust_signature")] = {customer, customer};

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace tavix {
 namespace {
@@ -111,6 +112,7 @@ void StationLogic::read_records() {
     control_found_ = false;
     form_record_.reset();
     form_read_ = false;
+    state_.form_number = 0;
     if (state_.event == 0) {
         return;
     }
@@ -120,6 +122,8 @@ void StationLogic::read_records() {
     } else {
         state_.control = store::Record(store::table(u"tavix_control"));
     }
+    const auto& form = current_form();
+    state_.form_number = form ? form->integer(u"tavix_num") : 0;
 }
 
 const std::optional<store::Record>& StationLogic::current_form() {
@@ -136,6 +140,7 @@ void StationLogic::poll_tick() {
         return;
     }
     read_records();
+    state_.city_list_held = false;
     const QString time = status_time(clock_());
     status_line_ = row_found_ ? state_.machine + u' ' + time + QStringLiteral(" - ") +
                                     state_.station_status.trimmed()
@@ -212,6 +217,9 @@ void StationLogic::refresh_page() {
         if (state_.form_previous != status_ready) {
             init_memvars();
             state_.pcs_proof_warning = false;
+            // The last buyer's missing answer is no concern of the next event.
+            state_.cert_error.clear();
+            state_.cert_object.clear();
         }
         state_.form_previous = status_ready;
         ctrl_s_bound_ = true;
@@ -234,7 +242,6 @@ void StationLogic::refresh_page() {
     if (hooks_.refresh_pages) {
         hooks_.refresh_pages(pages);
     }
-    exit_visible_ = in_data_entry();
     timer(true);
 }
 
@@ -274,7 +281,7 @@ void StationLogic::run_transition() {
         if (!caption.isEmpty()) {
             exit_caption_ = caption;
         }
-        state_.mdemo_pc = state_.control.text(u"fflmach").toLower().remove(u' ');
+        state_.mdemo_pc = ffl_station_name(state_.control.text(u"fflmach"));
         if (from == status_ready) {
             load_guns_by_event(state_.event);
         }
@@ -304,13 +311,19 @@ void StationLogic::run_transition() {
 void StationLogic::cancel_clicked() {
     timer(false);
     const QString s = state_.form_state;
+    if (!in_data_entry()) {
+        // A certified or recertified form is the store's record: nothing on this station
+        // cancels it, whatever the screen still shows.
+        timer(true);
+        return;
+    }
     bool act = true;
     QString reply = control_cancel;
     if (s == control_nicscust) {
         act = dialogs_->question(question_cancel_recertify);
     } else if (s == control_editcust) {
         reply = control_editffl;
-    } else {
+    } else if (s == control_cust) {
         act = dialogs_->question(question_cancel_transaction);
     }
     if (act) {
@@ -343,10 +356,10 @@ void StationLogic::shutdown() {
     a_cities_.clear();
     registry_.unregister(state_.machine);
 
-    // The same names the witness captures used; the file-name helpers keep them in the folder.
-    const QString base = tavix_filename(state_, true);
-    for (const QString& kind : {kind_e1, kind_e2}) {
-        delete_signature_image(data_dir_, base, kind);
+    // The temporary witness images of an unfinished form: only those this station took, by
+    // the names their captures used (another station of the same FFL station shares the name).
+    for (const auto& [name, kind] : std::exchange(state_.temp_images, {})) {
+        delete_signature_image(data_dir_, name, kind);
     }
 }
 

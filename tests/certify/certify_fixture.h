@@ -106,9 +106,9 @@ protected:
     void SetUp() override {
         runtime_ui::test_seam::reset(); // a box nobody answers closes and is reported
         StationFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
+    }
+
+    void station_opened() override {
         screen->form_logic().set_clock([this] { return today; });
         // The station's own signature screen; the signer acts once it is open.
         auto& sc = screen->screens();
@@ -300,6 +300,26 @@ protected:
         }
         certify();
         return form_record().integer(u"tavix_num");
+    }
+    // A sale certified with the pad, its buyer's signature taken: the form's number as text.
+    QString signed_sale() {
+        pad = true;
+        const qint64 number = certified_sale();
+        EXPECT_GT(number, 0);
+        const QString n = QString::number(number);
+        EXPECT_TRUE(QFile::exists(image(n + s("-ec"))));
+        return n;
+    }
+    // answered_sale, the helped answer Yes and the first witness signed (under the temporary
+    // name).
+    void first_witness_signed() {
+        pad = true;
+        answered_sale();
+        ASSERT_FALSE(HasFatalFailure());
+        click(s("chk_b_rw_y"));
+        signers.push_back(signs(false));
+        click(s("cmd_witness1_signature"));
+        ASSERT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
     }
     // The store takes the station back to READY after its review.
     void store_ends_the_event() {

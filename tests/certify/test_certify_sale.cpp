@@ -38,15 +38,18 @@ TEST_P(CertifySale, FromTheStoresStartToFFL2WithTheBuyersSignature) {
     const std::vector<QString> shown = answer_what_the_error_line_asks();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(shown.size(), 20u);
+    // The first name is left with Tab, through the middle name: leaving it empty is the
+    // answer "no middle name".
     const std::vector<QString> first = {s("Last name cannot be blank."),
                                         s("First name cannot be blank."),
-                                        s("Middle name cannot be blank."),
                                         s("Address cannot be blank."),
                                         s("Zip code cannot be blank."),
                                         s("Residing in city limits has not been answered."),
                                         s("Place of birth USA or foreign country has not been "
-                                          "selected.")};
+                                          "selected."),
+                                        s("State of birth cannot be blank.")};
     EXPECT_EQ(std::vector<QString>(shown.begin(), shown.begin() + 7), first);
+    EXPECT_EQ(form_record().text(u"e9_mid"), s("NMN"));
     EXPECT_EQ(shown.back(),
               s("Do you intend to sell or dispose to a prohibited person has not been answered."));
     EXPECT_FALSE(go_to_button()->isVisible());
@@ -161,12 +164,8 @@ TEST_P(CertifySale, SigningAgainInFFL2ReplacesTheImageAndACancelledCaptureKeepsI
 
 TEST_P(CertifySale, WitnessImagesGoWhenTheHelpedAnswerBecomesNo) {
     pad = true;
-    answered_sale();
+    first_witness_signed();
     ASSERT_FALSE(HasFatalFailure());
-    click(s("chk_b_rw_y"));
-    signers.push_back(signs(false));
-    click(s("cmd_witness1_signature"));
-    ASSERT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
     click(s("chk_b_rw_n"));
     EXPECT_FALSE(form_record().logical(u"eb_rw_y"));
     EXPECT_FALSE(QFile::exists(image(s("temp-ffl-e1"))));
@@ -176,6 +175,40 @@ TEST_P(CertifySale, WitnessImagesGoWhenTheHelpedAnswerBecomesNo) {
     EXPECT_FALSE(c.logical(u"e2_del")); // there was no second image to delete
     EXPECT_FALSE(shows(s("cmd_witness1_signature")));
     EXPECT_FALSE(shows(s("img_witness1_signature")));
+}
+
+// Temporary witness images carry the FFL station's name, which its other customer stations
+// share: an event that ends without a number removes the ones it took, never another's.
+TEST_P(CertifySale, AnEventEndingWithoutANumberRemovesOnlyItsOwnWitnessImages) {
+    pad = true;
+    const auto other_station_takes = [this](const char* kind) {
+        const QString path = image(s("temp-ffl-") + s(kind));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage picture(20, 10, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(path, "JPG"));
+    };
+    other_station_takes("e2");
+    first_witness_signed();
+    ASSERT_FALSE(HasFatalFailure());
+    answers.push_back(true);
+    click_exit(); // the buyer cancels
+    main->tick();
+    ASSERT_EQ(state.form_state, s("READY"));
+    EXPECT_FALSE(QFile::exists(image(s("temp-ffl-e1"))));
+    EXPECT_TRUE(QFile::exists(image(s("temp-ffl-e2"))));
+    EXPECT_TRUE(control_record().logical(u"e1_del"));
+    EXPECT_FALSE(control_record().logical(u"e2_del"));
+
+    // An event that never reached the buyer, then the station's shut-down: still not another's.
+    other_station_takes("e1");
+    event = start_event(s("FFL1"));
+    main->tick();
+    ffl({s("event"), s("end"), s("--station"), station});
+    main->tick();
+    logic->shutdown();
+    EXPECT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
+    EXPECT_TRUE(QFile::exists(image(s("temp-ffl-e2"))));
 }
 
 TEST_P(CertifySale, AHelpedBuyersWitnessImagesMoveToTheNumberedNames) {
