@@ -28,6 +28,7 @@ public:
         return testing_support::write_signature_file(request, data_dir, "signature");
     }
     bool topaz_installed() override { return true; }
+    void discard_keystrokes() override {}
 };
 
 struct Answer {
