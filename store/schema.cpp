@@ -198,6 +198,14 @@ std::vector<Table> make_tables() {
                  {number("tavix_num", 8), number("pawn", 8), text("origtype", 1), text("ss", 11),
                   date("date"), number("amount", 10, 2)},
                  {{QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
+    // Version 2: the seals of certified forms, written by the customer station.
+    t.push_back({QStringLiteral("tavix_seals"),
+                 {number("seal_id", 10), number("tavix_num", 8), number("tavix_sub", 3),
+                  text("kind", 12), date("date"), text("time", 8), text("machine", 40),
+                  text("answers_sha256", 64), memo("items"), memo("images"),
+                  text("prev_sha256", 64), text("seal_sha256", 64)},
+                 {{QStringLiteral("seal_id"), {QStringLiteral("seal_id")}},
+                  {QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
     return t;
 }
 
@@ -206,6 +214,13 @@ std::vector<Table> make_tables() {
 const std::vector<Table>& all_tables() {
     static const std::vector<Table> tables = make_tables();
     return tables;
+}
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> steps = {
+        {2, {QStringLiteral("tavix_seals")}},
+    };
+    return steps;
 }
 
 } // namespace store

@@ -56,6 +56,15 @@ const Table& table(QStringView name);
 const Table* find_table(QStringView name);
 
 // Current schema version; a change to a table is a numbered migration.
-constexpr int schema_version = 1;
+constexpr int schema_version = 2;
+
+// One numbered step from the version before `version` to `version`: the tables it adds (made
+// from their descriptions above).
+struct Migration {
+    int version;
+    QStringList new_tables;
+};
+// Every step, in order; a folder of version N runs the steps after N.
+const std::vector<Migration>& migrations();
 
 } // namespace store
