@@ -78,6 +78,9 @@ private:
     }
 
     void navigation() {
+        // Cancelling (or finishing the edits) belongs to the buyer's own states only: the button
+        // goes in the same step that leaves them, certification included.
+        out_.controls[QStringLiteral("cmd_exit")] = {data_entry(), data_entry()};
         nav("page_start", "cmd_next", false);
         nav("page_a", "cmd_back", false);
         nav("page_a", "cmd_next", data_entry());
@@ -112,8 +115,8 @@ private:
 
         enable({"chk_11_usa", "chk_11_fore"}, under("11"));
         enable({"lbl_11_ctry", "cmb_11_ctry"}, under("11") && fore);
-        enable({"lbl_11_stat", "lbl_11_city", "cmb_11_stat", "txt_11_city", "grd_11_lcity"},
-               under("11") && usa);
+        enable({"lbl_11_stat", "lbl_11_city", "cmb_11_stat", "txt_11_city"}, under("11") && usa);
+        enable("grd_11_lcity", under("11") && usa && !s_.city_list_held);
         enable({"txt_12_feet", "txt_12_inch"}, under("12"));
         enable("txt_13_wght", under("13"));
         enable({"chk_14_male", "chk_14_fema", "chk_14_nonb"}, under("14"));

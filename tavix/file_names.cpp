@@ -18,12 +18,18 @@ QString file_name_part(const QString& text) {
     return out;
 }
 
+QString ffl_station_name(const QString& fflmach) {
+    return fflmach.toLower().remove(u' ');
+}
+
 QString tavix_filename(const StationState& state, bool force_temp) {
-    const QString station = file_name_part(state.mdemo_pc);
+    const QString fflmach = state.control.text(u"fflmach");
+    const QString station =
+        file_name_part(fflmach.trimmed().isEmpty() ? state.mdemo_pc : ffl_station_name(fflmach));
     if (state.control.text(u"type").trimmed().toUpper() == u"T") {
         return station;
     }
-    const qint64 number = state.form.integer(u"tavix_num");
+    const qint64 number = state.form_number;
     if (number == 0 || force_temp) {
         return QStringLiteral("temp-") + station;
     }

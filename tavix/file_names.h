@@ -20,8 +20,13 @@ inline const QString kind_e2 = QStringLiteral("e2");
 // store's control record, so it is never trusted as part of a path.
 QString file_name_part(const QString& text);
 
+// The FFL station's machine name as the image names use it: lower case, every blank removed.
+QString ffl_station_name(const QString& fflmach);
+
 // The name part of the current form's images: the FFL station's name for a training form, the
 // temporary "temp-" name before the form has its number (or when `force_temp`), else the number.
+// It reads the control and form records as the poll positioned them, so a station that starts
+// again in the middle of an event names the event's images as before.
 QString tavix_filename(const StationState& state, bool force_temp = false);
 
 // The request that opens the signature screen for an image: kind + "-" + name ("ec-57").

@@ -9,6 +9,7 @@
 #include "tavix/postal_lookup.h"
 
 #include <QVariantMap>
+#include <map>
 
 namespace tavix {
 
@@ -18,6 +19,8 @@ const QString message_pcs_proof = QStringLiteral(
     "showing the base, city and state, effective date and if availabe the order number.");
 const QString message_dob_invalid =
     QStringLiteral("The date of birth is invalid, please check the date entered.");
+const QString message_recert_date_invalid =
+    QStringLiteral("The recertification date is invalid, please check the date entered.");
 const QString question_witness_warning =
     QStringLiteral("Someone has helped fill out this form which requires two witness signatures. "
                    "Without those signatures the firearm(s) cannot be disposed to you.") +
@@ -84,6 +87,44 @@ QString field_of_control(const QString& control_name) {
         }
     }
     return {};
+}
+
+bool discards_keys_on_entry(const QString& control_name) {
+    return control_name == u"txt_15_dob" || control_name == u"txt_d_date";
+}
+
+TypedDate typed_date(const QString& text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            digits += c;
+        }
+    }
+    if (digits.isEmpty()) {
+        return {};
+    }
+    const QStringList parts = text.split(u'/');
+    if (parts.size() == 3) {
+        // Every position filled: a box's mask leaves out what was not typed, so "02/3/1990"
+        // is a day typed only in part.
+        bool ok_m = false, ok_d = false, ok_y = false;
+        const int m = parts[0].toInt(&ok_m);
+        const int d = parts[1].toInt(&ok_d);
+        const int y = parts[2].toInt(&ok_y);
+        if (ok_m && ok_d && ok_y && parts[0].size() == 2 && parts[1].size() == 2 &&
+            parts[2].size() == 4 && QDate::isValid(y, m, d)) {
+            return {true, QDate(y, m, d)};
+        }
+        return {false, {}};
+    }
+    // Typed without separators: MMDDYYYY.
+    if (digits.size() == 8 && digits == text.trimmed()) {
+        const QDate d = QDate::fromString(digits, QStringLiteral("MMddyyyy"));
+        if (d.isValid()) {
+            return {true, d};
+        }
+    }
+    return {false, {}};
 }
 
 FormLogic::FormLogic(store::Database& db, FormRequests& requests, StationState& state,
@@ -157,6 +198,13 @@ void FormLogic::save_field(const QString& control_name) {
         timer(true);
         return;
     }
+    if (!allowed(control_name)) {
+        // A control the rules keep shut never changes the form (a certified answer above all).
+        restore_field(field);
+        refresh();
+        timer(true);
+        return;
+    }
     const QString name = field.mid(1);
     if (f->type == store::FieldType::text) {
         const QString value = state_.form.text(field);
@@ -171,6 +219,14 @@ void FormLogic::save_field(const QString& control_name) {
     if (state_.form.logical(u"ed_cert") && state_.form_state == u"NICSCUST") {
         recertify();
     }
+    refresh();
+    timer(true);
+}
+
+void FormLogic::date_refused(const QString& control_name) {
+    timer(false);
+    requests_.message(control_name == u"txt_d_date" ? message_recert_date_invalid
+                                                    : message_dob_invalid);
     refresh();
     timer(true);
 }
@@ -369,6 +425,7 @@ void FormLogic::certify() {
     }
     state_.form.set(u"tavix_num", number);
     write(fields({"tavix_num"}));
+    state_.form_number = number;
 
     if (requests_.topaz_installed()) {
         take_signature(kind_ec);
@@ -413,7 +470,27 @@ void FormLogic::recertify() {
     state_.form_state = coordination::control_nicsffl;
 }
 
+bool FormLogic::allowed(const QString& control) {
+    const ControlFlags flags = decide_controls().at(control);
+    return flags.enabled && flags.visible;
+}
+
+void FormLogic::restore_field(const QString& field) {
+    const auto record = state_.event != 0
+                            ? coordination::read_form(db_, state_.control, state_.event)
+                            : std::optional<store::Record>();
+    state_.form.set(field, record ? record->value(field) : store::Record(forms()).value(field));
+}
+
 Enabling FormLogic::set_controls() {
+    Enabling result = decide_controls();
+    if (hooks_.apply) {
+        hooks_.apply(result);
+    }
+    return result;
+}
+
+Enabling FormLogic::decide_controls() {
     EnablingInputs inputs;
     inputs.pad_installed = requests_.topaz_installed();
     inputs.today = today();
@@ -424,11 +501,7 @@ Enabling FormLogic::set_controls() {
         }
         return signature_image_path(data_dir_, name, kind);
     };
-    Enabling result = tavix::set_controls(state_, inputs);
-    if (hooks_.apply) {
-        hooks_.apply(result);
-    }
-    return result;
+    return tavix::set_controls(state_, inputs);
 }
 
 bool FormLogic::ok_to_certify() {
@@ -449,14 +522,21 @@ bool FormLogic::change_cert_box(bool checked) {
         const QString name = image_name();
         const bool both = signature_image_exists(data_dir_, name, kind_e1) &&
                           signature_image_exists(data_dir_, name, kind_e2);
-        go_on = both || !requests_.question(question_witness_warning);
+        if (!both) {
+            requests_.discard_keystrokes();
+            go_on = !requests_.question(question_witness_warning);
+        }
     }
-    go_on = go_on && requests_.question(checked ? question_certify : question_uncertify);
+    if (go_on) {
+        requests_.discard_keystrokes();
+        go_on = requests_.question(checked ? question_certify : question_uncertify);
+    }
     return settle_box(QStringLiteral("chk_b_cert"), checked, go_on);
 }
 
 bool FormLogic::change_recert_box(bool checked) {
     timer(false);
+    requests_.discard_keystrokes();
     const bool go_on = requests_.question(checked ? question_recertify : question_unrecertify);
     return settle_box(QStringLiteral("chk_d_cert"), checked, go_on);
 }
@@ -473,12 +553,20 @@ bool FormLogic::settle_box(const QString& control, bool checked, bool go_on) {
 }
 
 void FormLogic::fill_in_today() {
+    if (!allowed(QStringLiteral("cmd_d_today"))) {
+        refresh();
+        return;
+    }
     state_.form.set(u"ed_date", today());
     write(fields({"ed_date"}));
     refresh();
 }
 
 void FormLogic::clear_recert_date() {
+    if (!allowed(QStringLiteral("cmd_d_clear"))) {
+        refresh();
+        return;
+    }
     state_.form.set(u"ed_date", QDate());
     write(fields({"ed_date"}));
     refresh();
@@ -486,7 +574,13 @@ void FormLogic::clear_recert_date() {
 
 void FormLogic::signature_button(const QString& kind) {
     timer(false);
-    if (requests_.topaz_installed()) {
+    static const std::map<QString, QString> buttons = {
+        {kind_ec, QStringLiteral("cmd_cust_signature")},
+        {kind_er, QStringLiteral("cmd_recertify_signature")},
+        {kind_e1, QStringLiteral("cmd_witness1_signature")},
+        {kind_e2, QStringLiteral("cmd_witness2_signature")}};
+    const auto button = buttons.find(kind);
+    if (button != buttons.end() && allowed(button->second)) {
         take_signature(kind);
     }
     refresh();

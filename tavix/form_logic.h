@@ -24,8 +24,23 @@ extern const QString question_uncertify;
 extern const QString question_recertify;
 extern const QString question_unrecertify;
 
+extern const QString message_recert_date_invalid;
+
 // The working-copy field a data-entry control edits: "txt_9_last" -> "e9_last".
 QString field_of_control(const QString& control_name);
+
+// A date as typed in a date box (month/day/year, with blanks or the mask's place holders where
+// nothing was typed). No digit at all is an empty date; anything else that is not a date of the
+// calendar (02/30/1990, or only part of a date) is not valid and is never saved.
+// The boxes that drop the keys pressed before they are entered (the dates: a key pressed on
+// the way must not become a digit of a date).
+bool discards_keys_on_entry(const QString& control_name);
+
+struct TypedDate {
+    bool valid = true;
+    QDate date; // null for an empty date
+};
+TypedDate typed_date(const QString& text);
 
 class FormLogic {
 public:
@@ -52,9 +67,14 @@ public:
 
     // Saves the answer a control has just stored in the working copy.
     void save_field(const QString& control_name);
+    // A date box was left with a text that is no date: the buyer is told, the box shows the
+    // date saved before.
+    void date_refused(const QString& control_name);
 
     // The enabling rules for the current state; also handed to hooks().apply.
     Enabling set_controls();
+    // The same rules, decided without applying them.
+    Enabling decide_controls();
     bool ok_to_certify();
     bool pad_installed() { return requests_.topaz_installed(); }
 
@@ -90,6 +110,10 @@ private:
     void certify();
     void recertify();
     void refresh();
+    // Whether the rules let the buyer use the control now; nothing else opens an answer.
+    bool allowed(const QString& control);
+    // Puts the working copy's field back to what the form record holds.
+    void restore_field(const QString& field);
 
     store::Database& db_;
     FormRequests& requests_;

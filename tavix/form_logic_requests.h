@@ -18,6 +18,9 @@ public:
     virtual bool capture_signature(const QString& request, const QString& data_dir) = 0;
     // Whether this station has a usable signature pad.
     virtual bool topaz_installed() = 0;
+    // Drops the keys the buyer pressed and the station has not yet read, so that a key pressed
+    // early answers no question and types into no box.
+    virtual void discard_keystrokes() = 0;
 };
 
 } // namespace tavix

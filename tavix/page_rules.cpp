@@ -128,4 +128,14 @@ QString unknown_city_question(const QString& city) {
            QStringLiteral("\" ?");
 }
 
+int list_entry_of(const QStringList& entries, const QString& value) {
+    const QString wanted = value.trimmed();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).trimmed().compare(wanted, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace tavix

@@ -36,4 +36,9 @@ CityListAfterLeave city_list_after_leave(const QString& typed,
                                          int list_rows, bool enter);
 QString unknown_city_question(const QString& city);
 
+// The entry of a drop-down list that shows a stored answer: compared trimmed and without
+// regard to case, as the lookups of the answers compare (the saved text went through the
+// capitalisation rule, "Côte D'ivoire" for the list's "Côte d'Ivoire"). -1 when none.
+int list_entry_of(const QStringList& entries, const QString& value);
+
 } // namespace tavix

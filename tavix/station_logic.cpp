@@ -110,6 +110,7 @@ void StationLogic::read_records() {
     control_found_ = false;
     form_record_.reset();
     form_read_ = false;
+    state_.form_number = 0;
     if (state_.event == 0) {
         return;
     }
@@ -119,6 +120,8 @@ void StationLogic::read_records() {
     } else {
         state_.control = store::Record(store::table(u"tavix_control"));
     }
+    const auto& form = current_form();
+    state_.form_number = form ? form->integer(u"tavix_num") : 0;
 }
 
 const std::optional<store::Record>& StationLogic::current_form() {
@@ -135,6 +138,7 @@ void StationLogic::poll_tick() {
         return;
     }
     read_records();
+    state_.city_list_held = false;
     const QString time = status_time(clock_());
     status_line_ = row_found_ ? state_.machine + u' ' + time + QStringLiteral(" - ") +
                                     state_.station_status.trimmed()
@@ -233,7 +237,6 @@ void StationLogic::refresh_page() {
     if (hooks_.refresh_pages) {
         hooks_.refresh_pages(pages);
     }
-    exit_visible_ = in_data_entry();
     timer(true);
 }
 
@@ -273,7 +276,7 @@ void StationLogic::run_transition() {
         if (!caption.isEmpty()) {
             exit_caption_ = caption;
         }
-        state_.mdemo_pc = state_.control.text(u"fflmach").toLower().remove(u' ');
+        state_.mdemo_pc = ffl_station_name(state_.control.text(u"fflmach"));
         if (from == status_ready) {
             load_guns_by_event(state_.event);
         }
@@ -303,13 +306,19 @@ void StationLogic::run_transition() {
 void StationLogic::cancel_clicked() {
     timer(false);
     const QString s = state_.form_state;
+    if (!in_data_entry()) {
+        // A certified or recertified form is the store's record: nothing on this station
+        // cancels it, whatever the screen still shows.
+        timer(true);
+        return;
+    }
     bool act = true;
     QString reply = control_cancel;
     if (s == control_nicscust) {
         act = dialogs_->question(question_cancel_recertify);
     } else if (s == control_editcust) {
         reply = control_editffl;
-    } else {
+    } else if (s == control_cust) {
         act = dialogs_->question(question_cancel_transaction);
     }
     if (act) {

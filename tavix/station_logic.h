@@ -86,7 +86,6 @@ public:
 
     const QString& status_line() const { return status_line_; }
     const QString& exit_caption() const { return exit_caption_; }
-    bool exit_visible() const { return exit_visible_; }
     bool ctrl_s_bound() const { return ctrl_s_bound_; }
     bool released() const { return released_; }
     const std::vector<StateEntry>& states_usa() const { return a_states_usa_; }
@@ -121,7 +120,6 @@ private:
     bool form_read_ = false;
     QString status_line_ = QStringLiteral("Status:");
     QString exit_caption_ = exit_caption_initial;
-    bool exit_visible_ = false;
     bool ctrl_s_bound_ = false;
     bool released_ = false;
     std::vector<StateEntry> a_states_usa_;

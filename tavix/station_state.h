@@ -11,23 +11,29 @@
 namespace tavix {
 
 struct StationState {
-    QString machine;            // this station's name (upper case)
+    QString machine;                                 // this station's name (upper case)
     QString form_state = QStringLiteral("READY");    // derived each poll, upper case, trimmed
     QString form_previous = QStringLiteral("READY"); // state whose entry actions last ran
     QString active_page = QStringLiteral("page_start");
-    QString move_focus;         // "page.control" to focus at the end of the next tick
+    QString move_focus; // "page.control" to focus at the end of the next tick
     QString cert_error;
-    QString cert_object;        // e.g. "page_b_2.txt_9_last"
+    QString cert_object; // e.g. "page_b_2.txt_9_last"
     bool pcs_proof_warning = false;
     bool mkeystroke_shutdown = false;
-    QString mdemo_pc;           // FFL station name, lower case without blanks (training names)
+    QString mdemo_pc; // FFL station name, lower case without blanks (training names)
     QString mcity_search;
+    // Leaving the city of birth can pass the focus over the city list: the list stays shut
+    // until the next poll tick, which clears this.
+    bool city_list_held = false;
 
-    qint64 event = 0;           // the station row's event
-    QString station_status;     // the station row's status
+    qint64 event = 0;                                      // the station row's event
+    QString station_status;                                // the station row's status
     store::Record control{store::table(u"tavix_control")}; // control record of `event`
-    store::Record form{store::table(u"tavix_forms")};       // the working copy of the form record
-    std::vector<store::Record> guns;                        // a_tavix_guns, in gunline order
+    store::Record form{store::table(u"tavix_forms")};      // the working copy of the form record
+    // The number the current form record carries as the poll positioned it (0 when none): the
+    // images are named after the record, whatever the working copy was loaded with.
+    qint64 form_number = 0;
+    std::vector<store::Record> guns; // a_tavix_guns, in gunline order
 };
 
 } // namespace tavix

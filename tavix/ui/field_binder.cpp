@@ -1,11 +1,14 @@
 #include "tavix/ui/field_binder.h"
 
 #include "tavix/form_logic.h"
+#include "tavix/page_rules.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -15,8 +18,10 @@
 
 namespace tavix::ui {
 
-FieldBinder::FieldBinder(store::Record& working_copy, Commit commit, QObject* parent)
-    : QObject(parent), copy_(working_copy), commit_(std::move(commit)) {}
+FieldBinder::FieldBinder(store::Record& working_copy, Commit commit, Commit refused,
+                         QObject* parent)
+    : QObject(parent), copy_(working_copy), commit_(std::move(commit)),
+      refused_(std::move(refused)) {}
 
 void FieldBinder::bind_children(QWidget* root) {
     const auto children = root->findChildren<QWidget*>();
@@ -41,16 +46,11 @@ QString shown_text(const store::Field& f, const QVariant& v) {
     return v.toString();
 }
 
+// Null for a text that is no value of the field.
 QVariant typed_value(const store::Field& f, const QString& text) {
     if (f.type == store::FieldType::date) {
-        for (const QString& fmt : {QStringLiteral("MM/dd/yyyy"), QStringLiteral("M/d/yyyy"),
-                                   QStringLiteral("MMddyyyy")}) {
-            const QDate d = QDate::fromString(text.trimmed(), fmt);
-            if (d.isValid()) {
-                return d;
-            }
-        }
-        return QDate();
+        const TypedDate d = typed_date(text);
+        return d.valid ? QVariant(d.date) : QVariant();
     }
     if (f.type == store::FieldType::number) {
         return text.trimmed().toLongLong();
@@ -59,21 +59,66 @@ QVariant typed_value(const store::Field& f, const QString& text) {
 }
 } // namespace
 
-void FieldBinder::store_value(QWidget* control) {
+bool FieldBinder::store_value(QWidget* control) {
     const QString field = field_of_control(control->objectName());
     const store::Field* f = copy_.table().field(field);
     if (f == nullptr) {
+        return false;
+    }
+    QVariant value;
+    if (auto* box = qobject_cast<QAbstractButton*>(control)) {
+        value = box->isChecked();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        value = typed_value(*f, edit->text());
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        value = typed_value(*f, combo->currentText());
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+        value = text->toPlainText();
+    }
+    if (!value.isValid()) {
+        return false;
+    }
+    copy_.set(field, value);
+    return true;
+}
+
+void FieldBinder::commit_text(QLineEdit* edit) {
+    edit->setProperty("armed", false);
+    edit->setModified(false);
+    const QString name = edit->objectName();
+    if (!store_value(edit)) {
+        if (refused_) {
+            refused_(name);
+        }
         return;
     }
-    if (auto* box = qobject_cast<QAbstractButton*>(control)) {
-        copy_.set(field, box->isChecked());
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        copy_.set(field, typed_value(*f, edit->text()));
-    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        copy_.set(field, typed_value(*f, combo->currentText()));
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
-        copy_.set(field, text->toPlainText());
+    if (commit_) {
+        commit_(name);
     }
+}
+
+bool FieldBinder::eventFilter(QObject* watched, QEvent* event) {
+    // During its destruction the box is no QLineEdit any more: nothing of it is saved then.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || loading_ || quiet_ > 0) {
+        return QObject::eventFilter(watched, event);
+    }
+    const auto moved = [event] {
+        // A popup or another window taking the focus for a while neither enters nor leaves.
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
+    };
+    if (event->type() == QEvent::FocusIn && moved()) {
+        edit->setProperty("armed", true);
+    } else if (event->type() == QEvent::FocusOut && moved() && edit->property("armed").toBool()) {
+        commit_text(edit);
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commit_text(edit);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FieldBinder::bind(QWidget* control) {
@@ -83,8 +128,7 @@ void FieldBinder::bind(QWidget* control) {
         if (loading_) {
             return;
         }
-        store_value(control);
-        if (commit_) {
+        if (store_value(control) && commit_) {
             commit_(name);
         }
     };
@@ -92,13 +136,9 @@ void FieldBinder::bind(QWidget* control) {
         // A box commits when the buyer changes it, not when the program loads it.
         connect(box, &QAbstractButton::clicked, this, committed);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit, committed] {
-            // Leaving an unchanged box saves nothing new; skip the round trip.
-            if (edit->isModified()) {
-                edit->setModified(false);
-                committed();
-            }
-        });
+        // What is typed after an Enter is saved again when the box is left.
+        connect(edit, &QLineEdit::textEdited, this, [edit] { edit->setProperty("armed", true); });
+        edit->installEventFilter(this);
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         connect(combo, &QComboBox::activated, this, committed);
     }
@@ -145,7 +185,11 @@ void FieldBinder::load_control(QWidget* w) {
         edit->setModified(false);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const QString t = shown_text(*f, v);
-        const int i = combo->findText(t);
+        QStringList entries;
+        for (int k = 0; k < combo->count(); ++k) {
+            entries << combo->itemText(k);
+        }
+        const int i = list_entry_of(entries, t);
         if (i >= 0) {
             combo->setCurrentIndex(i);
         } else if (combo->isEditable()) {

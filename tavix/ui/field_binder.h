@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace tavix::ui {
@@ -22,7 +23,9 @@ public:
     // screen's save_field(control name).
     using Commit = std::function<void(const QString& control_name)>;
 
-    FieldBinder(store::Record& working_copy, Commit commit, QObject* parent = nullptr);
+    // `refused` runs instead of `commit` when a date box holds no date of the calendar.
+    FieldBinder(store::Record& working_copy, Commit commit, Commit refused = {},
+                QObject* parent = nullptr);
 
     // Binds every txt_/chk_/cmb_ descendant of `root` whose field exists in the working copy.
     void bind_children(QWidget* root);
@@ -32,16 +35,29 @@ public:
     void load(const std::vector<const QWidget*>& roots);
     // The controls bound, for the enabling pass.
     const std::vector<QPointer<QWidget>>& controls() const { return controls_; }
-    // Stores one control's value into the working copy (used by the commit handlers).
-    void store_value(QWidget* control);
+    // While the program applies the enabling rules the focus may pass through boxes: that is
+    // neither entering nor leaving them.
+    // Passes may nest (a page activation inside one): each true is matched by a false.
+    void set_quiet(bool quiet) { quiet_ += quiet ? 1 : -1; }
+
+    // Stores one control's value into the working copy (used by the commit handlers); false
+    // when the text is no value of the field (an impossible date), which is then not stored.
+    bool store_value(QWidget* control);
+
+protected:
+    // A text box is saved when the buyer leaves it, typed in or not (or presses Enter in it).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void commit_text(QLineEdit* edit);
     void bind(QWidget* control);
     void load_control(QWidget* w);
     store::Record& copy_;
     Commit commit_;
+    Commit refused_;
     std::vector<QPointer<QWidget>> controls_;
     bool loading_ = false;
+    int quiet_ = 0;
 };
 
 // Enabled and visible, by control or page name, as the enabling rules decide them.

@@ -107,24 +107,32 @@ void FrmTavixMain::apply() {
     }
     lbl_status_->setText(logic_.status_line());
     cmd_exit_->setText(logic_.exit_caption());
-    cmd_exit_->setVisible(logic_.exit_visible());
 }
 
-void FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
+bool FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
+    const unsigned pass = ++applying_;
     QWidget* front = pageframe_->currentWidget();
     QWidget* had_focus = QApplication::focusWidget();
     const bool on_page = front != nullptr && had_focus != nullptr && front->isAncestorOf(had_focus);
     for (const auto& [name, flags] : enabling.controls) {
+        if (name == u"cmd_exit") {
+            cmd_exit_->setEnabled(flags.enabled);
+            cmd_exit_->setVisible(flags.visible);
+            continue;
+        }
         const int index = pageframe_->indexOf(page(name));
         if (index >= 0) {
             pageframe_->setTabEnabled(index, flags.enabled);
             pageframe_->setTabVisible(index, flags.visible);
+            if (applying_ != pass) {
+                return false;
+            }
             continue;
         }
         const QStringList parts = name.split(u'.');
         QWidget* scope = parts.size() > 1 ? page(parts.first()) : pageframe_;
         QWidget* control = scope != nullptr ? scope->findChild<QWidget*>(parts.last()) : nullptr;
-        if (control != nullptr && control != cmd_exit_) {
+        if (control != nullptr) {
             control->setEnabled(flags.enabled);
             control->setVisible(flags.visible);
         }
@@ -135,6 +143,7 @@ void FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
         pageframe_->currentWidget() == front) {
         front->setFocus();
     }
+    return true;
 }
 
 void FrmTavixMain::show_page(const QString& name) {

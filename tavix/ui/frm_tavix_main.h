@@ -39,8 +39,10 @@ public:
     QTimer* timer() const { return timer_; }
     void tick(); // one poll tick, applied to the screen
     // Applies the enabling rules by name: pages ("page_b_2"), page-qualified controls
-    // ("page_b_2.cmd_next") and controls named once on the screen ("txt_9_last").
-    void apply_enabling(const tavix::Enabling& enabling);
+    // ("page_b_2.cmd_next") and controls named once on the screen ("txt_9_last"). False when
+    // shutting a page changed the page in front and its activation applied a newer result:
+    // the rest of this one is then stale and left alone.
+    bool apply_enabling(const tavix::Enabling& enabling);
 
 Q_SIGNALS:
     // Pages to redraw from the working copy (the pages connect to it by name).
@@ -68,6 +70,7 @@ private:
     QPushButton* cmd_exit_ = nullptr;
     QTimer* timer_ = nullptr;
     bool showing_page_ = false;
+    unsigned applying_ = 0; // counts the passes of apply_enabling begun
 };
 
 } // namespace tavix::ui

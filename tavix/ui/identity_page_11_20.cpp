@@ -324,10 +324,6 @@ QStringList IdentityPage1120::shown_cities() const {
     return city_model_->stringList();
 }
 
-void IdentityPage1120::enable_city_list() {
-    city_list_->setEnabled(true);
-}
-
 void IdentityPage1120::filter_city_list() {
     city_model_->setStringList(filter_cities(cities_, city_->text(), last_key_->was_space()));
     if (city_model_->rowCount() > 0) {
@@ -357,13 +353,11 @@ void IdentityPage1120::city_left() {
     switch (city_list_after_leave(city_->text(), row_city, city_model_->rowCount(),
                                   last_key_->was_enter())) {
     case CityListAfterLeave::disable:
-        city_list_held_ = true;
-        city_list_->setEnabled(false);
+        host_.hold_city_list();
         break;
     case CityListAfterLeave::ask_unknown:
         if (host_.ask(unknown_city_question(city_->text()))) {
-            city_list_held_ = true;
-            city_list_->setEnabled(false);
+            host_.hold_city_list();
         }
         break;
     case CityListAfterLeave::leave_enabled:

@@ -29,9 +29,6 @@ public:
     void set_countries(const QStringList& countries);
     void set_cities(const QStringList& cities);
     QStringList shown_cities() const;
-    // A list disabled when the city field was left is enabled again by the next poll tick.
-    void enable_city_list();
-    bool city_list_held() const { return city_list_held_; }
     QListView* city_list() const { return city_list_; }
     const QStringList& all_cities() const { return cities_; }
 
@@ -51,7 +48,6 @@ private:
     QListView* city_list_ = nullptr;
     QStringListModel* city_model_ = nullptr;
     QStringList cities_;
-    bool city_list_held_ = false; // disabled by leaving the city field until the next tick
 };
 
 } // namespace tavix::ui

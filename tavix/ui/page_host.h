@@ -18,6 +18,8 @@ public:
     // Focus for `control` at the end of the next poll tick, which runs at once.
     virtual void request_focus(const QString& control) = 0;
     virtual void show_help(const QString& topic) = 0;
+    // The city list is passed over until the next poll tick (the typed city was taken as it is).
+    virtual void hold_city_list() = 0;
 };
 
 // Remembers the last key pressed on a page (cleared when the page is activated, and by a mouse

@@ -1,6 +1,7 @@
 #include "tavix/ui/station_screen.h"
 
 #include "runtime/ui/boxes.h"
+#include "tavix/form_logic.h"
 #include "tavix/page_rules.h"
 #include "tavix/postal_lookup.h"
 #include "tavix/ui/certification_pages.h"
@@ -15,6 +16,8 @@
 #include "tavix/ui/select_zipcode_picker.h"
 #include "tavix/ui/signature_pad.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QTabWidget>
@@ -42,6 +45,42 @@ QStringList countries_of(store::Database& db) {
     }
     return list;
 }
+
+// Eats every key event while installed on the application.
+class KeyDropper : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+// Runs an action when a watched box is entered (not when a popup or another window hands the
+// focus back).
+class OnEntry : public QObject {
+public:
+    explicit OnEntry(std::function<void()> action) : action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) {
+                action_();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 } // namespace
 
@@ -174,8 +213,16 @@ QWidget* StationScreen::build_page(const QString& name) {
 
 void StationScreen::attach(FrmTavixMain& main) {
     main_ = &main;
-    binder_ = std::make_unique<FieldBinder>(state_.form, [this](const QString& n) { commit(n); });
+    binder_ = std::make_unique<FieldBinder>(
+        state_.form, [this](const QString& n) { commit(n); },
+        [this](const QString& n) { form_logic_->date_refused(n); });
     binder_->bind_children(main.pageframe());
+    key_flush_ = std::make_unique<OnEntry>([this] { discard_keystrokes(); });
+    for (QWidget* w : main.pageframe()->findChildren<QWidget*>()) {
+        if (discards_keys_on_entry(w->objectName())) {
+            w->installEventFilter(key_flush_.get());
+        }
+    }
 
     StationLogic::Hooks& sh = logic_.hooks();
     sh.set_controls = [this] { form_logic_->set_controls(); };
@@ -216,13 +263,8 @@ void StationScreen::attach(FrmTavixMain& main) {
             b->reset_fill();
         }
     });
-    // A city list disabled when the city field was left opens again at the next tick.
-    QObject::connect(&main, &FrmTavixMain::ticked, main.pageframe(), [this] {
-        if (page_1120_ != nullptr && page_1120_->city_list_held()) {
-            page_1120_->enable_city_list();
-            page_1120_->city_list()->setEnabled(state_.form.logical(u"e11_usa"));
-        }
-    });
+    // Before the first tick too, nothing is usable that the rules do not open.
+    form_logic_->set_controls();
     refresh_screen();
 }
 
@@ -230,9 +272,15 @@ void StationScreen::apply(const Enabling& enabling) {
     if (main_ == nullptr) {
         return;
     }
-    main_->apply_enabling(enabling);
-    if (page_1120_ != nullptr && page_1120_->city_list_held()) {
-        page_1120_->city_list()->setEnabled(false);
+    if (binder_) {
+        binder_->set_quiet(true);
+    }
+    const bool current = main_->apply_enabling(enabling);
+    if (binder_) {
+        binder_->set_quiet(false);
+    }
+    if (!current) {
+        return;
     }
     auto picture = [&enabling](const char* name) {
         const auto it = enabling.pictures.find(QString::fromLatin1(name));
@@ -292,8 +340,9 @@ void StationScreen::navigate(const QString& page) {
 }
 
 void StationScreen::save_control(QWidget* control) {
-    if (binder_) {
-        binder_->store_value(control);
+    if (binder_ && !binder_->store_value(control)) {
+        form_logic_->date_refused(control->objectName());
+        return;
     }
     commit(control->objectName());
 }
@@ -330,6 +379,11 @@ void StationScreen::show_help(const QString& topic) {
     }
 }
 
+void StationScreen::hold_city_list() {
+    state_.city_list_held = true;
+    form_logic_->set_controls();
+}
+
 void StationScreen::message(const QString& text) {
     screens_.message(text, main_);
 }
@@ -350,6 +404,30 @@ bool StationScreen::capture_signature(const QString& request, const QString& dat
 
 bool StationScreen::topaz_installed() {
     return screens_.pad();
+}
+
+void StationScreen::discard_keystrokes() {
+    for (const QEvent::Type type :
+         {QEvent::KeyPress, QEvent::KeyRelease, QEvent::ShortcutOverride}) {
+        QCoreApplication::removePostedEvents(nullptr, type);
+    }
+    // Keys the window system has already queued are delivered now, into a filter that drops
+    // them; the poll waits meanwhile.
+    const bool ticking = main_ != nullptr && main_->timer()->isActive();
+    if (ticking) {
+        main_->timer()->stop();
+    }
+    KeyDropper dropper;
+    qApp->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    qApp->removeEventFilter(&dropper);
+    if (ticking) {
+        main_->timer()->start();
+    }
+    // The Enter tests of the pages see no key of before either.
+    for (auto& [page, key] : last_keys_) {
+        key->clear();
+    }
 }
 
 } // namespace tavix::ui

@@ -53,6 +53,7 @@ public:
     bool ask(const QString& question) override;
     void request_focus(const QString& control) override;
     void show_help(const QString& topic) override;
+    void hold_city_list() override;
 
     // FormRequests
     void message(const QString& text) override;
@@ -61,6 +62,7 @@ public:
     int pick(const std::vector<store::Record>& rows, bool canada) override;
     bool capture_signature(const QString& request, const QString& data_dir) override;
     bool topaz_installed() override;
+    void discard_keystrokes() override;
 
     // The help text of a topic (case and surrounding blanks ignored); empty when none.
     QString help_text(const QString& topic);
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<FormLogic> form_logic_;
     std::unique_ptr<FieldBinder> binder_;
     std::unique_ptr<FirearmsModel> firearms_;
+    std::unique_ptr<QObject> key_flush_; // drops pending keys when a date box is entered
     FrmTavixMain* main_ = nullptr;
     std::map<QString, LastKey*> last_keys_;
     std::vector<NavButton*> nav_buttons_;

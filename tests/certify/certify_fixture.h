@@ -106,9 +106,9 @@ protected:
     void SetUp() override {
         runtime_ui::test_seam::reset(); // a box nobody answers closes and is reported
         StationFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
+    }
+
+    void station_opened() override {
         screen->form_logic().set_clock([this] { return today; });
         // The station's own signature screen; the signer acts once it is open.
         auto& sc = screen->screens();

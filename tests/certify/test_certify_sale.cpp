@@ -38,15 +38,18 @@ TEST_P(CertifySale, FromTheStoresStartToFFL2WithTheBuyersSignature) {
     const std::vector<QString> shown = answer_what_the_error_line_asks();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(shown.size(), 20u);
+    // The first name is left with Tab, through the middle name: leaving it empty is the
+    // answer "no middle name".
     const std::vector<QString> first = {s("Last name cannot be blank."),
                                         s("First name cannot be blank."),
-                                        s("Middle name cannot be blank."),
                                         s("Address cannot be blank."),
                                         s("Zip code cannot be blank."),
                                         s("Residing in city limits has not been answered."),
                                         s("Place of birth USA or foreign country has not been "
-                                          "selected.")};
+                                          "selected."),
+                                        s("State of birth cannot be blank.")};
     EXPECT_EQ(std::vector<QString>(shown.begin(), shown.begin() + 7), first);
+    EXPECT_EQ(form_record().text(u"e9_mid"), s("NMN"));
     EXPECT_EQ(shown.back(),
               s("Do you intend to sell or dispose to a prohibited person has not been answered."));
     EXPECT_FALSE(go_to_button()->isVisible());

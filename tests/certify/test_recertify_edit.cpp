@@ -3,6 +3,8 @@
 // and renew the certification (EDITCUST), keeping its number.
 #include "tests/certify/certify_fixture.h"
 
+#include <QListView>
+
 using namespace certify_support;
 
 namespace {
@@ -152,6 +154,153 @@ TEST_P(Recertify, AnEditWithdrawsAndRenewsTheCertificationKeepingTheNumber) {
     EXPECT_EQ(c.integer(u"tavix_num"), number);
     EXPECT_FALSE(c.logical(u"ec_add"));
     EXPECT_EQ(state.form_state, s("EDITCUST"));
+}
+
+// Keys pressed before the buyer reaches a date, or before a certification question, are
+// dropped: they neither type into the date nor answer the question.
+TEST_P(Recertify, KeysPressedEarlyAreDroppedBeforeDatesAndQuestions) {
+    pad = false;
+    modal_questions = true;
+    station_support::StrayKeys stray;
+    qApp->installEventFilter(&stray);
+    answered_sale();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto dropped_on_entry = [&](const char* box) {
+        press_early();
+        control<QWidget>(s(box))->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(stray.seen, 0) << box;
+    };
+    press_nav(s("page_cert"), s("cmd_back"));
+    while (current_page() != u"page_b_3") {
+        press_nav(current_page(), s("cmd_back"));
+    }
+    dropped_on_entry("txt_15_dob");
+    to_certify_page();
+    click(s("chk_b_rw_n"));
+    press_early();
+    certify();
+    EXPECT_EQ(stray.seen, 0) << "certify question";
+    const qint64 number = form_record().integer(u"tavix_num");
+    ASSERT_GT(number, 0);
+    store_ends_the_event();
+
+    store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    dropped_on_entry("txt_d_date");
+    click(s("cmd_d_today"));
+    press_early();
+    answers.push_back(true);
+    click(s("chk_d_cert"));
+    EXPECT_EQ(stray.seen, 0) << "recertify question";
+    EXPECT_EQ(state.form_state, s("NICSFFL"));
+    // What the test posted is gone for good, not only late.
+    QApplication::processEvents();
+    EXPECT_EQ(stray.seen, 0);
+    qApp->removeEventFilter(&stray);
+}
+
+// A station that starts again while the store reviews a certified or recertified form shows
+// the form's signatures and takes a new one under the form's number, never a temporary name.
+TEST_P(Recertify, AStationStartedAgainSignsUnderTheFormsNumber) {
+    pad = true;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const QString n = QString::number(number);
+    ASSERT_TRUE(QFile::exists(image(n + s("-ec"))));
+
+    restart_station();
+    ASSERT_EQ(state.form_state, s("FFL2"));
+    EXPECT_TRUE(shows(s("img_cust_signature")));
+    expect_screen_follows_rules("restarted in FFL2");
+    signers.push_back(signs(false));
+    click(s("cmd_cust_signature"));
+    ASSERT_EQ(signings.size(), 2u);
+    EXPECT_EQ(signings.back().request, n + s("-ec"));
+    EXPECT_TRUE(control_record().logical(u"ec_add"));
+    EXPECT_EQ(signature_files(), QStringList{n + s("-ec.jpg")});
+    store_ends_the_event();
+
+    store_reopens({s("recertify"), s("--form"), n});
+    click(s("cmd_d_today"));
+    answers.push_back(true);
+    signers.push_back(signs());
+    click(s("chk_d_cert"));
+    ASSERT_EQ(state.form_state, s("NICSFFL"));
+    restart_station();
+    ASSERT_EQ(state.form_state, s("NICSFFL"));
+    EXPECT_TRUE(shows(s("img_recertify_signature")));
+    expect_screen_follows_rules("restarted in NICSFFL");
+    signers.push_back(signs(false));
+    click(s("cmd_recertify_signature"));
+    ASSERT_EQ(signings.size(), 4u);
+    EXPECT_EQ(signings.back().request, n + s("-er"));
+    EXPECT_EQ(signature_files(), (QStringList{n + s("-ec.jpg"), n + s("-er.jpg")}));
+}
+
+// Once the buyer certifies (or recertifies) the form is the store's: the cancel button goes in
+// the same step, and a click that still arrives writes nothing.
+TEST_P(Recertify, NothingCancelsACertifiedOrRecertifiedForm) {
+    pad = false;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    EXPECT_FALSE(shows_exit()) << "right after certifying";
+    logic->cancel_clicked();
+    EXPECT_EQ(control_record().text(u"status").trimmed(), s("FFL2"));
+    EXPECT_EQ(station_status(), s("FFL Review"));
+    main->tick();
+    EXPECT_EQ(state.form_state, s("FFL2"));
+    EXPECT_FALSE(shows_exit());
+    store_ends_the_event();
+
+    const qint64 e = store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    EXPECT_TRUE(shows_exit());
+    click(s("cmd_d_today"));
+    answers.push_back(true);
+    click(s("chk_d_cert"));
+    ASSERT_EQ(state.form_state, s("NICSFFL"));
+    EXPECT_FALSE(shows_exit()) << "right after recertifying";
+    logic->cancel_clicked();
+    const auto c = db->find(store::table(u"tavix_control"), u"event", e);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->text(u"status").trimmed(), s("NICSFFL"));
+    EXPECT_EQ(station_status(), s("FFL Review"));
+    EXPECT_TRUE(questions.size() == 2u); // the two certifications' own
+}
+
+// The city list once shut by leaving the city (the typed city is the list's top row) stays
+// shut on a certified form: only the rules open it, and a shut answer never reaches the form.
+TEST_P(Recertify, ACertifiedBirthCityCannotBeChangedWhereItIsNotOpened) {
+    pad = false;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const QString n = QString::number(number);
+    const store::Record certified = form_numbered(number);
+    ASSERT_EQ(certified.text(u"e11_city"), s("Austin"));
+    store_ends_the_event();
+
+    const QStringList reopen[] = {{s("recertify"), s("--form"), n},
+                                  {s("edit"), s("--form"), n, s("--allow"), s("15")}};
+    for (const QStringList& command : reopen) {
+        store_reopens(command);
+        const std::string when = command.join(u' ').toStdString();
+        main->tick();
+        auto* list = control<QListView>(s("grd_11_lcity"));
+        EXPECT_FALSE(list->isEnabled()) << when;
+        expect_screen_follows_rules(when);
+        // What a click on a row would save is refused all the same.
+        auto* city = control<QLineEdit>(s("txt_11_city"));
+        city->setText(s("Addison"));
+        screen->save_control(city);
+        EXPECT_EQ(form_numbered(number).text(u"e11_city"), s("Austin")) << when;
+        EXPECT_EQ(city->text(), s("Austin")) << when;
+        EXPECT_EQ(state.form.text(u"e11_city"), s("Austin")) << when;
+        if (command.first() == u"recertify") {
+            answers.push_back(true);
+        }
+        click_exit();
+        main->tick();
+        ASSERT_EQ(state.form_state, s("READY"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Recertify, ::testing::ValuesIn(testing_support::engines()),

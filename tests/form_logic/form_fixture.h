@@ -52,11 +52,13 @@ public:
         return f.open(QIODevice::WriteOnly) && f.write("jpeg") == 4;
     }
     bool topaz_installed() override { return pad; }
+    void discard_keystrokes() override { ++discards; }
 
     bool pad = false;
     bool signs = true;
     int pick_row = 0;
     int picks = 0;
+    int discards = 0;
     std::deque<bool> answers;
     std::vector<QString> messages;
     std::vector<QString> questions;
@@ -150,6 +152,7 @@ protected:
         state.form_state = status;
         state.form_previous = status;
         state.mdemo_pc = QStringLiteral("ffl1");
+        state.form_number = tavix_num;
     }
 
     // Writes the whole working copy into the form record (what earlier answers left there).

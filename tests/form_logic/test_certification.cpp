@@ -96,13 +96,20 @@ TEST(FileNames, NamePartsByTypeAndNumber) {
     st.mdemo_pc = s("ffl1");
     st.control.set(u"type", s("S"));
     EXPECT_EQ(tavix::tavix_filename(st), s("temp-ffl1"));
-    st.form.set(u"tavix_num", 57);
+    st.form_number = 57;
     EXPECT_EQ(tavix::tavix_filename(st), s("57"));
     EXPECT_EQ(tavix::tavix_filename(st, true), s("temp-ffl1"));
+    // The record's number, not the working copy's (blank after a restart).
+    st.form.set(u"tavix_num", 12);
+    EXPECT_EQ(tavix::tavix_filename(st), s("57"));
     st.control.set(u"type", s("T"));
-    st.form.set(u"tavix_num", -4);
+    st.form_number = -4;
     EXPECT_EQ(tavix::tavix_filename(st), s("ffl1"));
     EXPECT_EQ(tavix::tavix_filename(st, true), s("ffl1"));
+    // The FFL station of the control record, also when the station never saw the event start.
+    st.mdemo_pc.clear();
+    st.control.set(u"fflmach", s("Back Office 2"));
+    EXPECT_EQ(tavix::tavix_filename(st), s("backoffice2"));
 }
 
 TEST(FileNames, StoredStationNamesCannotLeaveTheSignatureFolder) {
@@ -247,6 +254,7 @@ TEST_P(Certification, RefusingTheConfirmationChangesNothing) {
     const Record before = stored_form();
     requests.answers = {false};
     EXPECT_FALSE(logic.change_cert_box(true));
+    EXPECT_EQ(requests.discards, 1); // keys pressed before the question answer nothing
     EXPECT_FALSE(state.form.logical(u"eb_cert"));
     EXPECT_EQ(stored_form(), before);
     EXPECT_EQ(state.form_state, s("CUST"));
@@ -254,6 +262,7 @@ TEST_P(Certification, RefusingTheConfirmationChangesNothing) {
 
 TEST_P(Certification, EditingRenewsWithoutANewNumberOrSignatureScreen) {
     start_event(s("EDITCUST"), s("S"), 57);
+    state.control.set(u"edit_bct", true); // the store opened the certification
     form_testing::fill_complete(state.form);
     state.form.set(u"eb_cert", true);
     state.form.set(u"eb_date", QDate(2026, 11, 2));
@@ -309,11 +318,18 @@ TEST_P(Certification, SignatureButtonsSetTheirAddFlags) {
     start_event(s("FFL2"), s("S"), 12);
     requests.pad = true;
     logic.signature_button(tavix::kind_ec);
+    // A witness signs only while the helped answer is open to the buyer: not after certifying.
     logic.signature_button(tavix::kind_e2);
-    EXPECT_EQ(requests.signature_requests, (std::vector<QString>{s("ec-12"), s("e2-12")}));
+    EXPECT_EQ(requests.signature_requests, (std::vector<QString>{s("ec-12")}));
     EXPECT_TRUE(stored_control().logical(u"ec_add"));
-    EXPECT_TRUE(stored_control().logical(u"e2_add"));
+    EXPECT_FALSE(stored_control().logical(u"e2_add"));
     EXPECT_FALSE(stored_control().logical(u"e1_add"));
+
+    start_event(s("CUST"), s("S"), 0, 42);
+    state.form.set(u"eb_rw_y", true);
+    logic.signature_button(tavix::kind_e2);
+    EXPECT_EQ(requests.signature_requests.back(), s("e2-temp-ffl1"));
+    EXPECT_TRUE(stored_control().logical(u"e2_add"));
 }
 
 // Real processes drawing at once, as several customer stations certifying together.

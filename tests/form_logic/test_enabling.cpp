@@ -40,7 +40,8 @@ protected:
             const bool entry = name.startsWith(u"txt_") || name.startsWith(u"chk_") ||
                                name.startsWith(u"cmb_") || name.startsWith(u"grd_") ||
                                name.startsWith(u"cmd_") || name.startsWith(u"lbl_21m");
-            const bool by_visibility = name.startsWith(u"chk_21m2_") || name == u"cmd_goto_error";
+            const bool by_visibility =
+                name.startsWith(u"chk_21m2_") || name == u"cmd_goto_error" || name == u"cmd_exit";
             if (entry && !by_visibility && flags.enabled && flags.visible) {
                 out.insert(name);
             }
@@ -163,6 +164,18 @@ TEST_F(Enablement, EditingWithOneFlagOpensOnlyItsItems) {
         state.control = store::Record(store::table(u"tavix_control"));
         state.control.set(s("edit_") + flag, true);
         EXPECT_EQ(enabled_entries(decide(s("EDITCUST"))), items) << "edit_" << flag.toStdString();
+    }
+}
+
+TEST_F(Enablement, TheCancelButtonBelongsToTheBuyersStatesOnly) {
+    for (const char* st :
+         {"READY", "FFL1", "CUST", "FFL2", "NICSCUST", "NICSFFL", "EDITCUST", "FFL REVIEW", ""}) {
+        const QString state_name = s(st);
+        const bool buyers =
+            state_name == u"CUST" || state_name == u"NICSCUST" || state_name == u"EDITCUST";
+        const tavix::ControlFlags f = decide(state_name).at(s("cmd_exit"));
+        EXPECT_EQ(f.visible, buyers) << st;
+        EXPECT_EQ(f.enabled, buyers) << st;
     }
 }
 

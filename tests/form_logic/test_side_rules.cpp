@@ -17,6 +17,7 @@ struct SideRuleCase {
     QVariant value;
     std::vector<std::pair<const char*, QVariant>> expect; // in the working copy and the record
     std::vector<QString> messages = {};
+    const char* status = "CUST"; // the state the answer is given in
 };
 
 QString s(const char* text) {
@@ -39,12 +40,13 @@ const std::vector<SideRuleCase>& cases() {
           {"e8_city", s("")},
           {"e8_stat", s("")}}},
         {"business zip fills city and state",
-         nothing,
+         [](Record& f) { f.set(u"e8_4biz", true); },
          "txt_8_zip",
          s(" 77001 "),
          {{"e8_zip", s("77001")}, {"e8_city", s("Houston")}, {"e8_stat", s("TX")}}},
         {"unmatched business zip blanks city and state",
          [](Record& f) {
+             f.set(u"e8_4biz", true);
              f.set(u"e8_city", s("Austin"));
              f.set(u"e8_stat", s("TX"));
          },
@@ -104,7 +106,11 @@ const std::vector<SideRuleCase>& cases() {
          {{"e10_add2", s("Unit 5 Fort Hood")}},
          {tavix::message_pcs_proof}},
         {"empty second address does not warn", nothing, "txt_10_add2", s(""), {}},
-        {"business state code upper case", nothing, "txt_8_stat", s("tx"), {{"e8_stat", s("TX")}}},
+        {"business state code upper case",
+         [](Record& f) { f.set(u"e8_4biz", true); },
+         "txt_8_stat",
+         s("tx"),
+         {{"e8_stat", s("TX")}}},
         {"residence state code upper case",
          nothing,
          "txt_10_sta1",
@@ -252,21 +258,34 @@ const std::vector<SideRuleCase>& cases() {
          "chk_b_rw_n",
          true,
          {{"eb_rw_y", false}, {"eb_rw_n", true}}},
-        {"recertifying fills an empty date",
+        {"the recertify box stays shut without a date",
          nothing,
          "chk_d_cert",
          true,
-         {{"ed_cert", true}, {"ed_date", form_testing::fixed_today}}},
+         {{"ed_cert", false}, {"ed_date", QDate()}},
+         {},
+         "NICSCUST"},
         {"recertifying keeps a typed date",
          [](Record& f) { f.set(u"ed_date", QDate(2026, 12, 1)); },
          "chk_d_cert",
          true,
-         {{"ed_date", QDate(2026, 12, 1)}}},
+         {{"ed_cert", true}, {"ed_date", QDate(2026, 12, 1)}},
+         {},
+         "NICSCUST"},
         {"a typed recertification date is saved",
          nothing,
          "txt_d_date",
          QDate(2026, 12, 3),
-         {{"ed_date", QDate(2026, 12, 3)}}},
+         {{"ed_date", QDate(2026, 12, 3)}},
+         {},
+         "NICSCUST"},
+        {"no answer of Section B changes in a recertification",
+         nothing,
+         "txt_9_last",
+         s("smith"),
+         {{"e9_last", s("")}},
+         {},
+         "NICSCUST"},
     };
     return c;
 }
@@ -301,7 +320,9 @@ TEST_P(SideRules, EachNameAppliesItsRuleAndWritesWhatItChanges) {
     int event = 41;
     for (const SideRuleCase& c : cases()) {
         SCOPED_TRACE(c.label);
-        start_event(QStringLiteral("CUST"), QStringLiteral("S"), 0, ++event);
+        const QString status = QString::fromLatin1(c.status);
+        ++event;
+        start_event(status, QStringLiteral("S"), status == u"CUST" ? 0 : 1000 + event, event);
         state.pcs_proof_warning = false;
         requests.messages.clear();
         c.before(state.form);
@@ -338,6 +359,7 @@ TEST_P(SideRules, MarkedNamesSurviveASecondSave) {
 
 TEST_P(SideRules, BirthStateFillsTheCityListWithItsCitiesOnly) {
     start_event(QStringLiteral("CUST"));
+    answer("chk_11_usa", true);
     answer("cmb_11_stat", s("Texas"));
     EXPECT_EQ(logic.cities(), (QStringList{s("Austin"), s("Houston")}));
     answer("cmb_11_stat", s("Nowhere"));
@@ -388,6 +410,7 @@ TEST_P(SideRules, CertifiedEventKeepsItsImagesAtTheEnd) {
 
 TEST_P(SideRules, RecertificationWithdrawnDeletesItsImage) {
     start_event(QStringLiteral("EDITCUST"), QStringLiteral("S"), 57);
+    state.control.set(u"edit_dct", true);
     state.form.set(u"ed_cert", true);
     state.form.set(u"ed_date", QDate(2026, 12, 1));
     store_working_copy();
@@ -405,6 +428,29 @@ TEST_P(SideRules, NothingIsWrittenForANameWithoutField) {
     const Record before = stored_form();
     logic.save_field(QStringLiteral("cmd_next"));
     EXPECT_EQ(stored_form(), before);
+}
+
+TEST(TypedDates, EmptyWholeOrRefused) {
+    const struct {
+        const char* text;
+        bool valid;
+        QDate date;
+    } cases[] = {{"", true, {}},
+                 {"//", true, {}},
+                 {"  /  /    ", true, {}},
+                 {"02/14/1980", true, {1980, 2, 14}},
+                 {"02141980", true, {1980, 2, 14}},
+                 {"02/29/2000", true, {2000, 2, 29}},
+                 {"02/30/1990", false, {}},
+                 {"13/01/1990", false, {}},
+                 {"03/15/", false, {}},
+                 {"02/3/1990", false, {}},
+                 {"02/14/80", false, {}}};
+    for (const auto& c : cases) {
+        const tavix::TypedDate d = tavix::typed_date(s(c.text));
+        EXPECT_EQ(d.valid, c.valid) << c.text;
+        EXPECT_EQ(d.date, c.date) << c.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SideRules, ::testing::ValuesIn(testing_support::engines()),

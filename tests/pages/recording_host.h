@@ -23,7 +23,9 @@ struct RecordingHost : tavix::ui::PageHost {
     }
     void request_focus(const QString& control) override { focus.push_back(control); }
     void show_help(const QString& topic) override { helps.push_back(topic); }
+    void hold_city_list() override { ++holds; }
     std::vector<QString> saved, asked, focus, helps;
+    int holds = 0;
     std::deque<bool> answers;
 };
 

@@ -11,10 +11,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,6 +28,21 @@ inline QString s(const char* text) {
 
 inline const QString station = QStringLiteral("COUNTER1");
 
+// Counts the presses of a key nobody types (F13) that reach any object of the program.
+class StrayKeys : public QObject {
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_F13) {
+            ++seen;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class StationFixture : public ::testing::TestWithParam<store::Engine> {
 protected:
     void SetUp() override {
@@ -37,6 +53,11 @@ protected:
         auto loaded = tavix::FormTexts::load(tavix::FormTexts::find_file(), &error);
         ASSERT_TRUE(loaded) << error.toStdString();
         texts = std::make_unique<tavix::FormTexts>(*loaded);
+        open_station();
+    }
+
+    // Starts the customer station's screens over the data folder, as the program does.
+    void open_station() {
         logic =
             std::make_unique<tavix::StationLogic>(*db, dialogs_, state, folder->path(), station);
         ASSERT_TRUE(logic->start());
@@ -45,6 +66,9 @@ protected:
         auto& sc = screen->screens();
         sc.message = [this](const QString& t, QWidget*) { messages.push_back(t); };
         sc.question = [this](const QString& t, QWidget*) {
+            if (modal_questions) {
+                QApplication::processEvents(); // what a question box's own loop delivers
+            }
             questions.push_back(t);
             if (answers.empty()) {
                 ADD_FAILURE() << "unexpected question: " << t.toStdString();
@@ -57,6 +81,7 @@ protected:
         sc.help = [this](const QString& t, QWidget*) { helps.push_back(t); };
         sc.pick = [](const std::vector<store::Record>&, bool, QWidget*) { return 0; };
         sc.pad = [this] { return pad; };
+        station_opened();
         tavix::ui::FrmTavixMain::Options options;
         options.mignore_fullscreen = true;
         options.pages = screen->page_factory();
@@ -76,6 +101,24 @@ protected:
         logic.reset();
         db.reset();
         folder.reset();
+    }
+
+    // A key pressed before the program reads it: waiting in the queue of the main screen.
+    void press_early() {
+        QCoreApplication::postEvent(main.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_F13, Qt::NoModifier));
+    }
+
+    // Fixtures replace more of the station's services here (each start of the station).
+    virtual void station_opened() {}
+
+    // The station ends without its shut-down (a crash or a power cut) and starts again.
+    void restart_station() {
+        main.reset();
+        screen.reset();
+        logic.reset();
+        state = tavix::StationState();
+        open_station();
     }
 
     void seed_lookups() {
@@ -134,6 +177,18 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
         QApplication::processEvents();
     }
+    QAbstractButton* exit_button() {
+        auto* b = main->findChild<QAbstractButton*>(QStringLiteral("cmd_exit"));
+        EXPECT_NE(b, nullptr);
+        return b;
+    }
+    bool shows_exit() { return !exit_button()->isHidden(); }
+    void click_exit() {
+        auto* b = exit_button();
+        ASSERT_TRUE(b->isEnabled() && b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
     void type(const QString& name, const QString& text) {
         auto* e = control<QLineEdit>(name);
         ASSERT_TRUE(e->isEnabled() && e->isVisible()) << name.toStdString();
@@ -162,6 +217,55 @@ protected:
     }
     QString current_page() const { return main->pageframe()->currentWidget()->objectName(); }
 
+    // The name the enabling rules know a control by: page and name for the navigation buttons
+    // every page repeats, the name alone otherwise.
+    static QString rule_name(const QWidget* w) {
+        const QString name = w->objectName();
+        if (name != u"cmd_next" && name != u"cmd_back") {
+            return name;
+        }
+        for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            if (p->objectName().startsWith(u"page_")) {
+                return p->objectName() + u'.' + name;
+            }
+        }
+        return name;
+    }
+    // Every page, answer and button of the screen is usable and shown exactly as the enabling
+    // rules decide now: nothing is opened, shut, shown or hidden by anyone else.
+    void expect_screen_follows_rules(const std::string& when) {
+        const tavix::Enabling rules = screen->form_logic().decide_controls();
+        QTabWidget* tabs = main->pageframe();
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString page = tabs->widget(i)->objectName();
+            EXPECT_EQ(tabs->isTabEnabled(i), rules.at(page).enabled)
+                << when << ": page " << page.toStdString();
+        }
+        int checked = 0;
+        for (QWidget* w : main->findChildren<QWidget*>()) {
+            const QString name = w->objectName();
+            if (!(name.startsWith(u"txt_") || name.startsWith(u"chk_") ||
+                  name.startsWith(u"cmb_") || name.startsWith(u"grd_") ||
+                  name.startsWith(u"cmd_"))) {
+                continue;
+            }
+            ++checked;
+            const QString key = rule_name(w);
+            const tavix::ControlFlags f = rules.at(key);
+            EXPECT_EQ(w->isHidden(), !f.visible) << when << ": shown " << key.toStdString();
+            if (!w->isHidden()) {
+                const QWidget* page = w;
+                while (page != nullptr && !page->objectName().startsWith(u"page_")) {
+                    page = page->parentWidget();
+                }
+                const bool page_open = page == nullptr || rules.at(page->objectName()).enabled;
+                EXPECT_EQ(w->isEnabled(), f.enabled && page_open)
+                    << when << ": enabled " << key.toStdString();
+            }
+        }
+        EXPECT_GT(checked, 100) << when;
+    }
+
     std::unique_ptr<testing_support::DataFolder> folder;
     std::unique_ptr<store::Database> db;
     std::unique_ptr<tavix::FormTexts> texts;
@@ -173,6 +277,7 @@ protected:
     std::vector<QString> messages, questions, helps;
     std::deque<bool> answers;
     bool pad = false;
+    bool modal_questions = false;
     qint64 event = 0;
 };
 

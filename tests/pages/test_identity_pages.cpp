@@ -100,9 +100,8 @@ TEST(IdentityPages, EnterOnThePrefixOfAListedCityAsksAboutAnUnknownCity) {
         QTest::keyClick(city, Qt::Key_Return);
         ASSERT_EQ(host.asked.size(), 1u);
         EXPECT_EQ(host.asked[0], QStringLiteral("Are you adding the unknown city \"Alban\" ?"));
-        EXPECT_EQ(page.city_list()->isEnabled(), !yes);
-        page.enable_city_list();
-        EXPECT_TRUE(page.city_list()->isEnabled());
+        // The enabling rules shut the list; the page only asks for it.
+        EXPECT_EQ(host.holds, yes ? 1 : 0);
     }
 }
 

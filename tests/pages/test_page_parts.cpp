@@ -29,7 +29,7 @@ TEST(FieldOfControl, FollowsTheNamingRule) {
     }
 }
 
-TEST(FieldBinder, CommitsAChangedAnswerOnceAndLoadsWithoutCommitting) {
+TEST(FieldBinder, CommitsALeftAnswerOnceAndLoadsWithoutCommitting) {
     store::Record copy(store::table(u"tavix_forms"));
     copy.set(u"e9_last", QStringLiteral("Smith"));
     std::vector<QString> commits;
@@ -48,18 +48,34 @@ TEST(FieldBinder, CommitsAChangedAnswerOnceAndLoadsWithoutCommitting) {
     EXPECT_EQ(last->text(), QStringLiteral("Smith"));
     EXPECT_TRUE(commits.empty());
 
-    // Leaving the box unchanged commits nothing; a change commits once with the new value.
-    Q_EMIT last->editingFinished();
-    EXPECT_TRUE(commits.empty());
-    last->setText(QStringLiteral("Jones"));
-    last->setModified(true);
-    Q_EMIT last->editingFinished();
+    // Leaving a box commits it, typed in or not (the rules of the answer run on what it holds).
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    other->setFocus();
+    last->setFocus();
+    other->setFocus();
     ASSERT_EQ(commits.size(), 1u);
     EXPECT_EQ(commits[0], QStringLiteral("txt_9_last"));
+    EXPECT_EQ(copy.text(u"e9_last"), QStringLiteral("Smith"));
+    // Enter commits at once; leaving afterwards without typing more does not repeat it.
+    last->setFocus();
+    last->selectAll();
+    QTest::keyClicks(last, QStringLiteral("Jones"));
+    QTest::keyClick(last, Qt::Key_Return);
+    ASSERT_EQ(commits.size(), 2u);
     EXPECT_EQ(copy.text(u"e9_last"), QStringLiteral("Jones"));
+    other->setFocus();
+    EXPECT_EQ(commits.size(), 2u);
+    // A box the program only passes through while applying the rules is neither entered nor left.
+    binder.set_quiet(true);
+    last->setFocus();
+    other->setFocus();
+    binder.set_quiet(false);
+    EXPECT_EQ(commits.size(), 2u);
 
     male->click();
-    ASSERT_EQ(commits.size(), 2u);
+    ASSERT_EQ(commits.size(), 3u);
     EXPECT_TRUE(copy.logical(u"e14_male"));
 }
 

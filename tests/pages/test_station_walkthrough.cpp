@@ -1,5 +1,7 @@
 // A buyer walks through Section B on the real screens, from the store's CUST to the Certify
 // page, and every answer is in the shared form record as soon as the buyer leaves it.
+#include "tavix/form_logic.h"
+#include "tavix/page_rules.h"
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
 
@@ -256,6 +258,140 @@ TEST_P(Walkthrough, AnUnknownCityKeepsTheListShutUntilTheNextTick) {
     EXPECT_FALSE(list->isEnabled());
     main->tick();
     EXPECT_TRUE(list->isEnabled());
+}
+
+// A country whose name the capitalisation rule changes is still shown by the list.
+TEST_P(Walkthrough, TheCountryListShowsTheSavedCountry) {
+    store::Record c(store::table(u"countries"));
+    c.set(u"country", QString::fromUtf8("Côte d'Ivoire"));
+    ASSERT_TRUE(db->insert(c));
+    restart_station();
+    event = start_event(s("CUST"));
+    main->tick();
+    press_nav(s("page_b_1"), s("cmd_next"));
+    press_nav(s("page_b_2"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_3"));
+    click(s("chk_11_fore"));
+    auto* list = control<QComboBox>(s("cmb_11_ctry"));
+    const int i = list->findText(QString::fromUtf8("Côte d'Ivoire"));
+    ASSERT_GE(i, 0);
+    list->hidePopup();
+    list->setCurrentIndex(i);
+    Q_EMIT list->activated(i);
+    QApplication::processEvents();
+    EXPECT_EQ(form_record().text(u"e11_ctry"), QString::fromUtf8("Côte D'ivoire"));
+    EXPECT_EQ(list->currentText(), QString::fromUtf8("Côte d'Ivoire"));
+    main->tick();
+    EXPECT_EQ(list->currentText(), QString::fromUtf8("Côte d'Ivoire"));
+}
+
+TEST(ListEntries, StoredAnswersFindTheirEntryTrimmedAndWithoutCase) {
+    const QStringList entries = {s("Canada"), QString::fromUtf8("Côte d'Ivoire"), s("Mexico")};
+    EXPECT_EQ(tavix::list_entry_of(entries, QString::fromUtf8("Côte D'ivoire")), 1);
+    EXPECT_EQ(tavix::list_entry_of(entries, s(" mexico ")), 2);
+    EXPECT_EQ(tavix::list_entry_of(entries, s("Can")), -1);
+    EXPECT_EQ(tavix::list_entry_of(entries, s("")), -1);
+}
+
+// Entering a data-entry state shows the enabling of the loaded form at once: the page change
+// that the first pass of the rules causes must not leave an older pass applied last.
+TEST_P(Walkthrough, EnteringAStateShowsItsEnablingInTheSameTick) {
+    event = start_event(s("CUST"));
+    ASSERT_TRUE(db->update(store::table(u"tavix_forms"),
+                           {{s("e8_4biz"), true}, {s("e19_othr"), true}}, s("event = ?"), {event}));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_b_1"));
+    EXPECT_TRUE(control<QWidget>(s("txt_8_name"))->isEnabled());
+    EXPECT_FALSE(control<QWidget>(s("txt_19_ocl"))->isHidden());
+    expect_screen_follows_rules("entering CUST");
+}
+
+// Leaving a box saves what it holds, typed in or not: an empty middle name is the answer "no
+// middle name", and what the store filled in gets the rules of its answer.
+TEST_P(Walkthrough, LeavingABoxWithoutTypingSavesIt) {
+    event = start_event(s("CUST"));
+    ASSERT_TRUE(db->update(store::table(u"tavix_forms"),
+                           {{s("e9_last"), s("o'brien")}, {s("e10_zip1"), s("10001")}},
+                           s("event = ?"), {event}));
+    main->tick();
+    press_nav(s("page_b_1"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_2"));
+    const auto pass_through = [this](const char* name) {
+        auto* e = control<QLineEdit>(s(name));
+        ASSERT_TRUE(e->isEnabled());
+        e->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(e, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    pass_through("txt_9_last");
+    pass_through("txt_9_mid");
+    pass_through("txt_10_zip1");
+    const store::Record f = form_record();
+    EXPECT_EQ(f.text(u"e9_last"), s("O'Brien"));
+    EXPECT_EQ(f.text(u"e9_mid"), s("NMN"));
+    EXPECT_EQ(f.text(u"e10_cit1"), s("New York"));
+    EXPECT_EQ(f.text(u"e10_cou1"), s("New York"));
+    EXPECT_EQ(control<QLineEdit>(s("txt_9_mid"))->text(), s("NMN"));
+}
+
+// A date box is saved whatever it holds when left: cleared, it saves an empty date; a date that
+// is not on the calendar (or only part of one) is refused with a message and the box shows the
+// date saved before.
+TEST_P(Walkthrough, DatesAreClearedOrRefusedNeverSilentlyReplaced) {
+    struct Box {
+        const char* name;
+        const char* field;
+        QString message;
+    };
+    const Box boxes[] = {{"txt_15_dob", "e15_dob", tavix::message_dob_invalid},
+                         {"txt_d_date", "ed_date", tavix::message_recert_date_invalid}};
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        const bool recert = QLatin1String(b.name) == u"txt_d_date";
+        if (recert) {
+            ffl({s("event"), s("end"), s("--station"), station});
+            main->tick();
+            store::Record certified(store::table(u"tavix_forms"));
+            certified.set(u"event", 900);
+            certified.set(u"tavix_num", 77);
+            ASSERT_TRUE(db->insert(certified));
+            event =
+                ffl({s("recertify"), s("--station"), station, s("--form"), s("77")}).toLongLong();
+            main->tick();
+            ASSERT_EQ(current_page(), s("page_recertify"));
+        } else {
+            event = start_event(s("CUST"));
+            main->tick();
+            press_nav(s("page_b_1"), s("cmd_next"));
+            press_nav(s("page_b_2"), s("cmd_next"));
+            ASSERT_EQ(current_page(), s("page_b_3"));
+        }
+        const auto stored = [&] {
+            const auto r = recert ? db->find(store::table(u"tavix_forms"), u"tavix_num", 77)
+                                  : db->find(store::table(u"tavix_forms"), u"event", event);
+            return r ? r->date(QString::fromLatin1(b.field)) : QDate(1, 1, 1);
+        };
+        auto* box = control<QLineEdit>(s(b.name));
+        type(s(b.name), s("03151985"));
+        EXPECT_EQ(stored(), QDate(1985, 3, 15));
+
+        messages.clear();
+        for (const char* impossible : {"02301990", "0315"}) {
+            type(s(b.name), s(impossible));
+            EXPECT_EQ(stored(), QDate(1985, 3, 15)) << impossible;
+            EXPECT_EQ(box->text(), s("03/15/1985")) << impossible;
+        }
+        EXPECT_EQ(messages, (std::vector<QString>{b.message, b.message}));
+
+        // Cleared: the box and the record are empty.
+        box->setFocus(Qt::TabFocusReason);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_FALSE(stored().isValid()) << stored().toString().toStdString();
+        EXPECT_EQ(box->text(), s("//"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Walkthrough, ::testing::ValuesIn(testing_support::engines()),

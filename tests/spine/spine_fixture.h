@@ -3,6 +3,7 @@
 
 #include "coordination/registry.h"
 #include "runtime/dialogs.h"
+#include "tavix/enabling.h"
 #include "tavix/station_logic.h"
 #include "tests/support/data_folder.h"
 
@@ -88,6 +89,10 @@ protected:
         return shown;
     }
     coordination::StationRow row() { return ffl.registry.poll(station); }
+    // Whether the enabling rules show the cancel button now.
+    bool exit_shown() {
+        return tavix::set_controls(state, {}).at(QStringLiteral("cmd_exit")).visible;
+    }
 
     testing_support::DataFolder folder;
     std::unique_ptr<store::Database> store_db;

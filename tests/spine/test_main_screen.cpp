@@ -1,6 +1,7 @@
 // The customer station's main screen applies the station logic: pages, status line, the
 // cancel button's caption and visibility, the page activation reported to the store.
 #include "spine_fixture.h"
+#include "tavix/enabling.h"
 #include "tavix/ui/frm_tavix_main.h"
 
 #include <QLabel>
@@ -17,6 +18,8 @@ class MainScreen : public StationFixture {};
 TEST_P(MainScreen, FollowsTheEventAndTheCancelButton) {
     start();
     FrmTavixMain screen(logic, {});
+    // The enabling rules decide the cancel button with everything else.
+    logic.hooks().set_controls = [&] { screen.apply_enabling(tavix::set_controls(state, {})); };
     EXPECT_EQ(screen.windowTitle(), QStringLiteral("Orvanta Software Tavix"));
     ASSERT_EQ(screen.pageframe()->count(), 11);
     const auto& pages = tavix::station_pages();

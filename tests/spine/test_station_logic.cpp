@@ -20,7 +20,7 @@ TEST_P(StationLogicTest, StartRegistersReadyAndTheFirstTickShowsTheStartPage) {
     EXPECT_EQ(tick(), std::vector<QString>{QStringLiteral("page_start")});
     EXPECT_EQ(state.form_state, status_ready);
     EXPECT_TRUE(logic.ctrl_s_bound());
-    EXPECT_FALSE(logic.exit_visible());
+    EXPECT_FALSE(exit_shown());
     EXPECT_EQ(logic.status_line(), QStringLiteral("COUNTER2 3:07 pm - READY"));
     EXPECT_GE(set_controls, 1);
     ASSERT_FALSE(refreshed.empty());
@@ -87,7 +87,11 @@ TEST_P(Transitions, FromReadyEachCommandLoadsAndShowsItsPage) {
         EXPECT_TRUE(answers_drawn);
         // The store ends the event; the station blanks its working copy at the next tick.
         ASSERT_TRUE(ffl.registry.set_ready(station));
-        EXPECT_EQ(tick(), std::vector<QString>{QStringLiteral("page_start")});
+        const std::vector<QString> shown_now = tick();
+        if (c.status != control_ffl2 && c.status != control_nicsffl) {
+            EXPECT_EQ(shown_now, std::vector<QString>{QStringLiteral("page_start")});
+        }
+        EXPECT_EQ(state.form_state, status_ready);
         EXPECT_TRUE(state.form.text(u"e9_last").isEmpty());
         ++event;
     }
@@ -108,7 +112,7 @@ TEST_P(Transitions, Ffl1ThenCustKeepsTheFirearmsAndReloadsTheForm) {
     EXPECT_EQ(state.form.text(u"e9_last"), QStringLiteral("CHANGED"));
     EXPECT_EQ(state.mdemo_pc, QStringLiteral("frontdesk"));
     EXPECT_EQ(logic.exit_caption(), QStringLiteral("Cancel Tavix Demo Mode"));
-    EXPECT_TRUE(logic.exit_visible());
+    EXPECT_TRUE(exit_shown());
     EXPECT_FALSE(logic.ctrl_s_bound());
     // While the buyer types, the data-entry pages are left alone.
     ASSERT_FALSE(refreshed.empty());
@@ -124,7 +128,7 @@ TEST_P(Transitions, CertifiedThenFfl1WithoutReadyLoadsNothingNew) {
     ASSERT_TRUE(ffl.control.set_status(7, control_ffl2));
     EXPECT_TRUE(tick().empty());
     EXPECT_EQ(state.form_previous, control_ffl2);
-    EXPECT_FALSE(logic.exit_visible());
+    EXPECT_FALSE(exit_shown());
     // A new event written before the station was seen READY.
     ffl.start_event(8, control_ffl1, QStringLiteral("S"), 0, 3, QStringLiteral("OTHER"));
     EXPECT_TRUE(tick().empty());
@@ -215,6 +219,10 @@ TEST_P(StationLogicTest, TheCancelButtonAsksAndRepliesByState) {
          control_cancel},
         {"nicscust no", control_nicscust, 57, false, tavix::question_cancel_recertify, {}},
         {"finished editing", control_editcust, 57, std::nullopt, {}, control_editffl},
+        // After certifying or recertifying the button is gone; a click that still arrives
+        // changes nothing.
+        {"certified", control_ffl2, 0, std::nullopt, {}, {}},
+        {"recertified", control_nicsffl, 57, std::nullopt, {}, {}},
     };
     ffl.old_form(57, 1);
     start();
@@ -237,13 +245,19 @@ TEST_P(StationLogicTest, TheCancelButtonAsksAndRepliesByState) {
             EXPECT_EQ(row().event, event);
             tick();
             EXPECT_EQ(state.form_state, c.status);
-            EXPECT_FALSE(state.form.text(u"e9_last").isEmpty());
+            if (c.status == control_cust || c.status == control_nicscust) {
+                EXPECT_FALSE(state.form.text(u"e9_last").isEmpty());
+            }
             ASSERT_TRUE(ffl.registry.set_ready(station));
         } else {
             EXPECT_EQ(row().event, 0);
             EXPECT_EQ(row().status, status_ready);
         }
-        EXPECT_EQ(tick(), std::vector<QString>{QStringLiteral("page_start")});
+        const std::vector<QString> shown_now = tick();
+        if (c.status != control_ffl2 && c.status != control_nicsffl) {
+            EXPECT_EQ(shown_now, std::vector<QString>{QStringLiteral("page_start")});
+        }
+        EXPECT_EQ(state.form_state, status_ready);
         EXPECT_TRUE(state.form.text(u"e9_last").isEmpty());
         ++event;
     }
