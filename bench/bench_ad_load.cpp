@@ -60,7 +60,7 @@ void BM_bare_sql_read(benchmark::State& state) {
     qint64 rows = 0;
     for (auto _ : state) {
         rows = 0;
-        auto q = db->exec(scrutor::ad_book_query(), scrutor::ad_book_binds());
+        auto q = db->exec(scrutor::ad_book_query());
         const int columns = q->record().count();
         while (q->next()) {
             for (int c = 0; c < columns; ++c) {

@@ -1,5 +1,6 @@
 #include "ffl/cli.h"
 
+#include "ffl/ad.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/info.h"
@@ -17,7 +18,8 @@ using CommandFn = int (*)(const QStringList& args, QTextStream& out, QTextStream
 struct Command {
     const char* name;
     CommandFn run;
-    const char* help; // the first line is the usage line shown by `ffl --help`
+    const char* help;      // the first line is the usage line shown by `ffl --help`
+    bool own_help = false; // a command of sub-commands answers --help itself
 };
 
 // One line per command; `ffl COMMAND --help` prints its help.
@@ -68,6 +70,11 @@ const Command commands[] = {
     {"seed", &cmd_seed,
      "ffl seed --firearms N [--data DIR]\nAdds N generated firearms (a large A & D book for "
      "benchmarks) in one transaction.\n"},
+    {"ad", &cmd_ad,
+     "ffl ad search|tag ... [--data DIR]\n"
+     "The A & D book as the examiner station searches it; ffl ad --help lists the "
+     "sub-commands.\n",
+     true},
     {"shutdown", &cmd_shutdown, "ffl shutdown NAME [--data DIR]\nTells a station to close.\n"},
 };
 
@@ -92,7 +99,7 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         if (name != QLatin1String(c.name)) {
             continue;
         }
-        if (args.contains(QStringLiteral("--help"))) {
+        if (args.contains(QStringLiteral("--help")) && !c.own_help) {
             out << "usage: " << c.help;
             return 0;
         }

@@ -4,7 +4,15 @@
 #include "store/table.h"
 
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace scrutor {
@@ -25,65 +33,378 @@ QString columns_of(const char* alias, const QString& table, std::span<const Colu
     return out.join(u',');
 }
 
-// A date column: ISO text (SQLite) or a DATE (PostgreSQL); 0 when empty.
-int32_t read_day(const QVariant& v) {
-    if (v.isNull()) {
-        return 0;
-    }
-    if (v.typeId() == QMetaType::QDate) {
-        return day_number(v.toDate());
-    }
-    const QString s = v.toString();
+// Where each part of a joined row starts.
+struct Layout {
+    int src = 0;
+    int item = 1;
+    int gun = item + static_cast<int>(item_columns().size());
+    int gun_item = gun + static_cast<int>(gun_columns().size());
+    int form_num = gun_item + 1;
+    int form = form_num + 1;
+    int police_item = form + static_cast<int>(form_columns().size());
+    int police = police_item + 1;
+    int count = police + static_cast<int>(police_columns().size());
+};
+const Layout layout;
+
+// YYYY-MM-DD as a day number; 0 for an empty or malformed date.
+int32_t iso_day(std::string_view s) {
     if (s.size() < 10) {
         return 0;
     }
-    auto digits = [&s](int from, int n) {
+    auto digits = [&s](size_t from, size_t n) {
         int value = 0;
-        for (int i = from; i < from + n; ++i) {
-            const char16_t c = s.at(i).unicode();
-            if (c < u'0' || c > u'9') {
+        for (size_t i = from; i < from + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') {
                 return -1;
             }
-            value = value * 10 + (c - u'0');
+            value = value * 10 + (s[i] - '0');
         }
         return value;
     };
-    const int y = digits(0, 4);
-    const int m = digits(5, 2);
-    const int d = digits(8, 2);
-    if (y < 0 || m < 0 || d < 0) {
-        return day_number(QDate::fromString(s.left(10), Qt::ISODate));
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0 || s[4] != '-' || s[7] != '-') {
+        return day_number(QDate::fromString(
+            QString::fromUtf8(s.data(), static_cast<qsizetype>(std::min<size_t>(s.size(), 10))),
+            Qt::ISODate));
     }
     return day_number(QDate(y, m, d));
 }
 
-// Reads the columns of one packed record from consecutive query positions.
-template <class P>
-void read_packed(P& p, StringArena& strings, const QSqlQuery& q, int first,
-                 std::span<const Column> cols) {
-    int pos = first;
-    for (const Column& c : cols) {
-        const QVariant v = q.value(pos++);
-        switch (c.kind) {
-        case Kind::text: {
-            const QString s = v.toString();
-            const QStringView trimmed = QStringView(s).trimmed();
-            p.t[c.slot] = c.shared ? strings.intern(trimmed) : strings.add(trimmed);
-            break;
+// A whole number written as text (PostgreSQL's COPY); a fraction is cut off.
+int64_t text_integer(std::string_view s) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    int64_t v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
+    }
+    return negative ? -v : v;
+}
+
+bool ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Text is stored trimmed; a value that is not is trimmed here as QString::trimmed() would.
+std::string_view trimmed(std::string_view s, std::string& scratch) {
+    while (!s.empty() && ascii_space(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && ascii_space(s.back())) {
+        s.remove_suffix(1);
+    }
+    if (!s.empty() && ((static_cast<unsigned char>(s.front()) >= 0x80) ||
+                       (static_cast<unsigned char>(s.back()) >= 0x80))) {
+        const QByteArray t =
+            QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toUtf8();
+        scratch.assign(t.constData(), static_cast<size_t>(t.size()));
+        return scratch;
+    }
+    return s;
+}
+
+// The three readers give one joined row through the same five questions; `Row` is one of them.
+//   null(pos), text(pos) (UTF-8), integer(pos), day(pos), logical(pos)
+
+// QtSql: the reference reader, and the one for a driver whose handle is not known here.
+class QtRow {
+public:
+    explicit QtRow(const QSqlQuery& q) : q_(q) {}
+    bool null(int pos) const { return q_.value(pos).isNull(); }
+    std::string_view text(int pos) const {
+        buf_ = q_.value(pos).toString().toUtf8();
+        return {buf_.constData(), static_cast<size_t>(buf_.size())};
+    }
+    int64_t integer(int pos) const { return q_.value(pos).toLongLong(); }
+    bool logical(int pos) const { return q_.value(pos).toBool(); }
+    int32_t day(int pos) const {
+        const QVariant v = q_.value(pos);
+        if (v.isNull()) {
+            return 0;
         }
-        case Kind::number:
-            p.n[c.slot] = static_cast<int32_t>(v.toLongLong());
-            break;
-        case Kind::date:
-            p.d[c.slot] = read_day(v);
-            break;
-        case Kind::logical:
-            if (v.toBool()) {
-                p.l |= 1u << c.slot;
+        if (v.typeId() == QMetaType::QDate) {
+            return day_number(v.toDate());
+        }
+        const QByteArray s = v.toString().toUtf8();
+        return iso_day({s.constData(), static_cast<size_t>(s.size())});
+    }
+
+private:
+    const QSqlQuery& q_;
+    mutable QByteArray buf_;
+};
+
+// SQLite's own statement.
+class SqliteRow {
+public:
+    explicit SqliteRow(sqlite3_stmt* s) : s_(s) {}
+    bool null(int pos) const { return sqlite3_column_type(s_, pos) == SQLITE_NULL; }
+    std::string_view text(int pos) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, pos));
+        return p == nullptr
+                   ? std::string_view()
+                   : std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(s_, pos)));
+    }
+    int64_t integer(int pos) const { return sqlite3_column_int64(s_, pos); }
+    bool logical(int pos) const { return sqlite3_column_int64(s_, pos) != 0; }
+    int32_t day(int pos) const { return null(pos) ? 0 : iso_day(text(pos)); }
+
+private:
+    sqlite3_stmt* s_;
+};
+
+// One line of PostgreSQL's COPY text format: fields split at tabs, \N for NULL, backslash
+// escapes decoded.
+class CopyRow {
+public:
+    bool parse(const char* line, size_t size) {
+        fields_.clear();
+        nulls_.clear();
+        decoded_.clear();
+        if (size > 0 && line[size - 1] == '\n') {
+            --size;
+        }
+        size_t from = 0;
+        for (size_t i = 0; i <= size; ++i) {
+            if (i == size || line[i] == '\t') {
+                add(std::string_view(line + from, i - from));
+                from = i + 1;
             }
-            break;
+        }
+        return static_cast<int>(fields_.size()) == layout.count;
+    }
+    bool null(int pos) const { return nulls_[static_cast<size_t>(pos)]; }
+    std::string_view text(int pos) const { return fields_[static_cast<size_t>(pos)]; }
+    int64_t integer(int pos) const { return text_integer(text(pos)); }
+    bool logical(int pos) const { return text(pos) == "t"; }
+    int32_t day(int pos) const { return null(pos) ? 0 : iso_day(text(pos)); }
+
+private:
+    void add(std::string_view f) {
+        if (f == "\\N") {
+            fields_.push_back({});
+            nulls_.push_back(true);
+            return;
+        }
+        nulls_.push_back(false);
+        if (f.find('\\') == std::string_view::npos) {
+            fields_.push_back(f);
+            return;
+        }
+        // Decoded texts live in one buffer per line; its storage is reserved so views stay put.
+        std::string& out = decoded_.emplace_back();
+        out.reserve(f.size());
+        for (size_t i = 0; i < f.size(); ++i) {
+            if (f[i] != '\\' || i + 1 >= f.size()) {
+                out += f[i];
+                continue;
+            }
+            const char c = f[++i];
+            switch (c) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case 'x': {
+                int v = 0, n = 0;
+                while (n < 2 && i + 1 < f.size() &&
+                       std::isxdigit(static_cast<unsigned char>(f[i + 1]))) {
+                    const char h = f[++i];
+                    v = v * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+                    ++n;
+                }
+                out += static_cast<char>(v);
+                break;
+            }
+            default:
+                if (c >= '0' && c <= '7') {
+                    int v = c - '0', n = 1;
+                    while (n < 3 && i + 1 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '7') {
+                        v = v * 8 + (f[++i] - '0');
+                        ++n;
+                    }
+                    out += static_cast<char>(v);
+                } else {
+                    out += c; // \\ and any other escaped character stand for themselves
+                }
+            }
+        }
+        fields_.push_back(out);
+    }
+
+    std::vector<std::string_view> fields_;
+    std::vector<bool> nulls_;
+    std::deque<std::string> decoded_;
+};
+
+// Builds the book from joined rows, whichever reader gives them.
+class BookBuilder {
+public:
+    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected)
+        : book_(book), settings_(settings) {
+        if (expected > 0) {
+            book_.records.reserve(static_cast<size_t>(expected));
+            seen_.reserve(static_cast<size_t>(expected));
         }
     }
+
+    template <class Row> void add(const Row& row) {
+        // A second details, form or police record of one item repeats its row; the first wins.
+        const uint64_t key = (static_cast<uint64_t>(row.integer(layout.item)) << 1) |
+                             (row.integer(layout.src) != 0 ? 1u : 0u);
+        if (!seen_.insert(key).second) {
+            return;
+        }
+        AdRecord r;
+        read(r, row, layout.item, item_columns());
+        if (!row.null(layout.gun_item)) {
+            read(r, row, layout.gun, gun_columns());
+        }
+        if (!row.null(layout.form_num)) {
+            const auto num = static_cast<int32_t>(row.integer(layout.form_num));
+            auto it = form_index_.constFind(num);
+            if (it == form_index_.cend()) {
+                AdForm f;
+                read(f, row, layout.form, form_columns());
+                it = form_index_.insert(num, static_cast<int32_t>(book_.forms.size()));
+                book_.forms.push_back(f);
+            }
+            r.form = it.value();
+        }
+        if (!row.null(layout.police_item)) {
+            AdPolice p;
+            read(p, row, layout.police, police_columns());
+            r.police = static_cast<int32_t>(book_.police.size());
+            book_.police.push_back(p);
+        }
+        book_.records.push_back(r);
+        compute_working_fields(book_, book_.records.size() - 1, settings_);
+    }
+
+private:
+    template <class P, class Row>
+    void read(P& p, const Row& row, int first, std::span<const Column> cols) {
+        int pos = first;
+        for (const Column& c : cols) {
+            const int at = pos++;
+            switch (c.kind) {
+            case Kind::text: {
+                const std::string_view s = trimmed(row.text(at), scratch_);
+                p.t[c.slot] = c.shared ? book_.strings.intern_utf8(s) : book_.strings.add_utf8(s);
+                break;
+            }
+            case Kind::number:
+                p.n[c.slot] = static_cast<int32_t>(row.integer(at));
+                break;
+            case Kind::date:
+                p.d[c.slot] = row.day(at);
+                break;
+            case Kind::logical:
+                if (!row.null(at) && row.logical(at)) {
+                    p.l |= 1u << c.slot;
+                }
+                break;
+            }
+        }
+    }
+
+    AdBook& book_;
+    const AdSettings& settings_;
+    QHash<int32_t, int32_t> form_index_;
+    std::unordered_set<uint64_t> seen_;
+    std::string scratch_;
+};
+
+constexpr qint64 progress_every = 0x4000;
+
+void report(const AdLoadProgress& progress, const AdBook& book, qint64 expected, bool last) {
+    const auto n = static_cast<qint64>(book.records.size());
+    if (progress && (last || (n & (progress_every - 1)) == 0)) {
+        progress(n, expected);
+    }
+}
+
+bool load_qtsql(store::Database& db, BookBuilder& builder, const AdBook& book,
+                const AdLoadProgress& progress, qint64 expected) {
+    auto q = db.exec(ad_book_query());
+    if (!q) {
+        return false;
+    }
+    q->setForwardOnly(true);
+    const QtRow row(*q);
+    while (q->next()) {
+        builder.add(row);
+        report(progress, book, expected, false);
+    }
+    return true;
+}
+
+// false when the engine refused the statement before any row was read (QtSql then runs it
+// and reports what went wrong through the error hook).
+bool load_sqlite(sqlite3* handle, BookBuilder& builder, const AdBook& book,
+                 const AdLoadProgress& progress, qint64 expected) {
+    const QByteArray sql = ad_book_query().toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const SqliteRow row(stmt);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        builder.add(row);
+        report(progress, book, expected, false);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
+                     const AdLoadProgress& progress, qint64 expected) {
+    const QByteArray sql =
+        (QStringLiteral("COPY (") + ad_book_query() + QStringLiteral(") TO STDOUT")).toUtf8();
+    PGresult* res = PQexec(conn, sql.constData());
+    const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
+    PQclear(res);
+    if (!copying) {
+        return false;
+    }
+    CopyRow row;
+    char* line = nullptr;
+    int n = 0;
+    while ((n = PQgetCopyData(conn, &line, 0)) > 0) {
+        if (row.parse(line, static_cast<size_t>(n))) {
+            builder.add(row);
+            report(progress, book, expected, false);
+        }
+        PQfreemem(line);
+    }
+    bool ok = n == -1;
+    while ((res = PQgetResult(conn)) != nullptr) {
+        ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+    }
+    return ok;
 }
 
 } // namespace
@@ -95,7 +416,11 @@ QString ad_book_query() {
     for (const Column& c : item_columns()) {
         item_names << QStringLiteral("i.") + store::quoted(c.name);
     }
-    // The source order (history first) is kept by `src`; the book is sorted by the browser.
+    // The category is the code's own constant, written into the text so that the same query
+    // serves PostgreSQL's COPY, which takes no parameters. The source order (history first)
+    // is kept by `src`; the book is sorted by the browser.
+    const QString firearms =
+        QStringLiteral(" WHERE h.\"catid\" = ") + QString::number(category_firearm);
     return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
            columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
            QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
@@ -103,17 +428,14 @@ QString ad_book_query() {
            QStringLiteral(",p.\"item\",") +
            columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
            QStringLiteral(" FROM (SELECT 0 AS src,") + items_hist +
-           QStringLiteral(" FROM \"invt_history\" h WHERE h.\"catid\" = ? UNION ALL SELECT 1,") +
-           items_live +
-           QStringLiteral(" FROM \"invt\" h WHERE h.\"catid\" = ?) i"
+           QStringLiteral(" FROM \"invt_history\" h") + firearms +
+           QStringLiteral(" UNION ALL SELECT 1,") + items_live +
+           QStringLiteral(" FROM \"invt\" h") + firearms +
+           QStringLiteral(") i"
                           " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
                           " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
                           " AND f.\"tavix_num\" = g.\"tavix_num\""
                           " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
-}
-
-QVariantList ad_book_binds() {
-    return {category_firearm, category_firearm};
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
@@ -128,62 +450,120 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
     r.set_flag(L::tagmove, false);
 }
 
-AdBook load_ad_book(store::Database& db, const AdSettings& settings) {
+AdSettings ad_settings_of(const runtime::Settings& settings) {
+    AdSettings out;
+    out.defaults = settings.defaults;
+    out.gun = settings.gun;
+    return out;
+}
+
+AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoadProgress& progress,
+                    AdReader reader) {
+    // The firearms expected, for the progress shown while they load.
+    qint64 expected = 0;
+    if (progress) {
+        const QString firearms = QStringLiteral("\"catid\" = ?");
+        expected = db.count(store::table(u"invt_history"), firearms, {category_firearm}) +
+                   db.count(store::table(u"invt"), firearms, {category_firearm});
+        progress(0, expected);
+    }
+    // Each attempt builds a book of its own: a reader that fails half-way leaves nothing behind,
+    // and QtSql then reads the rows again, reporting any failure through the error hook.
     AdBook book;
-    const int item_pos = 1;
-    const int gun_pos = item_pos + static_cast<int>(item_columns().size());
-    const int gun_item_pos = gun_pos + static_cast<int>(gun_columns().size());
-    const int form_num_pos = gun_item_pos + 1;
-    const int form_pos = form_num_pos + 1;
-    const int police_item_pos = form_pos + static_cast<int>(form_columns().size());
-    const int police_pos = police_item_pos + 1;
-
-    const qint64 expected =
-        db.count(store::table(u"invt_history"), QStringLiteral("\"catid\" = ?"),
-                 {category_firearm}) +
-        db.count(store::table(u"invt"), QStringLiteral("\"catid\" = ?"), {category_firearm});
-    if (expected > 0) {
-        book.records.reserve(static_cast<size_t>(expected));
-    }
-
-    auto q = db.exec(ad_book_query(), ad_book_binds());
-    if (!q) {
-        return book;
-    }
-    QHash<int32_t, int32_t> form_index;
-    // A second details, form or police record of one item would repeat its row; the first wins.
-    std::unordered_set<uint64_t> seen;
-    seen.reserve(book.records.capacity());
-    while (q->next()) {
-        const uint64_t key = (static_cast<uint64_t>(q->value(item_pos).toLongLong()) << 1) |
-                             (q->value(0).toInt() != 0 ? 1u : 0u);
-        if (!seen.insert(key).second) {
-            continue;
+    auto attempt = [&](auto read) {
+        AdBook fresh;
+        BookBuilder builder(fresh, settings, expected);
+        if (!read(builder, fresh)) {
+            return false;
         }
-        AdRecord r;
-        read_packed(r, book.strings, *q, item_pos, item_columns());
-        if (!q->value(gun_item_pos).isNull()) {
-            read_packed(r, book.strings, *q, gun_pos, gun_columns());
-        }
-        if (!q->value(form_num_pos).isNull()) {
-            const int32_t num = static_cast<int32_t>(q->value(form_num_pos).toLongLong());
-            auto it = form_index.constFind(num);
-            if (it == form_index.cend()) {
-                AdForm f;
-                read_packed(f, book.strings, *q, form_pos, form_columns());
-                it = form_index.insert(num, static_cast<int32_t>(book.forms.size()));
-                book.forms.push_back(f);
+        book = std::move(fresh);
+        return true;
+    };
+    const QVariant handle = db.connection().driver()->handle();
+    bool done = false;
+    if (reader == AdReader::engine && handle.isValid()) {
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (auto* h = *static_cast<sqlite3* const*>(handle.data())) {
+                done = attempt([&](BookBuilder& b, const AdBook& partial) {
+                    return load_sqlite(h, b, partial, progress, expected);
+                });
             }
-            r.form = it.value();
+        } else if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
+            if (auto* h = *static_cast<PGconn* const*>(handle.data())) {
+                done = attempt([&](BookBuilder& b, const AdBook& partial) {
+                    return load_postgresql(h, b, partial, progress, expected);
+                });
+            }
         }
-        if (!q->value(police_item_pos).isNull()) {
-            AdPolice p;
-            read_packed(p, book.strings, *q, police_pos, police_columns());
-            r.police = static_cast<int32_t>(book.police.size());
-            book.police.push_back(p);
+    }
+    if (!done) {
+        attempt([&](BookBuilder& b, const AdBook& partial) {
+            load_qtsql(db, b, partial, progress, expected);
+            return true; // what QtSql read, after the error hook had its say
+        });
+    }
+    report(progress, book, expected, true);
+    return book;
+}
+
+namespace {
+
+// Every field of a store record that the packed record also has.
+template <class P> void copy_fields(AdBook& book, P& packed, const store::Record& from) {
+    const std::vector<store::Field>& fields = from.table().fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        book.set(packed, fields[i].name, from.at(i));
+    }
+}
+
+} // namespace
+
+bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSettings& settings) {
+    AdRecord& r = book.records[rec];
+    const qint64 item = r.n[static_cast<size_t>(N::item)];
+    std::optional<store::Record> found = db.find(store::table(u"invt"), u"item", item);
+    if (!found) {
+        found = db.find(store::table(u"invt_history"), u"item", item);
+    }
+    if (!found) {
+        return false;
+    }
+    copy_fields(book, r, *found);
+    // The details merge of this row alone.
+    if (const auto details = db.find(store::table(u"invt_guns"), u"item", item)) {
+        copy_fields(book, r, *details);
+    }
+    r.form = -1;
+    const int tavix = r.n[static_cast<size_t>(N::tavix_num)];
+    if (tavix != 0) {
+        if (const auto form =
+                db.select_first(store::table(u"tavix_forms"), QStringLiteral("\"tavix_num\" = ?"),
+                                {tavix}, QStringLiteral("tavix_num"))) {
+            AdForm f;
+            copy_fields(book, f, *form);
+            r.form = static_cast<int32_t>(book.forms.size());
+            book.forms.push_back(f);
         }
-        book.records.push_back(r);
-        compute_working_fields(book, book.records.size() - 1, settings);
+    }
+    r.police = -1;
+    if (const auto police = db.find(store::table(u"polcinvt"), u"item", item)) {
+        AdPolice p;
+        copy_fields(book, p, *police);
+        r.police = static_cast<int32_t>(book.police.size());
+        book.police.push_back(p);
+    }
+    compute_working_fields(book, rec, settings);
+    return true;
+}
+
+AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings) {
+    AdBook book;
+    AdRecord r;
+    book.set(r, u"item", item);
+    book.records.push_back(r);
+    if (!refresh_ad_record(db, book, 0, settings) ||
+        book.records[0].n[static_cast<size_t>(N::catid)] != category_firearm) {
+        return {};
     }
     return book;
 }

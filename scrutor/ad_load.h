@@ -9,16 +9,38 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 namespace scrutor {
 
-// The joined query and its values (the benchmark reads the same rows bare).
+// The joined query (the benchmark reads the same rows bare).
 QString ad_book_query();
-QVariantList ad_book_binds();
 
 // Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);
 
-AdBook load_ad_book(store::Database& db, const AdSettings& settings);
+// Rows read so far and rows expected, called now and then while the book loads.
+using AdLoadProgress = std::function<void(qint64 read, qint64 expected)>;
+
+// How the rows are read: through the engine's own interface (the `sqlite3*` or `PGconn*` of the
+// QtSql connection: a statement on SQLite, COPY on PostgreSQL), or through QtSql alone, which
+// is also what a failed engine read falls back to. Both give the same book.
+enum class AdReader { engine, qtsql };
+
+AdBook load_ad_book(store::Database& db, const AdSettings& settings,
+                    const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine);
+
+// What the A & D texts need of the settings that start-up read.
+AdSettings ad_settings_of(const runtime::Settings& settings);
+
+// Refreshes one record from the store, as "View Highlighted Firearm Record" does before the
+// record view opens: its `invt` record, else its `invt_history` record, merged with its details
+// and linked anew to its form and police record, working fields recomputed. False (the record
+// unchanged) when neither table holds the item.
+bool refresh_ad_record(store::Database& db, AdBook& book, size_t rec, const AdSettings& settings);
+
+// A book of the one firearm `item` as the record view's working copy would be: the record
+// refreshed from the store. Empty when the store has no firearm of that item number.
+AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings);
 
 } // namespace scrutor

@@ -9,6 +9,11 @@
 
 namespace scrutor {
 
+// Shown before a form's file is opened when the form was saved as a printed form.
+inline const QString printed_form_warning =
+    QStringLiteral("WARNING: This Tavix was saved as a PRINTED form, this digital copy cannot be "
+                   "considered the official document.");
+
 // Returns the path relative to `data_dir` (with "/"), whether or not the file exists; creates
 // the year folder when missing and moves the file there from the home folder.
 QString tavix_form_filename(const QString& data_dir, qint64 form_number, int version,

@@ -88,8 +88,18 @@ uint32_t StringArena::intern(QStringView text) {
         return empty;
     }
     encode(text, scratch_);
+    return intern_utf8(scratch_);
+}
+
+uint32_t StringArena::intern_utf8(std::string_view utf8) {
+    if (utf8.empty()) {
+        return empty;
+    }
+    if (utf8.size() >= block_size) {
+        utf8 = utf8.substr(0, block_size - 1); // as store() keeps it
+    }
     uint32_t hash = 2166136261u; // FNV-1a: short texts, hashed once each
-    for (const char c : scratch_) {
+    for (const char c : utf8) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     }
     hash |= 1u;
@@ -101,11 +111,11 @@ uint32_t StringArena::intern(QStringView text) {
     for (; slots_[i] != 0; i = (i + 1) & mask) {
         const uint64_t slot = slots_[i];
         if (static_cast<uint32_t>(slot >> 32) == hash &&
-            equals(static_cast<uint32_t>(slot), scratch_)) {
+            equals(static_cast<uint32_t>(slot), utf8)) {
             return static_cast<uint32_t>(slot);
         }
     }
-    const uint32_t ref = store(scratch_);
+    const uint32_t ref = store(utf8);
     slots_[i] = (static_cast<uint64_t>(hash) << 32) | ref;
     ++interned_;
     return ref;

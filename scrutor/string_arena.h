@@ -23,6 +23,9 @@ public:
 
     uint32_t add(QStringView text);    // a text kept once per use
     uint32_t intern(QStringView text); // a text kept once per value
+    // The same for text that is UTF-8 already (the engines' own interfaces).
+    uint32_t add_utf8(std::string_view utf8) { return store(utf8); }
+    uint32_t intern_utf8(std::string_view utf8);
 
     QUtf8StringView view(uint32_t ref) const;
     QString text(uint32_t ref) const { return view(ref).toString(); }

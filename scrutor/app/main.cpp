@@ -6,7 +6,10 @@
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
+#include "scrutor/ui/atf_gun_log_browser_view.h"
+#include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 
 #include <QApplication>
@@ -36,7 +39,12 @@ int main(int argc, char** argv) {
     }
     runtime_ui::set_form_preferences_store(
         std::make_shared<runtime::FormPreferences>(*db, runtime::computer_name()));
-    scrutor::ui::FrmScrutorMain main_window(logic);
+    scrutor::ui::AdBrowserServices ad_book;
+    ad_book.db = db.get();
+    ad_book.data_dir = start.data_dir;
+    ad_book.settings = scrutor::ad_settings_of(start.settings);
+    ad_book.record_view = scrutor::ui::record_view_opener(*db, ad_book.data_dir, ad_book.settings);
+    scrutor::ui::FrmScrutorMain main_window(logic, scrutor::ui::examiner_browsers(ad_book));
     QObject::connect(&main_window, &scrutor::ui::FrmScrutorMain::menu_unlocked, [&logic] {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });

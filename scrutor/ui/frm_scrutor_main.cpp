@@ -46,8 +46,9 @@ const std::vector<MenuEntry>& menu_entries() {
     return entries;
 }
 
-// Until the browsers are built: a modal window that says so.
-void placeholder_browser(FrmScrutorMain::Browser which, QWidget* parent) {
+} // namespace
+
+void FrmScrutorMain::placeholder_browser(Browser which, QWidget* parent) {
     QDialog d(parent);
     d.setObjectName(which == FrmScrutorMain::Browser::ad_book
                         ? QStringLiteral("atf_gun_log_browser")
@@ -59,8 +60,6 @@ void placeholder_browser(FrmScrutorMain::Browser which, QWidget* parent) {
     layout->addWidget(close);
     d.exec();
 }
-
-} // namespace
 
 FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidget* parent)
     : QDialog(parent), logic_(logic), opener_(opener ? std::move(opener) : placeholder_browser) {

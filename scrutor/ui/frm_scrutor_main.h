@@ -22,6 +22,9 @@ public:
 
     FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener = {}, QWidget* parent = nullptr);
 
+    // Until a browser is built: a modal window that says so.
+    static void placeholder_browser(Browser which, QWidget* parent);
+
     QTabWidget* pageframe() const { return pageframe_; }
     QTimer* timer() const { return timer_; }
     void tick();

@@ -239,3 +239,97 @@ INSTANTIATE_TEST_SUITE_P(Engines, AdLoad, ::testing::ValuesIn(testing_support::e
                          testing_support::EngineName());
 
 } // namespace
+
+namespace {
+
+// Every field of every record with its linked records, as text: the two readers' books compare
+// equal when these agree (the engine gives the rows in an order of its own).
+std::vector<QString> serialised(const AdBook& book) {
+    std::vector<QString> out;
+    for (size_t i = 0; i < book.size(); ++i) {
+        const AdRow r = book.row(i);
+        QStringList f;
+        for (size_t k = 0; k < count_of<T>; ++k) {
+            f << r.text(static_cast<T>(k));
+        }
+        for (size_t k = 0; k < count_of<N>; ++k) {
+            f << QString::number(r.n(static_cast<N>(k)));
+        }
+        for (size_t k = 0; k < count_of<D>; ++k) {
+            f << r.date(static_cast<D>(k)).toString(Qt::ISODate);
+        }
+        for (size_t k = 0; k < count_of<L>; ++k) {
+            f << QString::number(r.flag(static_cast<L>(k)));
+        }
+        f << QString::number(r.has_form()) << QString::number(r.has_police());
+        for (size_t k = 0; k < count_of<FT>; ++k) {
+            f << r.form_text(static_cast<FT>(k));
+        }
+        for (size_t k = 0; k < count_of<FN>; ++k) {
+            f << QString::number(r.form_n(static_cast<FN>(k)));
+        }
+        for (size_t k = 0; k < count_of<FD>; ++k) {
+            f << r.form_date(static_cast<FD>(k)).toString(Qt::ISODate);
+        }
+        for (size_t k = 0; k < count_of<FL>; ++k) {
+            f << QString::number(r.form_flag(static_cast<FL>(k)));
+        }
+        for (size_t k = 0; k < count_of<PT>; ++k) {
+            f << r.police_text(static_cast<PT>(k));
+        }
+        f << QString::number(r.police_n(PN::status));
+        for (size_t k = 0; k < count_of<PD>; ++k) {
+            f << r.police_date(static_cast<PD>(k)).toString(Qt::ISODate);
+        }
+        out.push_back(f.join(u'\x1f'));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_P(AdLoad, TheEngineReaderGivesTheBookQtSqlGives) {
+    QString out;
+    QTextStream log(&out);
+    ASSERT_TRUE(ffl::seed_demo_store(folder.db(), folder.path(), log, QDate(2026, 3, 18)));
+    // Texts the engines escape or that need trimming: tabs, new lines, backslashes, accents,
+    // blanks of other kinds, and a value written untrimmed behind the store's back.
+    put("invt", {{u"item", 900001},
+                 {u"catid", 2},
+                 {u"status", QStringLiteral("I")},
+                 {u"desc", QStringLiteral("TAB\tNEW\nLINE\\BACK \u00e9T\u00c9")}});
+    put("invt_guns", {{u"item", 900001},
+                      {u"gunnum", 90001},
+                      {u"serial", QStringLiteral("\u00e9\u2003")},
+                      {u"gunnote", QStringLiteral("\r\\N")},
+                      {u"gunadate", QDate(1999, 12, 31)}});
+    ASSERT_TRUE(folder.db().exec(
+        QStringLiteral("UPDATE \"invt_guns\" SET \"gunmod\" = ? WHERE \"item\" = ?"),
+        {QStringLiteral("  SPACED \u00a0"), 900001}));
+    AdSettings settings;
+    settings.gun.g_first = QStringLiteral("IN");
+    settings.gun.g_date = QDate(2023, 12, 31);
+    int calls = 0;
+    qint64 last_read = -1, last_expected = -1;
+    const AdBook engine = load_ad_book(folder.db(), settings, [&](qint64 read, qint64 expected) {
+        ++calls;
+        last_read = read;
+        last_expected = expected;
+    });
+    const AdBook qtsql = load_ad_book(folder.db(), settings, {}, AdReader::qtsql);
+    ASSERT_EQ(engine.size(), qtsql.size());
+    EXPECT_EQ(serialised(engine), serialised(qtsql));
+    EXPECT_EQ(engine.forms.size(), qtsql.forms.size());
+    EXPECT_EQ(last_read, static_cast<qint64>(engine.size()));
+    EXPECT_EQ(last_expected, static_cast<qint64>(engine.size()));
+    EXPECT_GE(calls, 2);
+    for (size_t i = 0; i < engine.size(); ++i) {
+        if (engine.row(i).n(N::item) == 900001) {
+            EXPECT_EQ(engine.row(i).text(T::desc),
+                      QStringLiteral("TAB\tNEW\nLINE\\BACK \u00e9T\u00c9"));
+            EXPECT_EQ(engine.row(i).text(T::gunmod), QStringLiteral("SPACED"));
+            EXPECT_EQ(engine.row(i).text(T::serial), QStringLiteral("\u00e9"));
+        }
+    }
+}
+
+} // namespace

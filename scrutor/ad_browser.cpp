@@ -1,0 +1,613 @@
+#include "scrutor/ad_browser.h"
+
+#include "scrutor/ad_load.h"
+#include "scrutor/form_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace scrutor {
+namespace {
+
+constexpr NumKindInfo kinds[] = {
+    {NumKind::gun, "gun", "A & D Gun"},
+    {NumKind::form, "form", "4473 Form"},
+    {NumKind::source, "source", "Source Ticket"},
+    {NumKind::sale, "sale", "Sale Ticket"},
+    {NumKind::item, "item", "Item"},
+};
+
+constexpr InHouseInfo choices[] = {
+    {InHouseChoice::all, "all", "All"},
+    {InHouseChoice::in_house, "in", "In House"},
+    {InHouseChoice::disposed, "disposed", "Disposed"},
+};
+
+constexpr GunTypeBox type_boxes[gun_type_count] = {
+    {"msearch_pist", "Pistol", "PIST"},
+    {"msearch_revl", "Revolver", "REVL"},
+    {"msearch_derr", "Derringer", "DERR"},
+    {"msearch_rifl", "Rifle", "RIFL"},
+    {"msearch_shot", "Shotgun", "SHOT"},
+    {"msearch_sbr", "Short Barrel Rifle", "SBR"},
+    {"msearch_sbs", "Short Barrel Shotgun", "SBS"},
+    {"msearch_pgf", "Pistol Grip Firearm", "PGF"},
+    {"msearch_fram", "Frame", "FRAM"},
+    {"msearch_rcvr", "Receiver", "RCVR"},
+    {"msearch_supr", "Suppressor", "SUPR"},
+    {"msearch_mgun", "Machine Gun", "MGUN"},
+    {"msearch_cmbo", "Combo Firearm", "CMBO"},
+    {"msearch_othr", "Other / Variant", "OTHR"},
+};
+
+std::string_view view_of(const StringArena& strings, uint32_t ref) {
+    const QUtf8StringView v = strings.view(ref);
+    return {v.data(), static_cast<size_t>(v.size())};
+}
+
+bool is_ascii(std::string_view s) {
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+char upper_ascii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A text criterion: found anywhere in the upper-cased target. Plain ASCII targets (nearly all)
+// are searched byte by byte without building a text; others are upper-cased in full.
+class Needle {
+public:
+    explicit Needle(const QString& criterion)
+        : upper_(criterion.trimmed().toUpper()), utf8_(upper_.toUtf8()),
+          ascii_(is_ascii({utf8_.constData(), static_cast<size_t>(utf8_.size())})) {}
+
+    bool empty() const { return upper_.isEmpty(); }
+
+    bool found_in(std::string_view hay) const {
+        if (!is_ascii(hay)) {
+            return QString::fromUtf8(hay.data(), static_cast<qsizetype>(hay.size()))
+                .toUpper()
+                .contains(upper_);
+        }
+        if (!ascii_) {
+            return false; // an upper-cased ASCII text holds no other letters
+        }
+        const auto m = static_cast<size_t>(utf8_.size());
+        if (m > hay.size()) {
+            return false;
+        }
+        const char* n = utf8_.constData();
+        for (size_t i = 0; i + m <= hay.size(); ++i) {
+            if (upper_ascii(hay[i]) != n[0]) {
+                continue;
+            }
+            size_t j = 1;
+            while (j < m && upper_ascii(hay[i + j]) == n[j]) {
+                ++j;
+            }
+            if (j == m) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QString upper_;
+    QByteArray utf8_;
+    bool ascii_;
+};
+
+bool in_range(int32_t value, qint64 n, qint64 r) {
+    return r == 0 ? value == n : value >= n && value <= r;
+}
+
+// A date pair: both filled, between them; only the first, equal to it; only the second, no
+// clause at all.
+struct DateClause {
+    int32_t from = 0;
+    int32_t to = 0;
+    bool active() const { return from != 0; }
+    bool holds(int32_t day) const { return to != 0 ? day >= from && day <= to : day == from; }
+};
+
+qint64 value_of(const QString& typed) {
+    bool ok = false;
+    const qint64 v = typed.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+std::span<const NumKindInfo> num_kinds() {
+    return kinds;
+}
+std::span<const InHouseInfo> in_house_choices() {
+    return choices;
+}
+std::span<const GunTypeBox> gun_type_boxes() {
+    return type_boxes;
+}
+
+int gun_type_box_of(QStringView stored_code) {
+    const QString code = stored_code.trimmed().toString().toUpper();
+    if (code.isEmpty()) {
+        return -1;
+    }
+    for (size_t i = 0; i < gun_type_count; ++i) {
+        if (code.startsWith(QLatin1String(type_boxes[i].code))) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+qint64 AdCriteria::num_value() const {
+    return value_of(msearch_num);
+}
+qint64 AdCriteria::num_range_value() const {
+    return value_of(msearch_num_range);
+}
+
+void reset_criteria(AdCriteria& c, bool keep_number) {
+    AdCriteria fresh;
+    fresh.msearch_num_type = c.msearch_num_type;
+    if (keep_number) {
+        fresh.msearch_num = c.msearch_num;
+        fresh.msearch_num_range = c.msearch_num_range;
+    }
+    c = fresh;
+}
+
+bool write_review_tag(store::Database& db, qint64 item, bool tagged) {
+    const store::Table& guns = store::table(u"invt_guns");
+    if (!db.begin_exclusive()) {
+        return false;
+    }
+    // The details record is locked (PostgreSQL) or the write lock held (SQLite) from here on.
+    auto q = db.exec(QStringLiteral("SELECT \"item\" FROM \"invt_guns\" WHERE \"item\" = ? ") +
+                         db.for_update(),
+                     {item});
+    if (!q) {
+        db.rollback();
+        return false;
+    }
+    if (!q->next()) {
+        store::Record r(guns);
+        r.set(u"item", item);
+        if (!db.insert(r)) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.update(guns, {{QStringLiteral("atf_review"), tagged}}, QStringLiteral("\"item\" = ?"),
+                   {item})) {
+        db.rollback();
+        return false;
+    }
+    return db.commit();
+}
+
+AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
+    : book_(std::move(book)), settings_(std::move(settings)), data_dir_(std::move(data_dir)) {
+    const size_t n = book_.size();
+    acq_from_.resize(n);
+    type_box_.resize(n);
+    AdOrderTexts texts;
+    texts.status.resize(n);
+    std::unordered_map<uint32_t, int8_t> type_of_ref; // type codes are kept once per value
+    for (size_t i = 0; i < n; ++i) {
+        const AdRow row = book_.row(i);
+        acq_from_[i] = book_.strings.add(say_log_acquisition_from(row));
+        texts.status[i] = book_.strings.add(say_log_status(row));
+        const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
+        auto it = type_of_ref.find(type_ref);
+        if (it == type_of_ref.end()) {
+            it = type_of_ref
+                     .emplace(type_ref,
+                              static_cast<int8_t>(gun_type_box_of(book_.strings.text(type_ref))))
+                     .first;
+        }
+        type_box_[i] = it->second;
+    }
+    texts.acq_from = acq_from_;
+    orders_ = build_ad_orders(book_, texts);
+    in_selection_.assign(n, 1);
+    selection_ = orders_[static_cast<size_t>(AdOrder::gun)];
+    if (!selection_.empty()) {
+        highlight_ = static_cast<int32_t>(selection_.back());
+        highlight_pos_ = static_cast<int64_t>(selection_.size()) - 1;
+    }
+}
+
+void AdBrowser::index_record(size_t rec) {
+    const AdRow row = book_.row(rec);
+    acq_from_[rec] = book_.strings.add(say_log_acquisition_from(row));
+    type_box_[rec] = static_cast<int8_t>(gun_type_box_of(row.text(T::guntype)));
+}
+
+void AdBrowser::set_filter(AdBrowserHost* host) {
+    if (host) {
+        host->begin_wait(refreshing_firearms_text);
+    }
+    AdCriteria& c = criteria_;
+    const qint64 num = c.num_value();
+    controls_.txt_num_range_enabled = num != 0;
+    const int32_t remembered_rec = highlight_;
+    const int32_t remembered =
+        highlight_ < 0
+            ? 0
+            : book_.records[static_cast<size_t>(highlight_)].n[static_cast<size_t>(N::gunnum)];
+
+    if (num != 0) {
+        reset_criteria(c, true);
+    }
+    const qint64 range = num != 0 ? c.num_range_value() : 0;
+    const auto kind = static_cast<NumKind>(c.msearch_num_type);
+
+    struct TextClause {
+        Needle needle;
+        T field;
+        bool acq_from;
+    };
+    std::vector<TextClause> texts;
+    auto text_clause = [&texts](const QString& criterion, T field, bool acq_from = false) {
+        Needle needle(criterion);
+        if (!needle.empty()) {
+            texts.push_back({std::move(needle), field, acq_from});
+        }
+    };
+    text_clause(c.msearch_desc, T::desc);
+    text_clause(c.msearch_serial, T::serial);
+    text_clause(c.msearch_man, T::gunman);
+    text_clause(c.msearch_mod, T::gunmod);
+    text_clause(c.msearch_cal, T::guncal);
+    text_clause(c.msearch_import, T::gunimport);
+    text_clause(c.msearch_acq_from, T::desc, true);
+    text_clause(c.msearch_dis_to, T::dis_to);
+
+    const auto in_house_choice = static_cast<InHouseChoice>(c.msearch_inhouse);
+    const DateClause acq{day_number(c.msearch_acq1), day_number(c.msearch_acq2)};
+    const DateClause dis{day_number(c.msearch_dis1), day_number(c.msearch_dis2)};
+    uint32_t types = 0;
+    for (size_t i = 0; i < gun_type_count; ++i) {
+        types |= c.types[i] ? 1u << i : 0u;
+    }
+
+    const size_t n = book_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const AdRecord& r = book_.records[i];
+        auto number = [&r](N f) { return r.n[static_cast<size_t>(f)]; };
+        bool ok = true;
+        if (num != 0) {
+            switch (kind) {
+            case NumKind::form:
+                ok = in_range(number(N::gun4473), num, range) ||
+                     in_range(number(N::tavix_num), num, range);
+                break;
+            case NumKind::source:
+                ok = in_range(number(N::pawn), num, range);
+                break;
+            case NumKind::sale:
+                ok = in_range(number(N::sellpawn), num, range);
+                break;
+            case NumKind::item:
+                ok = in_range(number(N::item), num, range);
+                break;
+            case NumKind::gun:
+            default:
+                ok = in_range(number(N::gunnum), num, range);
+                break;
+            }
+        }
+        for (size_t k = 0; ok && k < texts.size(); ++k) {
+            const uint32_t ref =
+                texts[k].acq_from ? acq_from_[i] : r.t[static_cast<size_t>(texts[k].field)];
+            ok = texts[k].needle.found_in(view_of(book_.strings, ref));
+        }
+        if (ok && in_house_choice == InHouseChoice::in_house) {
+            ok = r.flag(L::in_house);
+        } else if (ok && in_house_choice == InHouseChoice::disposed) {
+            ok = !r.flag(L::in_house);
+        }
+        if (ok && c.msearch_atf_review) {
+            ok = r.flag(L::atf_review);
+        }
+        if (ok && acq.active()) {
+            ok = acq.holds(r.d[static_cast<size_t>(D::gunadate)]);
+        }
+        if (ok && dis.active()) {
+            ok = dis.holds(r.d[static_cast<size_t>(D::dis)]);
+        }
+        if (ok && types != 0) {
+            ok = type_box_[i] >= 0 && ((types >> type_box_[i]) & 1u) != 0;
+        }
+        in_selection_[i] = ok ? 1 : 0;
+    }
+    rebuild_selection();
+
+    counts_ = {};
+    counts_.mstat_acq = static_cast<qint64>(selection_.size());
+    for (const uint32_t rec : selection_) {
+        counts_.mstat_in_house += book_.records[rec].flag(L::in_house) ? 1 : 0;
+    }
+    counts_.mstat_dis = counts_.mstat_acq - counts_.mstat_in_house;
+
+    // The highlighted firearm stays highlighted while it is listed. It is remembered as the row
+    // itself, not only by its gun number: a firearm without details has gun number 0, and
+    // tagging it must not lose its highlight.
+    int32_t found = -1;
+    if (remembered_rec >= 0) {
+        if (in_selection_[static_cast<size_t>(remembered_rec)]) {
+            found = remembered_rec;
+        }
+        for (size_t k = 0; found < 0 && remembered != 0 && k < selection_.size(); ++k) {
+            if (book_.records[selection_[k]].n[static_cast<size_t>(N::gunnum)] == remembered) {
+                found = static_cast<int32_t>(selection_[k]);
+            }
+        }
+        if (found < 0 && !selection_.empty()) {
+            found = static_cast<int32_t>(selection_.front());
+        }
+    }
+    highlight_record(found);
+    refresh_cmd_buttons();
+    if (host) {
+        host->end_wait();
+    }
+}
+
+void AdBrowser::rebuild_selection() {
+    const std::vector<uint32_t>& order = orders_[static_cast<size_t>(order_)];
+    selection_.clear();
+    for (const uint32_t rec : order) {
+        if (in_selection_[rec]) {
+            selection_.push_back(rec);
+        }
+    }
+}
+
+void AdBrowser::highlight_record(int32_t rec) {
+    highlight_ = rec;
+    highlight_pos_ = -1;
+    if (rec < 0) {
+        return;
+    }
+    const auto it = std::find(selection_.begin(), selection_.end(), static_cast<uint32_t>(rec));
+    if (it == selection_.end()) {
+        highlight_ = -1;
+    } else {
+        highlight_pos_ = it - selection_.begin();
+    }
+}
+
+void AdBrowser::set_text_criterion(QString AdCriteria::*field, const QString& typed,
+                                   AdBrowserHost* host) {
+    criteria_.*field = typed.toUpper();
+    set_filter(host);
+}
+
+void AdBrowser::set_number(const QString& typed, AdBrowserHost* host) {
+    criteria_.msearch_num = typed.trimmed();
+    set_filter(host);
+}
+
+void AdBrowser::set_number_range(const QString& typed, AdBrowserHost* host) {
+    criteria_.msearch_num_range = typed.trimmed();
+    set_filter(host);
+}
+
+void AdBrowser::set_tagged_for_review(bool checked, AdBrowserHost* host) {
+    if (checked) {
+        reset_criteria(criteria_, false);
+    }
+    criteria_.msearch_atf_review = checked;
+    set_filter(host);
+}
+
+void AdBrowser::reset_search(AdBrowserHost* host) {
+    reset_criteria(criteria_, false);
+    set_filter(host);
+}
+
+QDate& AdBrowser::date_field(AdDateField field) {
+    switch (field) {
+    case AdDateField::acq1:
+        return criteria_.msearch_acq1;
+    case AdDateField::acq2:
+        return criteria_.msearch_acq2;
+    case AdDateField::dis1:
+        return criteria_.msearch_dis1;
+    case AdDateField::dis2:
+    default:
+        return criteria_.msearch_dis2;
+    }
+}
+
+void AdBrowser::pick_date(AdDateField field, AdBrowserHost& host) {
+    QDate& date = date_field(field);
+    date = host.pick_date(date);
+    set_filter(&host);
+}
+
+void AdBrowser::set_headers(AdOrder order) {
+    const int32_t before = highlight_;
+    order_ = order;
+    rebuild_selection();
+    // A sort lists the same rows: the highlighted firearm keeps its highlight.
+    const int32_t found = before;
+    highlight_record(found);
+    refresh_cmd_buttons();
+}
+
+std::optional<size_t> AdBrowser::highlighted() const {
+    return highlight_pos_ < 0 ? std::nullopt
+                              : std::optional<size_t>(static_cast<size_t>(highlight_pos_));
+}
+
+void AdBrowser::set_highlighted(std::optional<size_t> pos) {
+    if (pos && *pos < selection_.size()) {
+        highlight_ = static_cast<int32_t>(selection_[*pos]);
+        highlight_pos_ = static_cast<int64_t>(*pos);
+    } else {
+        highlight_ = -1;
+        highlight_pos_ = -1;
+    }
+    refresh_cmd_buttons();
+}
+
+QString AdBrowser::record_text(size_t rec, AdOrder column) const {
+    const AdRow row = book_.row(rec);
+    switch (column) {
+    case AdOrder::gun:
+        return QString::number(row.n(N::gunnum));
+    case AdOrder::item:
+        return QString::number(row.n(N::item));
+    case AdOrder::desc:
+        return row.text(T::desc);
+    case AdOrder::serial:
+        return row.text(T::serial);
+    case AdOrder::acq:
+        return ad_date_text(row.date(D::gunadate));
+    case AdOrder::acq_from:
+        return book_.strings.text(acq_from_[rec]);
+    case AdOrder::dis:
+        return ad_date_text(row.date(D::dis));
+    case AdOrder::dis_to:
+        return row.text(T::dis_to);
+    case AdOrder::tavix:
+        return say_log_4473_number(row);
+    case AdOrder::status:
+        return say_log_status(row);
+    }
+    return {};
+}
+
+QString AdBrowser::cell_text(size_t pos, size_t column) const {
+    if (pos >= selection_.size() || column >= ad_columns().size()) {
+        return {};
+    }
+    return record_text(selection_[pos], ad_columns()[column].order);
+}
+
+QString AdBrowser::tavix_file(size_t rec) const {
+    const AdRow row = book_.row(rec);
+    return tavix_form_filename(data_dir_, row.n(N::tavix_num), row.form_n(FN::tavix_sub),
+                               row.form_date(FD::date), false);
+}
+
+QString AdBrowser::form_3310_file(size_t rec) const {
+    const AdRow row = book_.row(rec);
+    return tavix_form_filename(data_dir_, row.n(N::tavix_num), 0, row.form_date(FD::date), true);
+}
+
+void AdBrowser::refresh_cmd_buttons() {
+    controls_.txt_num_range_enabled = criteria_.num_value() != 0;
+    controls_.cmd_open_tavix_visible = false;
+    controls_.cmd_open_3310_visible = false;
+    controls_.cmd_review_caption = tag_caption;
+    if (highlight_ >= 0) {
+        const auto rec = static_cast<size_t>(highlight_);
+        const AdRow row = book_.row(rec);
+        if (row.n(N::tavix_num) != 0) {
+            const QDir root(data_dir_);
+            controls_.cmd_open_tavix_visible = QFileInfo(root.filePath(tavix_file(rec))).isFile();
+            controls_.cmd_open_3310_visible =
+                QFileInfo(root.filePath(form_3310_file(rec))).isFile();
+        }
+        if (row.flag(L::atf_review)) {
+            controls_.cmd_review_caption = untag_caption;
+        }
+    }
+    controls_.lbl_stats = refresh_stats();
+}
+
+QString AdBrowser::refresh_stats() const {
+    // Without a highlighted row there is no source ticket to show.
+    const QString ticket =
+        highlight_ < 0 ? QString() : say_log_ticket(book_.row(static_cast<size_t>(highlight_)));
+    return QStringLiteral("Source Ticket: ") + ticket + QStringLiteral("    Acquisitions: ") +
+           QString::number(counts_.mstat_acq) + QStringLiteral("    In House: ") +
+           QString::number(counts_.mstat_in_house) + QStringLiteral("    Dispositions: ") +
+           QString::number(counts_.mstat_dis);
+}
+
+void AdBrowser::toggle_review_tag(store::Database& db, AdBrowserHost& host) {
+    if (highlight_ < 0) {
+        host.message(no_firearm_selected_text);
+        return;
+    }
+    AdRecord& r = book_.records[static_cast<size_t>(highlight_)];
+    const bool tagged = !r.flag(L::atf_review);
+    if (!write_review_tag(db, r.n[static_cast<size_t>(N::item)], tagged)) {
+        return; // the error hook has told the examiner; the list keeps the store's value
+    }
+    r.set_flag(L::atf_review, tagged);
+    set_filter(&host);
+}
+
+bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
+    if (!refresh_ad_record(db, book_, rec, settings_)) {
+        return false;
+    }
+    index_record(rec);
+    return true;
+}
+
+void AdBrowser::view_highlighted(store::Database& db, AdBrowserHost& host) {
+    if (highlight_ < 0) {
+        host.message(no_firearm_selected_text);
+        return;
+    }
+    const auto rec = static_cast<size_t>(highlight_);
+    refresh_record(db, rec);
+    refresh_cmd_buttons();
+    host.open_record_view(rec);
+}
+
+void AdBrowser::open_tavix(AdBrowserHost& host) {
+    if (highlight_ < 0) {
+        return;
+    }
+    const auto rec = static_cast<size_t>(highlight_);
+    const AdRow row = book_.row(rec);
+    if (row.n(N::tavix_num) == 0) {
+        return;
+    }
+    const QString path = tavix_file(rec);
+    if (!QFileInfo(QDir(data_dir_).filePath(path)).isFile()) {
+        return;
+    }
+    if (row.form_flag(FL::eprinted)) {
+        host.message(printed_form_warning);
+    }
+    host.open_file(path);
+}
+
+void AdBrowser::open_3310(AdBrowserHost& host) {
+    if (highlight_ < 0 || book_.row(static_cast<size_t>(highlight_)).n(N::tavix_num) == 0) {
+        return;
+    }
+    host.open_file(form_3310_file(static_cast<size_t>(highlight_)));
+}
+
+size_t AdBrowser::memory_bytes() const {
+    size_t bytes = book_.memory_bytes();
+    for (const std::vector<uint32_t>& o : orders_) {
+        bytes += o.capacity() * sizeof(uint32_t);
+    }
+    bytes += acq_from_.capacity() * sizeof(uint32_t) + type_box_.capacity() +
+             in_selection_.capacity() + selection_.capacity() * sizeof(uint32_t);
+    return bytes;
+}
+
+} // namespace scrutor

@@ -1,0 +1,15 @@
+#include "scrutor/ui/examiner_browsers.h"
+
+namespace scrutor::ui {
+
+FrmScrutorMain::BrowserOpener examiner_browsers(AdBrowserServices ad_book) {
+    return [ad_book = std::move(ad_book)](FrmScrutorMain::Browser which, QWidget* parent) {
+        if (which == FrmScrutorMain::Browser::ad_book) {
+            atf_gun_log_browser(ad_book, parent);
+        } else {
+            FrmScrutorMain::placeholder_browser(which, parent);
+        }
+    };
+}
+
+} // namespace scrutor::ui
