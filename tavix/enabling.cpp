@@ -160,12 +160,20 @@ private:
         out_.controls[QStringLiteral("cmd_goto_error")] = {go_to, go_to};
 
         bool cert = false;
+        bool helped_first = false;
         if (st_ == u"CUST") {
-            cert = ok_to_certify(s_, in_.today) && (answer("eb_rw_y") || answer("eb_rw_n"));
+            const bool complete = ok_to_certify(s_, in_.today);
+            const bool helped = answer("eb_rw_y") || answer("eb_rw_n");
+            cert = complete && helped;
+            helped_first = complete && !helped;
         } else if (st_ == u"EDITCUST") {
             cert = ok_to_certify(s_, in_.today) && flag("bct");
         }
         enable("chk_b_cert", cert);
+        // Beside the certify box: why it cannot be checked yet, and once certified, that the
+        // buyer is done.
+        out_.controls[QStringLiteral("lbl_cert_note")] = {true, helped_first};
+        out_.controls[QStringLiteral("lbl_cert_complete")] = {true, st_ == u"FFL2"};
 
         const bool customer = (st_ == u"FFL2" || (st_ == u"EDITCUST" && flag("bsg"))) && pad;
         out_.controls[QStringLiteral("cmd_cust_signature")] = {customer, customer};

@@ -1,6 +1,7 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 
 #include "runtime/ui/box_screen.h"
+#include "runtime/ui/literal_text.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -72,12 +73,12 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
     auto* layout = new QVBoxLayout(this);
     pageframe_ = new QTabWidget(this);
     pageframe_->setObjectName(QStringLiteral("pageframe_tavix"));
-    pageframe_->addTab(build_authorize_page(), QStringLiteral("Authorize"));
-    pageframe_->addTab(build_menu_page(), QStringLiteral("Menu"));
+    pageframe_->addTab(build_authorize_page(), runtime_ui::literal(QStringLiteral("Authorize")));
+    pageframe_->addTab(build_menu_page(), runtime_ui::literal(QStringLiteral("Menu")));
     pageframe_->setTabEnabled(1, false);
     layout->addWidget(pageframe_, 1);
 
-    auto* exit = new QPushButton(QStringLiteral("Exit App"), this);
+    auto* exit = new QPushButton(runtime_ui::literal(QStringLiteral("Exit App")), this);
     exit->setObjectName(QStringLiteral("cmd_exit"));
     exit->setFocusPolicy(Qt::ClickFocus); // not reached with the Tab key
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
@@ -106,7 +107,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
     auto* grid = new QGridLayout(page);
     int row = 0;
     for (const MenuEntry& e : menu_entries()) {
-        auto* button = new QPushButton(QString::fromLatin1(e.caption), page);
+        auto* button = new QPushButton(runtime_ui::literal(QString::fromLatin1(e.caption)), page);
         button->setObjectName(QString::fromLatin1(e.name));
         const Browser which = row == 0 ? Browser::ad_book : Browser::tavix_forms;
         connect(button, &QPushButton::clicked, this, [this, which] { open_browser(which); });
@@ -115,6 +116,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
             text << QString::fromLatin1(line);
         }
         auto* description = new QLabel(text.join(u'\n'), page);
+        description->setTextFormat(Qt::PlainText);
         description->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_description"));
         grid->addWidget(button, row, 0, Qt::AlignTop);
         grid->addWidget(description, row, 1);

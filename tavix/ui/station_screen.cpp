@@ -7,6 +7,7 @@
 #include "tavix/ui/certification_pages.h"
 #include "tavix/ui/field_binder.h"
 #include "tavix/ui/firearms_model.h"
+#include "tavix/ui/form_builder.h"
 #include "tavix/ui/frm_signature_scan_topaz.h"
 #include "tavix/ui/identity_page_11_20.h"
 #include "tavix/ui/identity_page_9_10.h"
@@ -164,8 +165,13 @@ QWidget* StationScreen::build_page(const QString& name) {
             main_->timer()->stop();
             const QString page = state_.cert_object.section(u'.', 0, 0);
             navigate(page);
-            state_.move_focus = state_.cert_object;
+            const QString target = state_.cert_object;
+            state_.move_focus = target;
             main_->tick();
+            // Outlined until it is answered (the check then names another item, or none).
+            if (state_.cert_object == target) {
+                main_->mark_control(target);
+            }
         });
         QObject::connect(certify_, &CertifyPage::signature_requested, certify_,
                          [this](const QString& kind) { form_logic_->signature_button(kind); });
@@ -186,6 +192,7 @@ QWidget* StationScreen::build_page(const QString& name) {
     // Every data page carries its BACK and NEXT below its questions; which show is decided
     // with the rest of the enabling.
     auto* page = new QWidget();
+    touch_page(page); // NEXT and BACK in the pages' type
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(8, 8, 8, 8);
     v->addWidget(content, 1);
@@ -281,6 +288,9 @@ void StationScreen::apply(const Enabling& enabling) {
     }
     if (!current) {
         return;
+    }
+    if (main_->mark() != nullptr && main_->marked_control() != state_.cert_object) {
+        main_->mark_control({});
     }
     auto picture = [&enabling](const char* name) {
         const auto it = enabling.pictures.find(QString::fromLatin1(name));
