@@ -385,8 +385,8 @@ QWidget* AtfGunLogBrowser::build_buttons() {
     button("cmd_exit", QStringLiteral("Exit"), [this] { exit_browser(); });
     button("cmd_export", QStringLiteral("Export Data"),
            [output] { output(AdOutput::export_data); });
-    button("cmd_view_ad", QStringLiteral("View A && D"), [output] { output(AdOutput::view_ad); });
-    button("cmd_print_ad", QStringLiteral("Print A && D"),
+    button("cmd_view_ad", QStringLiteral("View A & D"), [output] { output(AdOutput::view_ad); });
+    button("cmd_print_ad", QStringLiteral("Print A & D"),
            [output] { output(AdOutput::print_ad); });
     button("cmd_view_record", QStringLiteral("View Highlighted Firearm Record"), [this] {
         logic_->view_highlighted(*services_.db, *host_);
