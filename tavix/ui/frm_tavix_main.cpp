@@ -249,8 +249,13 @@ bool FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
         QWidget* as_page = name.startsWith(u"page_") && !name.contains(u'.') ? page(name) : nullptr;
         const int index = as_page != nullptr ? pageframe_->indexOf(as_page) : -1;
         if (index >= 0) {
-            pageframe_->setTabEnabled(index, flags.enabled);
-            pageframe_->setTabVisible(index, flags.visible);
+            // Only a change: the tab bar repaints the whole frame for every call.
+            if (pageframe_->isTabEnabled(index) != flags.enabled) {
+                pageframe_->setTabEnabled(index, flags.enabled);
+            }
+            if (pageframe_->isTabVisible(index) != flags.visible) {
+                pageframe_->setTabVisible(index, flags.visible);
+            }
             if (applying_ != pass) {
                 return false;
             }
