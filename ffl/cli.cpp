@@ -53,16 +53,19 @@ const Command commands[] = {
      "ffl event start|status|show|end ... [--data DIR]\n"
      "  start --station NAME --type D|S|L|P|M|T [--status FFL1|CUST] [--ffl-station NAME]\n"
      "        [--gun \"MAKER|MODEL|SERIAL|TYPE|CALIBER|ITEM\"]... [--qty TEXT] [--redeemed LINES]\n"
-     "        [--private-party]   creates the event (status FFL1 unless told) and prints its "
-     "number\n"
+     "        [--private-party] [--wait]   creates the event (status FFL1 unless told) and "
+     "prints its number,\n"
+     "        once the station has been READY for more than one poll (--wait: waits for it)\n"
      "  status EVENT FFL1|CUST   moves a sale event on to FFL1 or CUST\n"
      "  show EVENT [--json]      the control record, the form record and the firearm lines\n"
-     "  end --station NAME       returns the station to READY with no event\n"},
+     "  end --station NAME       returns the station to READY with no event; prints and clears "
+     "the\n"
+     "                           signature flags the event set\n"},
     {"recertify", &cmd_recertify,
-     "ffl recertify --station NAME --form N [--data DIR]\nStarts a recertification event "
+     "ffl recertify --station NAME --form N [--wait] [--data DIR]\nStarts a recertification event "
      "(NICSCUST) for form N; prints the event number.\n"},
     {"edit", &cmd_edit,
-     "ffl edit --station NAME --form N --allow ITEM[,ITEM...] [--data DIR]\n"
+     "ffl edit --station NAME --form N --allow ITEM[,ITEM...] [--wait] [--data DIR]\n"
      "Starts an edit event (EDITCUST) for form N allowing the items (9, 10, 10a, ..., 21b, brw,\n"
      "bct, bsg, dct, dsg); prints the event number.\n"},
     {"authorize", &cmd_authorize,

@@ -5,9 +5,12 @@
 #include "store/open.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -113,17 +116,68 @@ QString not_ready_for_event(const StationRow& row) {
     return {};
 }
 
-// The station a new event is for; nullopt after the reason was written.
+// A customer station enters a new event only from READY, and only a poll of its own sees
+// READY: the station must stay READY for longer than one poll (1000 ms) before the next event
+// is written, or it would take the new event for the old one.
+constexpr int ready_settle_ms = 1200;
+constexpr int wait_limit_ms = 60000; // --wait gives up after this
+constexpr int watch_step_ms = 50;
+
+// The station a new event is for, once it has been READY for more than one poll; nullopt after
+// the reason was written. With `wait` a busy station is waited for.
 std::optional<StationRow> station_for_event(store::Database& db, const QString& name,
-                                            const QString& command, QTextStream& err) {
-    const auto row = station(db, name);
-    const QString why =
-        row ? not_ready_for_event(*row) : QStringLiteral("no station named %1").arg(name);
-    if (!why.isEmpty()) {
-        fail(err, command, why);
-        return std::nullopt;
+                                            const QString& command, bool wait, QTextStream& err) {
+    QElapsedTimer waited, ready;
+    waited.start();
+    bool was_ready = false;
+    for (;;) {
+        const auto row = station(db, name);
+        const QString why =
+            row ? not_ready_for_event(*row) : QStringLiteral("no station named %1").arg(name);
+        if (why.isEmpty()) {
+            if (!was_ready) {
+                ready.start();
+                was_ready = true;
+            }
+            if (ready.elapsed() > ready_settle_ms) {
+                return row;
+            }
+        } else {
+            const bool never = !row || row->machine.startsWith(u"ATF-");
+            if (!wait || never || waited.elapsed() > wait_limit_ms) {
+                fail(err, command,
+                     was_ready ? why + QStringLiteral(" (it was READY for less than one poll; "
+                                                      "try again, or use --wait)")
+                               : why);
+                return std::nullopt;
+            }
+            was_ready = false;
+        }
+        QThread::msleep(watch_step_ms);
     }
-    return row;
+}
+
+// The store has taken in which signature images the event changed: it clears the flags.
+QStringList take_signature_flags(store::Database& db, qint64 event) {
+    QStringList set;
+    const auto control = Control(db).read(event);
+    if (!control) {
+        return set;
+    }
+    QVariantMap cleared;
+    for (const char* kind : {"ec", "er", "e1", "e2"}) {
+        for (const char* what : {"_add", "_del"}) {
+            const QString flag = QLatin1String(kind) + QLatin1String(what);
+            if (control->logical(flag)) {
+                set << flag;
+            }
+            cleared.insert(flag, false);
+        }
+    }
+    if (!set.isEmpty()) {
+        db.update(store::table(u"tavix_control"), cleared, QStringLiteral("event = ?"), {event});
+    }
+    return set;
 }
 
 qint64 next_event(store::Database& db) {
@@ -212,6 +266,14 @@ int begin_event(store::Database& db, const QString& station_name, store::Record 
         g.set(u"event", event);
         ok = ok && db.insert(g);
     }
+    // Still READY without an event now that the write is exclusive (another console may have
+    // been quicker).
+    const StationRow now = Registry(db).poll(station_name);
+    const QString taken = now.found ? not_ready_for_event(now) : QStringLiteral("no station");
+    if (!taken.isEmpty()) {
+        db.rollback();
+        return fail(err, command, taken);
+    }
     ok = ok && Registry(db).set_event(station_name, event) && db.commit();
     if (!ok) {
         db.rollback();
@@ -232,15 +294,12 @@ int event_start(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     const auto qty = args.option(QStringLiteral("--qty"));
     const auto redeemed = args.option(QStringLiteral("--redeemed"));
     const bool private_party = args.flag(QStringLiteral("--private-party"));
+    const bool wait = args.flag(QStringLiteral("--wait"));
     if (const QString p = args.problem(); !p.isEmpty()) {
         return fail(err, command, p);
     }
     if (!name) {
         return fail(err, command, QStringLiteral("--station NAME is required"));
-    }
-    const auto row = station_for_event(*c.db, *name, command, err);
-    if (!row) {
-        return 1;
     }
     const auto& types = transaction_types();
     if (std::find(types.begin(), types.end(), type) == types.end()) {
@@ -269,6 +328,11 @@ int event_start(Context& c, Args& args, QTextStream& out, QTextStream& err) {
         return fail(err, command, QStringLiteral("--qty or --redeemed is too long"));
     }
 
+    // The input is checked before the station is watched, so a bad line fails at once.
+    const auto row = station_for_event(*c.db, *name, command, wait, err);
+    if (!row) {
+        return 1;
+    }
     store::Record control(control_table);
     control.set(u"status", status);
     control.set(u"type", type);
@@ -449,6 +513,15 @@ int event_end(Context& c, Args& args, QTextStream& out, QTextStream& err) {
         return fail(err, QStringLiteral("event end"),
                     QStringLiteral("%1 is an examiner station").arg(row->machine));
     }
+    if (const QString p = args.problem(); !p.isEmpty()) {
+        return fail(err, QStringLiteral("event end"), p);
+    }
+    if (const auto row = station(*c.db, *name); row && row->event != 0) {
+        const QStringList changed = take_signature_flags(*c.db, row->event);
+        if (!changed.isEmpty()) {
+            out << "event " << row->event << " signatures: " << changed.join(u' ') << "\n";
+        }
+    }
     return station_command(
         c, args, QStringLiteral("event end"), *name, false,
         [](Registry& r, const QString& m) { return r.set_ready(m); }, out, err);
@@ -466,6 +539,7 @@ int form_event(QStringList raw, const QString& command, const QString& status, Q
     const auto form_text = args.option(QStringLiteral("--form"));
     const auto allow = status == control_editcust ? args.option(QStringLiteral("--allow"))
                                                   : std::optional<QString>();
+    const bool wait = args.flag(QStringLiteral("--wait"));
     if (const QString p = args.problem(); !p.isEmpty()) {
         return fail(err, command, p);
     }
@@ -475,10 +549,6 @@ int form_event(QStringList raw, const QString& command, const QString& status, Q
             status == control_editcust
                 ? QStringLiteral("usage: ffl edit --station NAME --form N --allow ITEM[,ITEM...]")
                 : QStringLiteral("usage: ffl recertify --station NAME --form N"));
-    }
-    const auto row = station_for_event(*c->db, *name, command, err);
-    if (!row) {
-        return 1;
     }
     bool ok = false;
     const qint64 tavix_num = form_text->toLongLong(&ok);
@@ -502,6 +572,10 @@ int form_event(QStringList raw, const QString& command, const QString& status, Q
             }
             control.set(QStringLiteral("edit_") + item, true);
         }
+    }
+    const auto row = station_for_event(*c->db, *name, command, wait, err);
+    if (!row) {
+        return 1;
     }
     return begin_event(*c->db, row->machine, control, std::nullopt, {}, command, out, err);
 }

@@ -153,11 +153,6 @@ private:
     void page_cert() {
         const bool pad = in_.pad_installed;
         enable({"chk_b_rw_y", "chk_b_rw_n"}, under("brw"));
-        // The error line shows what the latest validation left; the check below renews it.
-        out_.controls[QStringLiteral("lbl_cert_error")] = {true, !s_.cert_error.isEmpty()};
-        out_.cert_error_text = s_.cert_error;
-        const bool go_to = !s_.cert_object.isEmpty();
-        out_.controls[QStringLiteral("cmd_goto_error")] = {go_to, go_to};
 
         bool cert = false;
         bool helped_first = false;
@@ -174,6 +169,12 @@ private:
         // buyer is done.
         out_.controls[QStringLiteral("lbl_cert_note")] = {true, helped_first};
         out_.controls[QStringLiteral("lbl_cert_complete")] = {true, st_ == u"FFL2"};
+        // The error line shows what the latest validation left, renewed just above where the
+        // state validates: one pass decides line and box alike, and a second pass agrees.
+        out_.controls[QStringLiteral("lbl_cert_error")] = {true, !s_.cert_error.isEmpty()};
+        out_.cert_error_text = s_.cert_error;
+        const bool go_to = !s_.cert_object.isEmpty();
+        out_.controls[QStringLiteral("cmd_goto_error")] = {go_to, go_to};
 
         const bool customer = (st_ == u"FFL2" || (st_ == u"EDITCUST" && flag("bsg"))) && pad;
         out_.controls[QStringLiteral("cmd_cust_signature")] = {customer, customer};

@@ -9,7 +9,9 @@
 #include "tavix/postal_lookup.h"
 
 #include <QVariantMap>
+#include <algorithm>
 #include <map>
+#include <utility>
 
 namespace tavix {
 
@@ -144,13 +146,10 @@ QString FormLogic::image_name(bool force_temp) const {
 void FormLogic::init_memvars() {
     // Witness images taken before a number existed are kept under a name of the FFL station,
     // which the next event of that station would find. When an event ends without a number
-    // (cancelled), they belong to nobody any more.
-    const qint64 event = state_.control.integer(u"event");
-    if (event != 0 && state_.control.integer(u"tavix_num") == 0) {
-        const QString name = image_name(true);
-        for (const QString& kind : {kind_e1, kind_e2}) {
-            delete_image(name, kind);
-        }
+    // (cancelled), the ones it took belong to nobody any more.
+    const auto taken = std::exchange(state_.temp_images, {});
+    for (const auto& [name, kind] : taken) {
+        delete_image(name, kind);
     }
     state_.form = store::Record(forms());
     state_.mcity_search.clear();
@@ -372,6 +371,7 @@ void FormLogic::witness_answer_left_yes() {
     for (const QString& kind : {kind_e1, kind_e2}) {
         delete_image(name, kind);
     }
+    std::erase_if(state_.temp_images, [&name](const auto& image) { return image.first == name; });
 }
 
 void FormLogic::postal_lookup(const QString& code_field, const QString& city, const QString& state,
@@ -411,6 +411,12 @@ void FormLogic::take_signature(const QString& kind) {
     requests_.capture_signature(signature_request(kind, name), data_dir_);
     if (signature_image_exists(data_dir_, name, kind)) {
         set_control_flag(kind + QStringLiteral("_add"));
+        const std::pair<QString, QString> image{name, kind};
+        if (name == image_name(true) &&
+            std::find(state_.temp_images.begin(), state_.temp_images.end(), image) ==
+                state_.temp_images.end()) {
+            state_.temp_images.push_back(image);
+        }
     }
 }
 
@@ -440,6 +446,8 @@ void FormLogic::certify() {
         }
     }
 
+    // The witness images are the numbered form's now (or the training form's, by its name).
+    state_.temp_images.clear();
     const qint64 event = state_.control.integer(u"event");
     db_.update(store::table(u"tavix_guns"), {{QStringLiteral("tavix_num"), number}},
                QStringLiteral("event = ?"), {event});
@@ -517,6 +525,9 @@ void FormLogic::refresh() {
 
 bool FormLogic::change_cert_box(bool checked) {
     timer(false);
+    if (!allowed(QStringLiteral("chk_b_cert"))) {
+        return settle_box(QStringLiteral("chk_b_cert"), checked, false);
+    }
     bool go_on = true;
     if (checked && state_.form.logical(u"eb_rw_y") && requests_.topaz_installed()) {
         const QString name = image_name();
@@ -536,6 +547,9 @@ bool FormLogic::change_cert_box(bool checked) {
 
 bool FormLogic::change_recert_box(bool checked) {
     timer(false);
+    if (!allowed(QStringLiteral("chk_d_cert"))) {
+        return settle_box(QStringLiteral("chk_d_cert"), checked, false);
+    }
     requests_.discard_keystrokes();
     const bool go_on = requests_.question(checked ? question_recertify : question_unrecertify);
     return settle_box(QStringLiteral("chk_d_cert"), checked, go_on);

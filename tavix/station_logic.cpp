@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace tavix {
 namespace {
@@ -215,6 +216,9 @@ void StationLogic::refresh_page() {
         if (state_.form_previous != status_ready) {
             init_memvars();
             state_.pcs_proof_warning = false;
+            // The last buyer's missing answer is no concern of the next event.
+            state_.cert_error.clear();
+            state_.cert_object.clear();
         }
         state_.form_previous = status_ready;
         ctrl_s_bound_ = true;
@@ -348,10 +352,10 @@ void StationLogic::shutdown() {
     a_cities_.clear();
     registry_.unregister(state_.machine);
 
-    // The same names the witness captures used; the file-name helpers keep them in the folder.
-    const QString base = tavix_filename(state_, true);
-    for (const QString& kind : {kind_e1, kind_e2}) {
-        delete_signature_image(data_dir_, base, kind);
+    // The temporary witness images of an unfinished form: only those this station took, by
+    // the names their captures used (another station of the same FFL station shares the name).
+    for (const auto& [name, kind] : std::exchange(state_.temp_images, {})) {
+        delete_signature_image(data_dir_, name, kind);
     }
 }
 

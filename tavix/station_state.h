@@ -33,6 +33,10 @@ struct StationState {
     // The number the current form record carries as the poll positioned it (0 when none): the
     // images are named after the record, whatever the working copy was loaded with.
     qint64 form_number = 0;
+    // The witness images this station took for the current event under the temporary (or
+    // training) name, as {name, kind}: the FFL station's other customer stations use the same
+    // names, so an event that ends without its number removes these and no others.
+    std::vector<std::pair<QString, QString>> temp_images;
     std::vector<store::Record> guns; // a_tavix_guns, in gunline order
 };
 

@@ -169,13 +169,12 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
     sigs->setColumnStretch(2, 1);
     v->addLayout(sigs);
     v->addStretch(1);
-    set_error({}, false);
+    error_->hide();
+    go_to_->hide();
 }
 
-void CertifyPage::set_error(const QString& cert_error, bool has_target) {
+void CertifyPage::set_error_text(const QString& cert_error) {
     error_->setText(cert_error);
-    error_->setVisible(!cert_error.isEmpty());
-    go_to_->setVisible(has_target);
 }
 
 void CertifyPage::set_images(const QString& customer, const QString& witness1,

@@ -20,8 +20,9 @@ class CertifyPage : public QWidget {
 public:
     CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent = nullptr);
 
-    // The error line and its button follow every refresh.
-    void set_error(const QString& cert_error, bool has_target);
+    // The error line's text follows every refresh; whether the line and its button show is the
+    // enabling rules' (applied by name).
+    void set_error_text(const QString& cert_error);
     // The stored pictures, re-read from their files; an empty path hides a picture.
     void set_images(const QString& customer, const QString& witness1, const QString& witness2);
     NavButton* go_to_error_button() const { return go_to_; }

@@ -297,7 +297,7 @@ void StationScreen::apply(const Enabling& enabling) {
         return it == enabling.pictures.end() ? QString() : it->second;
     };
     if (certify_ != nullptr) {
-        certify_->set_error(enabling.cert_error_text, !state_.cert_object.isEmpty());
+        certify_->set_error_text(enabling.cert_error_text);
         certify_->set_images(picture("img_cust_signature"), picture("img_witness1_signature"),
                              picture("img_witness2_signature"));
     }

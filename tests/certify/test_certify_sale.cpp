@@ -181,6 +181,44 @@ TEST_P(CertifySale, WitnessImagesGoWhenTheHelpedAnswerBecomesNo) {
     EXPECT_FALSE(shows(s("img_witness1_signature")));
 }
 
+// Temporary witness images carry the FFL station's name, which its other customer stations
+// share: an event that ends without a number removes the ones it took, never another's.
+TEST_P(CertifySale, AnEventEndingWithoutANumberRemovesOnlyItsOwnWitnessImages) {
+    pad = true;
+    const auto other_station_takes = [this](const char* kind) {
+        const QString path = image(s("temp-ffl-") + s(kind));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage picture(20, 10, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(path, "JPG"));
+    };
+    other_station_takes("e2");
+    answered_sale();
+    ASSERT_FALSE(HasFatalFailure());
+    click(s("chk_b_rw_y"));
+    signers.push_back(signs(false));
+    click(s("cmd_witness1_signature"));
+    ASSERT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
+    answers.push_back(true);
+    click_exit(); // the buyer cancels
+    main->tick();
+    ASSERT_EQ(state.form_state, s("READY"));
+    EXPECT_FALSE(QFile::exists(image(s("temp-ffl-e1"))));
+    EXPECT_TRUE(QFile::exists(image(s("temp-ffl-e2"))));
+    EXPECT_TRUE(control_record().logical(u"e1_del"));
+    EXPECT_FALSE(control_record().logical(u"e2_del"));
+
+    // An event that never reached the buyer, then the station's shut-down: still not another's.
+    other_station_takes("e1");
+    event = start_event(s("FFL1"));
+    main->tick();
+    ffl({s("event"), s("end"), s("--station"), station});
+    main->tick();
+    logic->shutdown();
+    EXPECT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
+    EXPECT_TRUE(QFile::exists(image(s("temp-ffl-e2"))));
+}
+
 TEST_P(CertifySale, AHelpedBuyersWitnessImagesMoveToTheNumberedNames) {
     pad = true;
     answered_sale();

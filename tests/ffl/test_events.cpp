@@ -4,7 +4,11 @@
 #include "coordination/registry.h"
 #include "tests/ffl/console.h"
 
+#include <QElapsedTimer>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace coordination;
 using testing_support::DataFolder;
@@ -104,6 +108,80 @@ TEST_P(FflEvents, EndingAnEventLeavesExaminerStationsAlone) {
     ASSERT_TRUE(registry.set_event(ready_station, 7));
     EXPECT_EQ(ffl({s("event"), s("end"), s("--station"), ready_station}).rc, 0);
     EXPECT_EQ(registry.poll(ready_station).event, 0);
+}
+
+// A customer station enters a new event only from READY as its own poll sees it: the console
+// writes an event only once the station has been READY for longer than one poll (1000 ms), and
+// refuses, or waits with --wait, while it is not.
+TEST_P(FflEvents, ANewEventWaitsUntilTheStationWasReadyForMoreThanOnePoll) {
+    // Another writer, as the station or a second console would be, after a while.
+    const auto later = [this](int ms, std::function<void(Registry&)> act) {
+        return std::thread([this, ms, act] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            const auto db = folder.open();
+            Registry r(*db);
+            act(r);
+        });
+    };
+    const QStringList start = {s("event"),    s("start"),  s("--station"),
+                               ready_station, s("--type"), s("S")};
+
+    // Just ended: the event is written only after more than one poll of READY.
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(started(start), s("1"));
+    EXPECT_GE(t.elapsed(), 1000);
+    ASSERT_EQ(ffl({s("event"), s("end"), s("--station"), ready_station}).rc, 0);
+
+    // Taken by another event while the console watched: refused with the reason, nothing written.
+    std::thread other = later(300, [](Registry& r) { r.set_event(ready_station, 99); });
+    ffl_testing::Result r = ffl(start);
+    other.join();
+    EXPECT_NE(r.rc, 0);
+    EXPECT_TRUE(r.err.contains(s("less than one poll"))) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    EXPECT_EQ(controls(), 1);
+
+    // Busy: refused at once without --wait; with it, written once READY has lasted.
+    t.restart();
+    r = ffl(start);
+    EXPECT_NE(r.rc, 0);
+    EXPECT_TRUE(r.err.contains(s("busy with event 99"))) << r.err.toStdString();
+    EXPECT_LT(t.elapsed(), 1000);
+    other = later(400, [](Registry& r) { r.set_ready(ready_station); });
+    t.restart();
+    EXPECT_EQ(started(QStringList(start) << s("--wait")), s("2"));
+    other.join();
+    EXPECT_GE(t.elapsed(), 1400);
+    EXPECT_EQ(registry.poll(ready_station).event, 2);
+
+    // A recertification and an edit are new events too.
+    ASSERT_EQ(ffl({s("event"), s("end"), s("--station"), ready_station}).rc, 0);
+    other = later(200, [](Registry& r) { r.set_event(ready_station, 98); });
+    r = ffl({s("recertify"), s("--station"), ready_station, s("--form"), s("57")});
+    other.join();
+    EXPECT_NE(r.rc, 0);
+    EXPECT_EQ(controls(), 2);
+}
+
+// The store takes in which signature images the event changed, and clears the flags.
+TEST_P(FflEvents, EndingAnEventReportsAndClearsTheSignatureFlags) {
+    const QString sale = started({s("event"), s("start"), s("--station"), ready_station,
+                                  s("--type"), s("S"), s("--status"), s("CUST")});
+    Control control(folder.db());
+    ASSERT_TRUE(control.set_flag(sale.toLongLong(), s("ec_add")));
+    ASSERT_TRUE(control.set_flag(sale.toLongLong(), s("e1_del")));
+    const ffl_testing::Result r = ffl({s("event"), s("end"), s("--station"), ready_station});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("event ") + sale + s(" signatures: ec_add e1_del")))
+        << r.out.toStdString();
+    const auto c = control.read(sale.toLongLong());
+    ASSERT_TRUE(c.has_value());
+    for (const char* flag :
+         {"ec_add", "ec_del", "er_add", "er_del", "e1_add", "e1_del", "e2_add", "e2_del"}) {
+        EXPECT_FALSE(c->logical(s(flag))) << flag;
+    }
+    EXPECT_EQ(c->text(u"status"), s("CUST")); // the rest of the record is the event's own
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FflEvents, ::testing::ValuesIn(testing_support::engines()),

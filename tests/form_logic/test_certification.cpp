@@ -314,6 +314,22 @@ TEST_P(Certification, RefusedRecertificationKeepsBoxAndDate) {
     EXPECT_EQ(state.form_state, s("NICSCUST"));
 }
 
+// A box the rules keep shut (after certifying, or a recertification without its date) asks
+// nothing and changes nothing, whatever reaches it.
+TEST_P(Certification, ShutCertificationBoxesAskNothing) {
+    start_event(s("FFL2"), s("S"), 57);
+    form_testing::fill_complete(state.form);
+    state.form.set(u"eb_cert", true);
+    store_working_copy();
+    const Record before = stored_form();
+    EXPECT_FALSE(logic.change_cert_box(false));
+    EXPECT_TRUE(state.form.logical(u"eb_cert"));
+    EXPECT_FALSE(logic.change_recert_box(true));
+    EXPECT_FALSE(state.form.logical(u"ed_cert"));
+    EXPECT_TRUE(requests.questions.empty());
+    EXPECT_EQ(stored_form(), before);
+}
+
 TEST_P(Certification, SignatureButtonsSetTheirAddFlags) {
     start_event(s("FFL2"), s("S"), 12);
     requests.pad = true;

@@ -389,13 +389,20 @@ TEST_P(SideRules, WithdrawnAnswerWithoutImagesReportsNothing) {
     EXPECT_FALSE(stored_control().logical(u"e2_del"));
 }
 
-TEST_P(SideRules, CancelledEventLeavesNoTemporaryWitnessImages) {
+TEST_P(SideRules, CancelledEventLeavesNoTemporaryWitnessImagesOfItsOwn) {
     start_event(QStringLiteral("CUST"));
-    make_image(s("temp-ffl1"), tavix::kind_e1);
+    requests.pad = true;
+    state.form.set(u"eb_rw_y", true);
+    logic.signature_button(tavix::kind_e1);
+    ASSERT_TRUE(has_image(s("temp-ffl1"), tavix::kind_e1));
+    // Another customer station served by the same FFL station took its own second witness.
+    make_image(s("temp-ffl1"), tavix::kind_e2);
     make_image(s("77-e1"), tavix::kind_e1);
     logic.init_memvars();
     EXPECT_FALSE(has_image(s("temp-ffl1"), tavix::kind_e1));
     EXPECT_TRUE(stored_control().logical(u"e1_del"));
+    EXPECT_TRUE(has_image(s("temp-ffl1"), tavix::kind_e2));
+    EXPECT_FALSE(stored_control().logical(u"e2_del"));
     EXPECT_TRUE(has_image(s("77-e1"), tavix::kind_e1));
     EXPECT_EQ(state.form.text(u"e9_last"), QString());
 }

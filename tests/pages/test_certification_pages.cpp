@@ -17,7 +17,7 @@ using namespace tavix::ui;
 using page_support::key_text;
 using page_support::RecordingHost;
 
-TEST(CertifyPage, ErrorLineAndButtonFollowTheCheck) {
+TEST(CertifyPage, ErrorLineTextAndButtonWhileTheRulesShowThem) {
     RecordingHost host;
     CertifyPage page(host, key_text);
     page.show();
@@ -25,16 +25,16 @@ TEST(CertifyPage, ErrorLineAndButtonFollowTheCheck) {
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->isVisible());
     EXPECT_FALSE(page.go_to_error_button()->isVisible());
-    page.set_error(QStringLiteral("Last name cannot be blank."), true);
-    EXPECT_TRUE(line->isVisible());
+    // The page sets the text; showing the line and its button is the enabling rules' alone.
+    page.set_error_text(QStringLiteral("Last name cannot be blank."));
     EXPECT_EQ(line->text(), QStringLiteral("Last name cannot be blank."));
-    EXPECT_TRUE(page.go_to_error_button()->isVisible());
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_FALSE(page.go_to_error_button()->isVisible());
+    EXPECT_EQ(page.go_to_error_button()->objectName(), QStringLiteral("cmd_goto_error"));
     EXPECT_EQ(page.go_to_error_button()->label(), QStringLiteral("GO TO ITEM WITH THIS ERROR"));
     QSignalSpy go(&page, &CertifyPage::go_to_error);
     Q_EMIT page.go_to_error_button()->clicked();
     EXPECT_EQ(go.count(), 1);
-    page.set_error({}, false);
-    EXPECT_FALSE(line->isVisible());
 }
 
 TEST(CertifyPage, PicturesShowOnlyStoredFilesAndButtonsAskForTheirKind) {

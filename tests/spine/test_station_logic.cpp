@@ -290,7 +290,7 @@ TEST_P(StationLogicTest, PagesReportedAndFocusRequestsAppliedAtTheEndOfTheTick) 
     EXPECT_EQ(focused.size(), 1u);
 }
 
-TEST_P(StationLogicTest, ShutdownDeletesOnlyTheTemporaryWitnessImagesOfTheCurrentName) {
+TEST_P(StationLogicTest, ShutdownDeletesOnlyTheTemporaryWitnessImagesThisStationTook) {
     start();
     tick();
     ffl.start_event(7, control_cust);
@@ -305,9 +305,12 @@ TEST_P(StationLogicTest, ShutdownDeletesOnlyTheTemporaryWitnessImagesOfTheCurren
         QFile f(QDir(folder_path).filePath(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    // This station took the first witness; the second is another customer station's of the
+    // same FFL station.
+    state.temp_images = {{QStringLiteral("temp-frontdesk"), QStringLiteral("e1")}};
     logic.shutdown();
     EXPECT_FALSE(QFile::exists(QDir(folder_path).filePath(names[0])));
-    EXPECT_FALSE(QFile::exists(QDir(folder_path).filePath(names[1])));
+    EXPECT_TRUE(QFile::exists(QDir(folder_path).filePath(names[1])));
     EXPECT_TRUE(QFile::exists(QDir(folder_path).filePath(names[2])));
     EXPECT_TRUE(QFile::exists(QDir(folder_path).filePath(names[3])));
     EXPECT_FALSE(row().found);
@@ -316,7 +319,8 @@ TEST_P(StationLogicTest, ShutdownDeletesOnlyTheTemporaryWitnessImagesOfTheCurren
 
 TEST_P(StationLogicTest, AStoredMachineNameNeverReachesOutsideTheSignatureFolder) {
     start();
-    state.mdemo_pc = QStringLiteral("/../../victim");
+    state.temp_images = {{QStringLiteral("temp-/../../victim"), QStringLiteral("e1")},
+                         {QStringLiteral("/../../victim"), QStringLiteral("e1")}};
     const QString outside = folder.file(QStringLiteral("victim-e1.jpg"));
     folder.write_file(QStringLiteral("victim-e1.jpg"), "x");
     logic.shutdown();
