@@ -155,9 +155,10 @@ int idle_run(int seconds) {
     const QString tavix = QDir(bin).filePath(QStringLiteral("tavix"));
     const QStringList station_args{QStringLiteral("--data"), data};
     if (isolated) {
+        // --kill-child: the station goes with unshare whatever happens to the run.
         p.start(QStringLiteral("unshare"),
                 QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
-                            QStringLiteral("--mount-proc"), tavix} +
+                            QStringLiteral("--kill-child"), QStringLiteral("--mount-proc"), tavix} +
                     station_args);
     } else {
         std::fprintf(stderr, "bench_poll: no process namespace; another tavix here would "
@@ -227,6 +228,8 @@ int idle_run(int seconds) {
     if (!measure("station waiting in Section B")) {
         return fail("the station ended during the sale");
     }
+    // A station holding an event ignores a shut-down: end the sale first.
+    ffl.run({QStringLiteral("event"), QStringLiteral("end"), QStringLiteral("--station"), station});
     ffl.run({QStringLiteral("shutdown"), station});
     if (!p.waitForFinished(15000)) {
         p.kill();

@@ -352,6 +352,7 @@ void FrmTavixMain::activate() {
             backdrop_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
                                                                Qt::WindowDoesNotAcceptFocus);
             backdrop_->setObjectName(QStringLiteral("frm_tavix_backdrop"));
+            backdrop_->setWindowTitle(QStringLiteral("Tavix backdrop"));
             backdrop_->setAttribute(Qt::WA_ShowWithoutActivating);
             const runtime::Rgb form = runtime::theme_globals().colors.mtheme_form;
             QPalette p = backdrop_->palette();
