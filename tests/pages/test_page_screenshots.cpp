@@ -235,6 +235,9 @@ class PageScreenshots : public StationFixture {
 protected:
     // Shows the page at each size, checks it and, when asked for, keeps its picture.
     void look_at(const QString& name, bool keep_picture = true) {
+        look_at_as(name, name, keep_picture);
+    }
+    void look_at_as(const QString& name, const QString& picture, bool keep_picture = true) {
         QWidget* page = main->page(name);
         ASSERT_NE(page, nullptr) << name.toStdString();
         if (main->pageframe()->currentWidget() != page) {
@@ -268,7 +271,7 @@ protected:
             }
             const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
             if (keep_picture && size.picture && !dir.isEmpty()) {
-                keep_pictures(page, dir + u'/' + name + u'_' + QString::fromLatin1(size.tag));
+                keep_pictures(page, dir + u'/' + picture + u'_' + QString::fromLatin1(size.tag));
             }
         }
     }
@@ -363,7 +366,24 @@ protected:
         look_at(s("page_b_7"));
         press_nav(s("page_b_7"), s("cmd_next"));
         main->tick();
+        // Complete but for the helped question: the certify box says what it waits for.
+        EXPECT_TRUE(control<QLabel>(s("lbl_cert_note"))->isVisible());
+        EXPECT_FALSE(control<QCheckBox>(s("chk_b_cert"))->isEnabled());
         look_at(s("page_cert"));
+
+        click(s("chk_b_rw_n"));
+        main->tick();
+        EXPECT_FALSE(control<QLabel>(s("lbl_cert_note"))->isVisible());
+        answers.push_back(true); // "Are you sure you want to certify this 4473 ...?"
+        click(s("chk_b_cert"));
+        main->tick();
+        ASSERT_EQ(state.form_state, s("FFL2"));
+        // Certified: the buyer is told, in large type, that the clerk takes over.
+        auto* done = control<QLabel>(s("lbl_cert_complete"));
+        EXPECT_TRUE(done->isVisible());
+        EXPECT_GT(QFontInfo(done->font()).pixelSize(),
+                  QFontInfo(main->page(s("page_cert"))->font()).pixelSize());
+        look_at_as(s("page_cert"), s("page_cert_complete"));
     }
 };
 

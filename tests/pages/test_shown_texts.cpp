@@ -32,9 +32,9 @@ protected:
         QFile in(tavix::FormTexts::find_file());
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QString toml = QString::fromUtf8(in.readAll());
-        toml.replace(QRegularExpression(QStringLiteral("^text = \""),
-                                        QRegularExpression::MultilineOption),
-                     QStringLiteral("text = \"") + marker);
+        toml.replace(
+            QRegularExpression(QStringLiteral("^text = \""), QRegularExpression::MultilineOption),
+            QStringLiteral("text = \"") + marker);
         const QString path = dir.filePath(QStringLiteral("form4473.toml"));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
