@@ -110,6 +110,9 @@ FrmTavixMain::FrmTavixMain(StationLogic& logic, Options options, QWidget* parent
     build();
     setMinimumSize(designed_size);
     resize(designed_size);
+    // The window's size sets the scale, and so the content's least size: the content, once
+    // scaled up, must not hold the window at that size when it is made smaller again.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     runtime_ui::FormResizer::install(this);
 
     StationLogic::Hooks& h = logic_.hooks();
