@@ -8,6 +8,7 @@
 //   AD_BENCH_PG=HOST:PORT/DB?user=U bench_ad_browser   also on that PostgreSQL server (run it
 //                                              with its default durability: never fsync=off)
 //   AD_BENCH_KEEP=DIR bench_ad_browser         keeps (and reuses) the seeded data folders in DIR
+//   AD_BENCH_ENGINES=postgresql                only those engines
 //
 // Each size is measured in a child process of its own (`bench_ad_browser --measure DIR`), so
 // that its peak RSS is its own; bytes per firearm compare it with the same child on an empty
@@ -219,9 +220,12 @@ int measure(const QString& dir) {
         std::fprintf(stderr, "bench_ad_browser: the browser did not open\n");
         return 1;
     }
-    // The load alone through each reader, for the record.
+    // The load alone through each reader, and the orders built from it, for the record.
+    AdBook loaded;
     out[QStringLiteral("load_engine_ms")] =
-        time_ms([&] { load_ad_book(*db, services.settings, {}, AdReader::engine); });
+        time_ms([&] { loaded = load_ad_book(*db, services.settings, {}, AdReader::engine); });
+    out[QStringLiteral("orders_ms")] =
+        time_ms([&] { AdBrowser built(std::move(loaded), services.settings, services.data_dir); });
     if (qEnvironmentVariableIsSet("AD_BENCH_QTSQL")) {
         out[QStringLiteral("load_qtsql_ms")] =
             time_ms([&] { load_ad_book(*db, services.settings, {}, AdReader::qtsql); });
@@ -318,7 +322,8 @@ void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonOb
                                    static_cast<double>(n);
     std::printf("%-10s %8lld  opening %8.0f ms  %s %7.0f ms  ratio %5.2fx  load %7.0f ms  "
                 "filter <= %5.1f ms  text <= %5.1f ms  five %5.1f ms  clear %5.1f ms  "
-                "screen text %5.1f ms  sort <= %5.1f ms  %5.0f B/firearm (logic %4.0f)\n",
+                "screen text %5.1f ms  sort <= %5.1f ms  %5.0f B/firearm (logic %4.0f)  "
+                "orders %5.0f ms\n",
                 engine, static_cast<long long>(n), opening, copy_ms ? "\\copy" : "count", floor,
                 opening / floor, r[QStringLiteral("load_engine_ms")].toDouble(),
                 r[QStringLiteral("worst_single_ms")].toDouble(),
@@ -328,7 +333,8 @@ void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonOb
                 r[QStringLiteral("screen_text_ms")].toDouble(),
                 r[QStringLiteral("worst_sort_ms")].toDouble(), bytes,
                 static_cast<double>(r[QStringLiteral("logic_bytes")].toInteger()) /
-                    static_cast<double>(std::max<qint64>(n, 1)));
+                    static_cast<double>(std::max<qint64>(n, 1)),
+                r[QStringLiteral("orders_ms")].toDouble());
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("AD_BENCH_VERBOSE")) {
         std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
@@ -357,7 +363,11 @@ int parent() {
     if (!pg.isEmpty()) {
         engines.push_back({"postgresql", pg});
     }
+    const QString only = qEnvironmentVariable("AD_BENCH_ENGINES"); // e.g. "postgresql"
     for (const Engine& e : engines) {
+        if (!only.isEmpty() && !only.split(u',').contains(QLatin1String(e.name))) {
+            continue;
+        }
         auto folder_for = [&](qint64 n, QString* schema) {
             *schema = QStringLiteral("bench_ad_%1").arg(n);
             QString target = e.postgres;
@@ -404,6 +414,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && args[1] == u"--query") { // the joined query, for the engines' own tools
+        std::printf("%s\n", qPrintable(ad_book_query()));
+        return 0;
+    }
     if (args.size() == 3 && args[1] == u"--measure") {
         return measure(args[2]);
     }

@@ -4,6 +4,7 @@
 //   bench_ad_load                       seeds a temporary book of 1,000,000 firearms
 //   AD_BENCH_FIREARMS=N bench_ad_load   another size
 //   AD_BENCH_DATA=DIR bench_ad_load     an existing data folder (see `ffl seed --firearms N`)
+#include "bench/bench_ratio.h"
 #include "bench/bench_store.h"
 #include "ffl/demo_store.h"
 #include "scrutor/ad_load.h"
@@ -23,8 +24,6 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> temp_dir;
 QString data_dir;
-double bare_seconds = 0;
-double load_seconds = 0;
 double bytes_per_row = 0;
 
 bool prepare_book() {
@@ -89,22 +88,6 @@ void BM_ad_book_load(benchmark::State& state) {
     state.counters["bytes_per_row"] = bytes_per_row;
 }
 
-// Keeps each benchmark's mean time for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const double s = r.GetAdjustedRealTime() / 1e3; // time unit: milliseconds
-            if (r.benchmark_name().find("BM_bare_sql_read") == 0) {
-                bare_seconds = s;
-            } else if (r.benchmark_name().find("BM_ad_book_load") == 0) {
-                load_seconds = s;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_bare_sql_read)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -116,11 +99,11 @@ int main(int argc, char** argv) {
     if (!prepare_book()) {
         return 1;
     }
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter("BM_ad_book_load", "BM_bare_sql_read");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (bare_seconds > 0 && load_seconds > 0) {
-        std::printf("load / bare read: %.2fx   memory: %.0f bytes per firearm\n",
-                    load_seconds / bare_seconds, bytes_per_row);
+    if (reporter.ratio() > 0) {
+        std::printf("load / bare read: %.2fx   memory: %.0f bytes per firearm\n", reporter.ratio(),
+                    bytes_per_row);
     }
     benchmark::Shutdown();
     return 0;

@@ -16,31 +16,14 @@ namespace {
 // While the picker is open dates show with four-digit years.
 const QString shown_format = QStringLiteral("MM/dd/yyyy");
 
-QDate date_from_text(const QString& text) {
-    const QString t = text.trimmed();
-    for (const char* format : {"MM/dd/yyyy", "yyyy-MM-dd"}) {
-        const QDate d = QDate::fromString(t, QString::fromLatin1(format));
-        if (d.isValid()) {
-            return d;
-        }
-    }
-    // Two-digit years as the stations write them (MM/DD/YY) are of this century.
-    const QDate d = QDate::fromString(t, QStringLiteral("MM/dd/yy"));
-    return d.isValid() ? d.addYears(100) : QDate();
-}
-
 } // namespace
 
 QDate passed_or_today(const QVariant& passed, const QDate& today) {
-    QDate date;
-    if (passed.typeId() == QMetaType::QDate) {
-        date = passed.toDate();
-    } else if (passed.typeId() == QMetaType::QDateTime) {
-        date = passed.toDateTime().date();
-    } else if (passed.typeId() == QMetaType::QString) {
-        date = date_from_text(passed.toString());
+    // Only a date is a date: a text is never read as one (whose century would "12/31/99" be?).
+    if (passed.typeId() == QMetaType::QDate && passed.toDate().isValid()) {
+        return passed.toDate();
     }
-    return date.isValid() ? date : today;
+    return today;
 }
 
 CirclingCalendar::CirclingCalendar(QWidget* parent) : QCalendarWidget(parent) {
@@ -167,7 +150,7 @@ void DatePicker::answer(const QString& answer) {
         select_->click();
         return;
     }
-    const QDate date = date_from_text(answer);
+    const QDate date = QDate::fromString(answer.trimmed(), Qt::ISODate);
     if (date.isValid()) {
         Q_EMIT calendar_->activated(date);
     }

@@ -15,8 +15,7 @@ namespace datepicker {
 
 inline const QString date_picker_name = QStringLiteral("frm_date_picker");
 
-// The passed date, or today when it is empty or not a date. Texts are read as MM/DD/YY or
-// MM/DD/YYYY (the way dates are shown) or YYYY-MM-DD.
+// The passed date, or today when it is empty or not a date (a text, a number, a date and time).
 QDate passed_or_today(const QVariant& passed, const QDate& today);
 
 // The calendar that circles one day of its grid after every redraw.

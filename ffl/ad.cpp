@@ -1,5 +1,7 @@
 #include "ffl/ad.h"
 
+#include "ffl/ad_export.h"
+
 #include "runtime/settings.h"
 #include "scrutor/ad_load.h"
 
@@ -24,6 +26,8 @@ const Subcommand subcommands[] = {
      "ffl ad search [--data DIR] [SEARCH OPTIONS] [--order ORDER] [--count] [--json]\n"
      "The firearms of the A & D book that meet every criterion, in the order (default gun),\n"
      "each with the ten columns of the examiner's list, then the counts line.\n"},
+    {"export", &cmd_ad_export, ad_export_help},
+    {"report", &cmd_ad_report, ad_report_help},
     {"tag", &cmd_ad_tag,
      "ffl ad tag ITEM [--off] [--data DIR]\n"
      "Tags the firearm with item number ITEM for further review (--off removes the tag), as\n"

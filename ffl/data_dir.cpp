@@ -1,5 +1,7 @@
 #include "ffl/data_dir.h"
 
+#include "runtime/shipped_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,10 +9,7 @@
 namespace ffl {
 
 QStringList data_dir_candidates(const QString& program_dir) {
-    const QDir bin(program_dir);
-    return {QDir::cleanPath(bin.filePath(QStringLiteral("../data"))),
-            QDir::cleanPath(bin.filePath(QStringLiteral("../share/ffl/data"))),
-            QDir::cleanPath(QStringLiteral(SOURCE_ROOT "/data"))};
+    return {QDir(runtime::shipped_dir(program_dir)).filePath(QStringLiteral("data"))};
 }
 
 QString data_dir(const QString& program_dir) {

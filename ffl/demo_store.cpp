@@ -1,7 +1,10 @@
 #include "ffl/demo_store.h"
 
 #include "ffl/options.h"
+#include "ffl/validation.h"
+#include "store/safe_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -469,7 +472,11 @@ bool handgun(const Firearm& g) {
 // Draws a one-page PDF marked as a demo document.
 bool write_pdf(const QString& path, const QStringList& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QPdfWriter pdf(path);
+    store::SafeFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QPdfWriter pdf(&file);
     pdf.setPageSize(QPageSize(QPageSize::Letter));
     pdf.setResolution(72);
     pdf.setTitle(QStringLiteral("DEMO DOCUMENT"));
@@ -489,7 +496,7 @@ bool write_pdf(const QString& path, const QStringList& lines) {
     p.setFont(QFont(QStringLiteral("Helvetica"), 9));
     p.drawText(QPointF(72, 740),
                QStringLiteral("DEMO DOCUMENT - not a record of any real transaction"));
-    return p.end();
+    return p.end() && file.commit();
 }
 
 QString form_pdf_name(int num, int version, bool is_3310) {
@@ -963,23 +970,124 @@ bool seed_firearms(store::Database& db, qint64 count, QTextStream& log) {
     return true;
 }
 
+bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate& today) {
+    QElapsedTimer timer;
+    timer.start();
+    Rng rng(4473007);
+    Counters c;
+    auto max_of = [&db](const char* field) {
+        auto q = db.exec(QStringLiteral("SELECT MAX(") + store::quoted(QString::fromLatin1(field)) +
+                         QStringLiteral(") FROM tavix_forms"));
+        return q && q->next() ? q->value(0).toInt() : 0;
+    };
+    c.form = std::max(max_of("tavix_num"), 0);
+    c.event = max_of("event");
+    // Mostly checks that proceeded, a few of every other status (and a code without a text).
+    constexpr std::array<std::pair<int, int>, 17> statuses = {{{5, 560},
+                                                               {4, 80},
+                                                               {9, 80},
+                                                               {8, 40},
+                                                               {15, 30},
+                                                               {0, 10},
+                                                               {1, 20},
+                                                               {2, 20},
+                                                               {3, 20},
+                                                               {6, 20},
+                                                               {7, 20},
+                                                               {10, 20},
+                                                               {11, 15},
+                                                               {12, 15},
+                                                               {13, 15},
+                                                               {14, 24},
+                                                               {17, 1}}};
+    constexpr std::array<const char*, 5> types = {"S", "S", "D", "L", "M"};
+    constexpr int years = 6;
+    std::vector<Party> buyers;
+    for (int k = 0; k < 8192; ++k) {
+        buyers.push_back(private_party(rng, 20000 + k));
+    }
+    if (!db.begin_exclusive()) {
+        return false;
+    }
+    Inserter forms = form_inserter(db);
+    int training = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        // The store makes its events in time order, so the numbers grow with the dates.
+        const QDate day = today.addDays(-365 * years + (365 * years * i) / count);
+        Form f = new_form(rng, c, day, buyers[static_cast<size_t>(rng.below(8192))]);
+        int roll = rng.below(1000);
+        for (const auto& [code, weight] : statuses) {
+            if (roll < weight) {
+                f.estatus = code;
+                break;
+            }
+            roll -= weight;
+        }
+        f.type = QString::fromLatin1(rng.pick(types));
+        if (rng.chance(1)) {
+            f.type = QStringLiteral("T"); // training forms count down from -1
+            f.num = -(++training);
+            --c.form;
+        } else if (f.estatus == 0) {
+            f.num = 0; // an event that never got a number
+            --c.form;
+        }
+        if (rng.chance(4)) {
+            f.printed = f.paperless = false; // saved neither way
+        }
+        if (f.estatus >= 9 && f.estatus <= 14) {
+            f.sub = 1 + rng.below(2);
+        }
+        if (!forms.row(form_values(f))) {
+            log << "seed: " << forms.error() << "\n";
+            db.rollback();
+            return false;
+        }
+        if ((i + 1) % 100000 == 0) {
+            log << "  " << (i + 1) << " form events\n";
+            log.flush();
+        }
+    }
+    if (!db.commit()) {
+        return false;
+    }
+    log << "seeded " << count << " form events in " << timer.elapsed() << " ms\n";
+    return true;
+}
+
 int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
-    const auto o =
-        parse_options(args, {QStringLiteral("--data"), QStringLiteral("--firearms")}, {}, &error);
+    const auto o = parse_options(args,
+                                 {QStringLiteral("--data"), QStringLiteral("--firearms"),
+                                  QStringLiteral("--forms")},
+                                 {}, &error);
     if (!o) {
         return fail(err, "seed", error);
     }
-    bool ok = false;
-    const qint64 n = o->value(QStringLiteral("--firearms")).toLongLong(&ok);
-    if (!ok || n <= 0) {
-        return fail(err, "seed", QStringLiteral("--firearms N needs a positive whole number"));
+    if (!o->positional.isEmpty()) {
+        return fail(err, "seed",
+                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+    }
+    const bool firearms = o->values.contains(QStringLiteral("--firearms"));
+    const bool forms = o->values.contains(QStringLiteral("--forms"));
+    if (firearms == forms) {
+        return fail(err, "seed", QStringLiteral("say --firearms N or --forms N"));
+    }
+    // Ten times the largest store a benchmark loads; beyond it a seed only fills the disk.
+    constexpr qint64 most_records = 10'000'000;
+    const QString option = firearms ? QStringLiteral("--firearms") : QStringLiteral("--forms");
+    const auto n = whole_number(option, o->value(option), 1, most_records, &error);
+    if (!n) {
+        return fail(err, "seed", error);
     }
     auto db = open_folder(*o, "seed", err);
     if (!db) {
         return 1;
     }
-    return seed_firearms(*db, n, out) ? 0 : 1;
+    if (forms) {
+        return seed_forms(*db, *n, out, QDate::currentDate()) ? 0 : 1;
+    }
+    return seed_firearms(*db, *n, out) ? 0 : 1;
 }
 
 } // namespace ffl

@@ -23,7 +23,12 @@ bool seed_demo_store(store::Database& db, const QString& data_dir, QTextStream& 
 // Adds `count` firearms (items, firearm details, forms, police records) in one transaction.
 bool seed_firearms(store::Database& db, qint64 count, QTextStream& log);
 
-// `ffl seed --firearms N [--data DIR]`.
+// Adds `count` form events in one transaction, over six years back from `today`: every status
+// (mostly NICS Proceed), every transaction type, printed, paperless and neither, a few training
+// forms and events without a number. For the form browser's benchmark.
+bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate& today);
+
+// `ffl seed --firearms N | --forms N [--data DIR]`.
 int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err);
 
 } // namespace ffl

@@ -1,6 +1,9 @@
 #include "ffl/events.h"
 
 #include "coordination/registry.h"
+#include "ffl/station_names.h"
+#include "ffl/suggest.h"
+#include "ffl/validation.h"
 #include "store/database.h"
 #include "store/open.h"
 
@@ -25,11 +28,13 @@ public:
     explicit Args(QStringList args) : args_(std::move(args)) {}
 
     std::optional<QString> option(const QString& name) {
+        known_ << name;
         const int i = args_.indexOf(name);
         if (i < 0) {
             return std::nullopt;
         }
-        if (i + 1 >= args_.size()) {
+        // "--data --json": the next option is no value.
+        if (i + 1 >= args_.size() || args_.at(i + 1).startsWith(u"--")) {
             missing_ = name;
             args_.removeAt(i);
             return std::nullopt;
@@ -45,7 +50,10 @@ public:
         }
         return all;
     }
-    bool flag(const QString& name) { return args_.removeAll(name) > 0; }
+    bool flag(const QString& name) {
+        known_ << name;
+        return args_.removeAll(name) > 0;
+    }
     // Whatever is left once every option was read; an unknown option is an error.
     QString problem() const {
         if (!missing_.isEmpty()) {
@@ -53,16 +61,19 @@ public:
         }
         for (const QString& a : args_) {
             if (a.startsWith(u"--")) {
-                return QStringLiteral("unknown option ") + a;
+                return QStringLiteral("unknown option ") + a + did_you_mean(a, known_);
             }
         }
         return {};
     }
     const QStringList& positionals() const { return args_; }
+    // The option was on the command line, with or without its value.
+    bool given(const QString& name) const { return missing_ == name || args_.contains(name); }
 
 private:
     QStringList args_;
     QString missing_;
+    QStringList known_; // every option asked for, for the nearest to a mistyped one
 };
 
 struct Context {
@@ -71,16 +82,19 @@ struct Context {
 };
 
 int fail(QTextStream& err, const QString& command, const QString& reason) {
-    err << "ffl " << command << ": " << reason << "\n";
-    return 1;
+    return fail_line(err, command, reason);
 }
 
 // Opens the data folder named by --data (default: the working folder).
 std::optional<Context> open(Args& args, const QString& command, QTextStream& err) {
     Context c;
     c.json = args.flag(QStringLiteral("--json"));
-    const QString dir =
-        QDir(args.option(QStringLiteral("--data")).value_or(QDir::currentPath())).absolutePath();
+    const auto data = args.option(QStringLiteral("--data"));
+    if (!data && args.given(QStringLiteral("--data"))) {
+        fail(err, command, QStringLiteral("--data needs a value"));
+        return std::nullopt;
+    }
+    const QString dir = QDir(data.value_or(QDir::currentPath())).absolutePath();
     QString error;
     c.db = store::open_data_folder(dir, &error);
     if (!c.db) {
@@ -90,20 +104,15 @@ std::optional<Context> open(Args& args, const QString& command, QTextStream& err
     return c;
 }
 
-std::optional<StationRow> station(store::Database& db, const QString& name) {
-    StationRow row = Registry(db).poll(name.trimmed().toUpper());
-    if (!row.found) {
-        return std::nullopt;
-    }
-    return row;
+std::optional<StationRow> station(store::Database& db, const QString& name, StationKind kind,
+                                  QString* why) {
+    Registry registry(db);
+    return find_station(registry, name, kind, why);
 }
 
 // Event numbers count up from the highest one recorded.
 // Why a station cannot take a new event; empty when it can.
 QString not_ready_for_event(const StationRow& row) {
-    if (row.machine.startsWith(u"ATF-")) {
-        return QStringLiteral("%1 is an examiner station").arg(row.machine);
-    }
     if (row.event != 0) {
         return QStringLiteral("%1 is busy with event %2; end it first (ffl event end)")
             .arg(row.machine)
@@ -131,9 +140,11 @@ std::optional<StationRow> station_for_event(store::Database& db, const QString& 
     waited.start();
     bool was_ready = false;
     for (;;) {
-        const auto row = station(db, name);
-        const QString why =
-            row ? not_ready_for_event(*row) : QStringLiteral("no station named %1").arg(name);
+        QString why;
+        const auto row = station(db, name, StationKind::customer, &why);
+        if (row) {
+            why = not_ready_for_event(*row);
+        }
         if (why.isEmpty()) {
             if (!was_ready) {
                 ready.start();
@@ -143,8 +154,8 @@ std::optional<StationRow> station_for_event(store::Database& db, const QString& 
                 return row;
             }
         } else {
-            const bool never = !row || row->machine.startsWith(u"ATF-");
-            if (!wait || never || waited.elapsed() > wait_limit_ms) {
+            // No such customer station: nothing to wait for.
+            if (!wait || !row || waited.elapsed() > wait_limit_ms) {
                 fail(err, command,
                      was_ready ? why + QStringLiteral(" (it was READY for less than one poll; "
                                                       "try again, or use --wait)")
@@ -208,6 +219,11 @@ std::optional<store::Record> gun_line(const QString& text, int line, QString* re
     const char* fields[] = {"gunman", "gunmod", "serial", "guntype", "guncal"};
     for (int i = 0; i < 5; ++i) {
         const QString field = QString::fromLatin1(fields[i]);
+        *reason = control_character_problem(QStringLiteral("gun line %1: %2").arg(line).arg(field),
+                                            parts.at(i));
+        if (!reason->isEmpty()) {
+            return std::nullopt;
+        }
         const QString v = parts.at(i).trimmed();
         if (!fits(t, field, v)) {
             *reason = QStringLiteral("gun line %1: %2 is longer than %3 characters")
@@ -254,6 +270,14 @@ int begin_event(store::Database& db, const QString& station_name, store::Record 
         db.rollback();
         return fail(err, command, QStringLiteral("the database is not available"));
     }
+    // Still READY without an event now that the write is exclusive (another console may have
+    // been quicker).
+    const StationRow now = Registry(db).poll(station_name);
+    const QString taken = now.found ? not_ready_for_event(now) : QStringLiteral("no station");
+    if (!taken.isEmpty()) {
+        db.rollback();
+        return fail(err, command, taken);
+    }
     const qint64 event = next_event(db);
     control.set(u"event", event);
     bool ok = db.insert(control);
@@ -265,14 +289,6 @@ int begin_event(store::Database& db, const QString& station_name, store::Record 
     for (store::Record& g : guns) {
         g.set(u"event", event);
         ok = ok && db.insert(g);
-    }
-    // Still READY without an event now that the write is exclusive (another console may have
-    // been quicker).
-    const StationRow now = Registry(db).poll(station_name);
-    const QString taken = now.found ? not_ready_for_event(now) : QStringLiteral("no station");
-    if (!taken.isEmpty()) {
-        db.rollback();
-        return fail(err, command, taken);
     }
     ok = ok && Registry(db).set_event(station_name, event) && db.commit();
     if (!ok) {
@@ -300,6 +316,14 @@ int event_start(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     }
     if (!name) {
         return fail(err, command, QStringLiteral("--station NAME is required"));
+    }
+    for (const auto& [option, value] : {std::pair{"--ffl-station", ffl_station},
+                                        {"--qty", qty.value_or(QString())},
+                                        {"--redeemed", redeemed.value_or(QString())}}) {
+        if (const QString p = control_character_problem(QString::fromLatin1(option), value);
+            !p.isEmpty()) {
+            return fail(err, command, p);
+        }
     }
     const auto& types = transaction_types();
     if (std::find(types.begin(), types.end(), type) == types.end()) {
@@ -481,18 +505,15 @@ int event_show(Context& c, Args& args, QTextStream& out, QTextStream& err) {
 }
 
 int station_command(Context& c, Args& args, const QString& command, const QString& name,
-                    bool examiner_only, const std::function<bool(Registry&, const QString&)>& act,
+                    StationKind kind, const std::function<bool(Registry&, const QString&)>& act,
                     QTextStream& out, QTextStream& err) {
     if (const QString p = args.problem(); !p.isEmpty()) {
         return fail(err, command, p);
     }
-    const auto row = station(*c.db, name);
+    QString why;
+    const auto row = station(*c.db, name, kind, &why);
     if (!row) {
-        return fail(err, command, QStringLiteral("no station named %1").arg(name));
-    }
-    if (examiner_only && !row->machine.startsWith(u"ATF-")) {
-        return fail(err, command,
-                    QStringLiteral("%1 is not an examiner station").arg(row->machine));
+        return fail(err, command, why);
     }
     Registry registry(*c.db);
     if (!act(registry, row->machine)) {
@@ -509,21 +530,19 @@ int event_end(Context& c, Args& args, QTextStream& out, QTextStream& err) {
         return fail(err, QStringLiteral("event end"), QStringLiteral("--station NAME is required"));
     }
     // READY is a customer station's status; an examiner station has no event to end.
-    if (const auto row = station(*c.db, *name); row && row->machine.startsWith(u"ATF-")) {
-        return fail(err, QStringLiteral("event end"),
-                    QStringLiteral("%1 is an examiner station").arg(row->machine));
-    }
     if (const QString p = args.problem(); !p.isEmpty()) {
         return fail(err, QStringLiteral("event end"), p);
     }
-    if (const auto row = station(*c.db, *name); row && row->event != 0) {
+    QString why;
+    if (const auto row = station(*c.db, *name, StationKind::customer, &why);
+        row && row->event != 0) {
         const QStringList changed = take_signature_flags(*c.db, row->event);
         if (!changed.isEmpty()) {
             out << "event " << row->event << " signatures: " << changed.join(u' ') << "\n";
         }
     }
     return station_command(
-        c, args, QStringLiteral("event end"), *name, false,
+        c, args, QStringLiteral("event end"), *name, StationKind::customer,
         [](Registry& r, const QString& m) { return r.set_ready(m); }, out, err);
 }
 
@@ -581,7 +600,7 @@ int form_event(QStringList raw, const QString& command, const QString& status, Q
 }
 
 int station_status_command(QStringList raw, const QString& command, const QString& status,
-                           bool examiner_only, QTextStream& out, QTextStream& err) {
+                           StationKind kind, QTextStream& out, QTextStream& err) {
     Args args(std::move(raw));
     auto c = open(args, command, err);
     if (!c) {
@@ -592,7 +611,7 @@ int station_status_command(QStringList raw, const QString& command, const QStrin
     }
     const QString name = args.positionals().first();
     return station_command(
-        *c, args, command, name, examiner_only,
+        *c, args, command, name, kind,
         [&status](Registry& r, const QString& m) { return r.set_status(m, status); }, out, err);
 }
 
@@ -660,13 +679,13 @@ int cmd_edit(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 int cmd_authorize(const QStringList& args, QTextStream& out, QTextStream& err) {
-    return station_status_command(args, QStringLiteral("authorize"), status_authorized, true, out,
-                                  err);
+    return station_status_command(args, QStringLiteral("authorize"), status_authorized,
+                                  StationKind::examiner, out, err);
 }
 
 int cmd_shutdown(const QStringList& args, QTextStream& out, QTextStream& err) {
-    return station_status_command(args, QStringLiteral("shutdown"), status_shutdown, false, out,
-                                  err);
+    return station_status_command(args, QStringLiteral("shutdown"), status_shutdown,
+                                  StationKind::any, out, err);
 }
 
 } // namespace ffl

@@ -125,6 +125,7 @@ private:
             ok = ok && q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(t.name) +
                               QStringLiteral(" CASCADE"));
         }
+        ok = ok && q.exec(store::wake_up_drop_sql());
         ok = ok && q.exec(QStringLiteral("COMMIT"));
         if (!ok) {
             last_error_ = q.lastError().text();
@@ -235,10 +236,16 @@ std::optional<store::ConnectionSettings> parse_postgres(const QString& text, QSt
                                 "folder; use ~/.pgpass, PGPASSFILE, PGSERVICE or PGPASSWORD");
         return std::nullopt;
     }
+    // No silent default: a store with a server on another port would be sent to the wrong one.
+    if (url.port() < 1) {
+        *error = QStringLiteral("--postgres needs the server's port: HOST:PORT/DBNAME, not %1")
+                     .arg(text);
+        return std::nullopt;
+    }
     store::ConnectionSettings s;
     s.engine = store::Engine::postgresql;
     s.host = url.host();
-    s.port = url.port(5432);
+    s.port = url.port();
     s.dbname = dbname;
     s.user = url.userName();
     for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {

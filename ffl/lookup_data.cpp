@@ -1,6 +1,7 @@
 #include "ffl/lookup_data.h"
 
 #include "ffl/options.h"
+#include "ffl/validation.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,13 +52,27 @@ std::optional<Rows> read_tsv(const QString& path, const QString& first_column, C
             (n == 0 && line == first_column)) {
             continue;
         }
+        const QStringList fields = line.split(u'\t');
         QString reason;
-        auto row = check(line.split(u'\t'), &reason);
+        for (qsizetype f = 0; f < fields.size() && reason.isEmpty(); ++f) {
+            reason = control_character_problem(QStringLiteral("field %1").arg(f + 1), fields[f]);
+        }
+        std::optional<QStringList> row;
+        if (reason.isEmpty()) {
+            row = check(fields, &reason);
+        }
         if (!row) {
             *error = QStringLiteral("%1 line %2: %3").arg(path).arg(n + 1).arg(reason);
             return std::nullopt;
         }
         rows.push_back(std::move(*row));
+    }
+    // Replacing a table with nothing is never what a store means by an import.
+    if (rows.empty()) {
+        *error = QStringLiteral("%1 holds no rows, only blank lines or the column names; "
+                                "the table is left as it is")
+                     .arg(path);
+        return std::nullopt;
     }
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "ffl/options.h"
 
+#include "ffl/suggest.h"
+#include "ffl/validation.h"
 #include "store/open.h"
 
 #include <QDir>
@@ -19,15 +21,23 @@ std::optional<Options> parse_options(const QStringList& args, const QStringList&
         const QString& a = args.at(i);
         if (a.startsWith(QStringLiteral("--")) && a.size() > 2) {
             if (value_options.contains(a)) {
-                if (i + 1 >= args.size()) {
+                // "--data --json": the next option is no folder.
+                if (i + 1 >= args.size() || value_options.contains(args.at(i + 1)) ||
+                    flag_options.contains(args.at(i + 1))) {
                     *error = QStringLiteral("%1 needs a value").arg(a);
+                    return std::nullopt;
+                }
+                // Which of two values was meant cannot be told.
+                if (o.values.contains(a)) {
+                    *error = QStringLiteral("%1 is given twice").arg(a);
                     return std::nullopt;
                 }
                 o.values.insert(a, args.at(++i));
             } else if (flag_options.contains(a)) {
                 o.flags.insert(a);
             } else {
-                *error = QStringLiteral("unknown option %1").arg(a);
+                *error = QStringLiteral("unknown option %1").arg(a) +
+                         did_you_mean(a, value_options + flag_options);
                 return std::nullopt;
             }
         } else {
@@ -48,8 +58,7 @@ std::unique_ptr<store::Database> open_folder(const Options& options, const char*
 }
 
 int fail(QTextStream& err, const char* command, const QString& reason) {
-    err << "ffl " << command << ": " << store::one_line(reason) << "\n";
-    return 1;
+    return fail_line(err, QString::fromLatin1(command), reason);
 }
 
 } // namespace ffl

@@ -1,6 +1,8 @@
 #include "ffl/settings_files.h"
 
 #include "ffl/options.h"
+#include "ffl/suggest.h"
+#include "ffl/validation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,8 +21,8 @@ MemSetting logical(const QString& name, bool value = false) {
 MemSetting logical(const char* name, bool value = false) {
     return logical(QString::fromLatin1(name), value);
 }
-MemSetting number(const char* name) {
-    return {QString::fromLatin1(name), MemType::number, runtime::MemValue(0.0)};
+MemSetting number(const char* name, qint64 high) {
+    return {QString::fromLatin1(name), MemType::number, runtime::MemValue(0.0), 0, high};
 }
 
 std::vector<MemSetting> default_mem() {
@@ -64,13 +66,15 @@ std::vector<MemSetting> gun_mem() {
           "g_address_cleo_2", "g_address_cleo_3", "g_address_cleo_4"}) {
         s.push_back(text(name));
     }
-    s.push_back(number("g_3310_copies"));
+    // Copies of a Form 3310 printed at once.
+    s.push_back(number("g_3310_copies", 99));
     s.push_back(text("g_email_5300"));
     for (const char* name : {"g_ad_item", "g_ad_ticket", "g_ad_middle", "g_ad_id", "g_ad_ffl"}) {
         s.push_back(logical(name));
     }
-    s.push_back(number("g_ad_type"));
-    s.push_back(number("g_ad_warn_mode"));
+    // Layout and warning choices: small codes (2 selects the other A & D report layout).
+    s.push_back(number("g_ad_type", 9));
+    s.push_back(number("g_ad_warn_mode", 9));
     return s;
 }
 
@@ -235,7 +239,12 @@ bool write_default_settings(const QString& data_dir, QString* error) {
 std::optional<runtime::MemValue> typed_value(const MemSetting& setting, const QString& text,
                                              QString* error) {
     if (setting.type == MemType::text) {
-        return runtime::MemValue(text);
+        *error = control_character_problem(setting.name, text);
+        return error->isEmpty() ? std::optional(runtime::MemValue(text)) : std::nullopt;
+    }
+    if (setting.type == MemType::number) {
+        const auto n = whole_number(setting.name, text, setting.low, setting.high, error);
+        return n ? std::optional(runtime::MemValue(static_cast<double>(*n))) : std::nullopt;
     }
     const runtime::MemValue v = runtime::parse_mem_value(text);
     if (type_of(v) != setting.type) {
@@ -270,13 +279,19 @@ int cmd_settings(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString file = p.at(1);
     if (declared_settings(file).empty()) {
         return fail(err, command,
-                    QStringLiteral("unknown settings file %1 (one of %2)")
-                        .arg(file, runtime::settings_file_names().join(QStringLiteral(", "))));
+                    QStringLiteral("unknown settings file %1%2 (one of %3)")
+                        .arg(file, did_you_mean(file, runtime::settings_file_names()),
+                             runtime::settings_file_names().join(QStringLiteral(", "))));
     }
     const MemSetting* setting = find_setting(file, p.at(2));
     if (setting == nullptr) {
+        QStringList names;
+        for (const MemSetting& s : declared_settings(file)) {
+            names << s.name;
+        }
         return fail(err, command,
-                    QStringLiteral("%1 is not a setting of %2.mem").arg(p.at(2), file));
+                    QStringLiteral("%1 is not a setting of %2.mem%3")
+                        .arg(p.at(2), file, did_you_mean(p.at(2), names)));
     }
     if (!is_data_folder(o->data_folder())) {
         return fail(err, command, QStringLiteral("%1 is not a data folder").arg(o->data_folder()));

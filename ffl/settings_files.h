@@ -18,6 +18,9 @@ struct MemSetting {
     MemType type = MemType::text;
     // Empty for a global without a default value in the file (a date: TOML has no empty date).
     std::optional<runtime::MemValue> default_value;
+    // A number setting holds a whole number in this range.
+    qint64 low = 0;
+    qint64 high = 0;
 };
 
 // The globals of "default", "company", "gun" or "theme" in declaration order; empty otherwise.
@@ -33,8 +36,9 @@ QString settings_path(const QString& data_dir, const QString& file);
 // default theme.
 bool write_default_settings(const QString& data_dir, QString* error);
 
-// A value typed for a setting: true/false, a number, YYYY-MM-DD or text, as the setting's type
-// asks. A text setting takes what was typed as it is ("12345" stays text).
+// A value typed for a setting: true/false, a whole number in the setting's range, YYYY-MM-DD or
+// text, as the setting's type asks. A text setting takes what was typed as it is ("12345" stays
+// text) unless it holds a control character.
 std::optional<runtime::MemValue> typed_value(const MemSetting& setting, const QString& text,
                                              QString* error);
 

@@ -238,6 +238,15 @@ ErrorAction ErrorHandler::handle(const RuntimeError& error) {
                          static_cast<int>(error.where.line()));
 }
 
+void ErrorHandler::log_only(const RuntimeError& error) {
+    const QString log_text =
+        error_log_text(error.message, error.command, error.code(), program_name(error.where));
+    std::fprintf(stderr, "%s\n", error.message.toUtf8().constData());
+    if (!write_log(settings_.clock(), log_text)) {
+        std::fprintf(stderr, "error %d not logged\n", error.code());
+    }
+}
+
 void install_error_hook(std::shared_ptr<ErrorHandler> handler) {
     {
         std::lock_guard lock(installed_mutex);
@@ -264,6 +273,14 @@ ErrorAction report_error(const RuntimeError& error) {
     std::fprintf(stderr, "error %d: %s\n  in: %s\n", error.code(),
                  error.message.toUtf8().constData(), error.command.left(200).toUtf8().constData());
     return ErrorAction::ignore;
+}
+
+void log_error(const RuntimeError& error) {
+    if (std::shared_ptr<ErrorHandler> handler = installed_error_handler()) {
+        handler->log_only(error);
+        return;
+    }
+    std::fprintf(stderr, "error %d: %s\n", error.code(), error.message.toUtf8().constData());
 }
 
 } // namespace runtime

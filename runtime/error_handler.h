@@ -97,6 +97,9 @@ public:
     ErrorAction error_handler(int code, const QString& message, const QString& command,
                               const QString& program, int line);
     ErrorAction handle(const RuntimeError& error);
+    // Writes the failure to `errorlog` and to standard error without asking anyone: for what the
+    // program can go on from by itself.
+    void log_only(const RuntimeError& error);
 
     // What the box showed last (`mtext`), and the records not yet written to the log (they are
     // written before the next one).
@@ -128,6 +131,10 @@ std::shared_ptr<ErrorHandler> installed_error_handler();
 // For failures outside the store (settings files, printers, files): goes through the installed
 // handler; without one it is written to stderr and ignored.
 ErrorAction report_error(const RuntimeError& error);
+
+// Logs a failure the program goes on from without asking anyone: through the installed handler
+// to `errorlog` and standard error; without one, to standard error.
+void log_error(const RuntimeError& error);
 
 // Runs one whole operation under the handler. The operation returns its result, or fills `error`
 // and returns nullopt. Retry runs it again, Ignore gives nullopt, Abort ends the program (and

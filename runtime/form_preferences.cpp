@@ -61,6 +61,8 @@ void FormPreferences::save(const QString& screen_name, const WindowPlacement& cu
         store::Record fresh(preferences_table());
         fresh.set(u"formname", formname);
         fresh.set(u"machine", machine_);
+        fresh.set(u"owidth", current.designed_width);
+        fresh.set(u"oheight", current.designed_height);
         if (!db_.insert(fresh)) {
             return;
         }

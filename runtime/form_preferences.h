@@ -17,6 +17,8 @@ inline constexpr int window_maximised = 2;
 struct WindowPlacement {
     int width = 0, height = 0, left = 0, top = 0;
     int windowstat = window_normal;
+    // The screen's designed size: the first record of a screen carries it from the start.
+    int designed_width = 0, designed_height = 0;
 };
 
 // What a screen opens with when its record is found.

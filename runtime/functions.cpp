@@ -131,14 +131,9 @@ QString SAYCUSTLAST(const std::optional<store::Record>& cust) {
         return {};
     }
     if (cust->logical(u"vendor")) {
-        // A vendor is often a business with only one of the names; blanks join those present.
-        QStringList parts;
-        for (const QString& p : {first, middle, last}) {
-            if (!p.isEmpty()) {
-                parts << p;
-            }
-        }
-        return parts.join(u' ');
+        // Only an empty middle name is left out: a vendor with a last name alone (a business)
+        // begins with a blank, as the store's reports have always shown it.
+        return first + u' ' + (middle.isEmpty() ? QString() : middle + u' ') + last;
     }
     return last + QStringLiteral(", ") + first +
            (middle.isEmpty() ? QString() : u' ' + initial(middle) + u'.');

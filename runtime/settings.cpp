@@ -1,8 +1,9 @@
 #include "runtime/settings.h"
 
+#include "store/safe_file.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -115,54 +116,11 @@ const char* type_name(const MemValue& v) {
     }
 }
 
-// A value of another type than its global's is taken only where the conversion loses nothing
-// and cannot be a misreading: an integral number into a text global (FFL numbers saved as numbers),
-// 0 or 1 into a logical, a text that is wholly a number into a number, an ISO date text into a
-// date. Anything else keeps the global's default and is reported, so the store learns of it.
-std::optional<QString> as_text(const MemValue& v) {
-    if (const auto* s = std::get_if<QString>(&v)) {
-        return *s;
-    }
-    if (const auto* d = std::get_if<double>(&v);
-        d != nullptr && std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 1e15) {
-        return QString::number(static_cast<qint64>(*d));
-    }
-    return std::nullopt;
-}
-
-std::optional<bool> as_logical(const MemValue& v) {
-    if (const auto* b = std::get_if<bool>(&v)) {
-        return *b;
-    }
-    if (const auto* d = std::get_if<double>(&v); d != nullptr && (*d == 0 || *d == 1)) {
-        return *d == 1;
-    }
-    return std::nullopt;
-}
-
-std::optional<double> as_number(const MemValue& v) {
-    if (const auto* d = std::get_if<double>(&v)) {
-        return *d;
-    }
-    if (const auto* s = std::get_if<QString>(&v)) {
-        bool ok = false;
-        const double d = s->trimmed().toDouble(&ok);
-        if (ok && std::isfinite(d)) {
-            return d;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QDate> as_date(const MemValue& v) {
-    if (const auto* d = std::get_if<QDate>(&v)) {
-        return *d;
-    }
-    if (const auto* s = std::get_if<QString>(&v)) {
-        const QDate d = QDate::fromString(s->trimmed(), Qt::ISODate);
-        if (d.isValid()) {
-            return d;
-        }
+// The value as its global's type; nullopt for a value of another type. Nothing is converted:
+// `d_statelaw = 5` is a number, not the text "5", and `g_date = ""` is text, not an empty date.
+template <class T> std::optional<T> as_type(const MemValue& v) {
+    if (const auto* same = std::get_if<T>(&v)) {
+        return *same;
     }
     return std::nullopt;
 }
@@ -180,18 +138,14 @@ void assign(S& target, const std::vector<Binding<S>>& bindings, const MemEntries
         std::visit(
             [&](auto member) {
                 using T = std::remove_reference_t<decltype(target.*member)>;
-                std::optional<T> converted;
+                const std::optional<T> converted = as_type<T>(v);
                 if constexpr (std::is_same_v<T, QString>) {
-                    converted = as_text(v);
                     wanted = "text";
                 } else if constexpr (std::is_same_v<T, bool>) {
-                    converted = as_logical(v);
                     wanted = "a logical value";
                 } else if constexpr (std::is_same_v<T, double>) {
-                    converted = as_number(v);
                     wanted = "a number";
                 } else {
-                    converted = as_date(v);
                     wanted = "a date";
                 }
                 if (converted) {
@@ -205,7 +159,8 @@ void assign(S& target, const std::vector<Binding<S>>& bindings, const MemEntries
                 {path, found->second.line,
                  QStringLiteral("%1 holds %2 where %3 belongs; its default is kept")
                      .arg(QString::fromLatin1(b.name), QString::fromLatin1(type_name(v)),
-                          QString::fromLatin1(wanted))});
+                          QString::fromLatin1(wanted)),
+                 true});
         }
     }
 }
@@ -383,22 +338,7 @@ bool write_mem_file(const QString& path, const MemValues& values, QString* error
     }
     std::ostringstream out;
     out << doc << '\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    const std::string text = out.str();
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (!file.commit()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return store::write_file_safely(path, QByteArray::fromStdString(out.str()), error);
 }
 
 bool DefaultSettings::closed_on_weekday(int dow) const {
@@ -480,7 +420,8 @@ QString load_theme_choice(const QString& data_dir, MemError* error) {
     if (error != nullptr) {
         *error = {path, found->second.line,
                   QStringLiteral("mtheme_choice holds %1 where text belongs; \"%2\" is used")
-                      .arg(QString::fromLatin1(type_name(found->second.value)), default_theme)};
+                      .arg(QString::fromLatin1(type_name(found->second.value)), default_theme),
+                  true};
     }
     return default_theme;
 }

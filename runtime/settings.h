@@ -19,9 +19,12 @@ using MemValues = std::map<QString, MemValue>;
 
 // What reading a settings file found wrong (empty when it was read cleanly).
 struct MemError {
-    QString file;    // the file's path
-    int line = 0;    // 0 when the whole file is missing or unreadable
+    QString file; // the file's path
+    int line = 0; // 0 when the whole file is missing or unreadable
     QString reason;
+    // One value of another type than its global's: the file itself was read, the global keeps
+    // its default.
+    bool wrong_type = false;
     QString text() const; // "FILE line N: reason"
 };
 
@@ -56,9 +59,9 @@ struct DefaultSettings {
 
 // `company.mem` (Scrutor only).
 struct CompanySettings {
-    QString c_company, c_rtcompany, c_ckcompany, c_tlcompany, c_lcompany, c_rname, c_radd,
-        c_rcity, c_rstate, c_rzip, c_rphone, c_rcounty, c_rfax, c_rcountry, c_stateid,
-        c_stateid_retail, c_website, c_email;
+    QString c_company, c_rtcompany, c_ckcompany, c_tlcompany, c_lcompany, c_rname, c_radd, c_rcity,
+        c_rstate, c_rzip, c_rphone, c_rcounty, c_rfax, c_rcountry, c_stateid, c_stateid_retail,
+        c_website, c_email;
 };
 
 // `gun.mem` (Scrutor only).
@@ -88,7 +91,9 @@ struct Settings {
 };
 
 // Reads default.mem (the globals `program` declares), and for Scrutor company.mem and gun.mem.
-// Each file that is missing or damaged leaves its defaults and adds an entry to `errors`.
+// Each file that is missing or damaged leaves its defaults and adds an entry to `errors`; so does
+// each value of another type than its global (text where a date belongs), which keeps the
+// global's default. A value is never converted to another type.
 // mtheme_choice comes from load_theme_choice (so theme.mem is written when missing).
 Settings read_settings(const QString& data_dir, Program program, std::vector<MemError>* errors);
 

@@ -53,14 +53,27 @@ StartUp common_start_up(const QStringList& args, Program program, const QString&
 }
 
 void report_settings_errors(StartUp& start, Program program) {
-    while (!start.errors.empty()) {
-        const MemError failed = start.errors.front();
+    // A value of the wrong type is logged once and the program goes on with the global's
+    // default; only a file that cannot be read at all asks the user.
+    QStringList logged;
+    auto failure = [](const MemError& failed) {
         RuntimeError error;
         error.kind = ErrorKind::other;
         error.native_code = 1; // the file could not be read
         error.message = failed.text();
         error.command = QStringLiteral("read ") + QFileInfo(failed.file).fileName();
-        if (report_error(error) == ErrorAction::retry) {
+        error.where = std::source_location::current(); // the start-up, not the error's type
+        return error;
+    };
+    while (!start.errors.empty()) {
+        const MemError failed = start.errors.front();
+        if (failed.wrong_type) {
+            if (!logged.contains(failed.text())) {
+                logged << failed.text();
+                log_error(failure(failed));
+            }
+            start.errors.erase(start.errors.begin());
+        } else if (report_error(failure(failed)) == ErrorAction::retry) {
             std::vector<MemError> again;
             start.settings = read_settings(start.data_dir, program, &again);
             start.errors = std::move(again);

@@ -34,7 +34,8 @@ StartUp common_start_up(const QStringList& args, Program program,
                         const QString& station_program = QStringLiteral("tavix"));
 
 // Reports each settings file that could not be read through the error hook, once the hook is
-// installed: Retry reads the settings again, Ignore goes on with that file's defaults.
+// installed: Retry reads the settings again, Ignore goes on with that file's defaults. A value of
+// the wrong type in a file that was read is only logged (errorlog and standard error), once.
 void report_settings_errors(StartUp& start, Program program);
 
 } // namespace runtime

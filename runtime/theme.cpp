@@ -132,7 +132,7 @@ void set_theme_colors(const QString& mtheme_choice) {
 }
 
 bool comment_bypasses_theme(const QString& comment) {
-    return comment.trimmed().toUpper() == u"BYPASS";
+    return text_equals_exactly(comment.toUpper(), u"BYPASS");
 }
 
 ThemeStyle theme_style(ControlKind kind, const QString& comment, const ThemeColors& colors) {

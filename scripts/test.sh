@@ -20,18 +20,20 @@ while (($#)); do
 done
 ((deps)) && "$here/scripts/install-deps.sh"
 jobs=${JOBS:-$(nproc)}
-# A compiler cache, when the machine has one, makes rebuilds in a second build folder cheap.
-command -v ccache >/dev/null && extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$build" -G Ninja -DWERROR=ON "${extra[@]}" >/dev/null
-cmake --build "$build" -j "$jobs"
+# The same configuration as the demo's (scripts/build.sh), so neither rebuilds the other's work.
+JOBS=$jobs "$here/scripts/build.sh" "$build" "${extra[@]}"
 
 pgdir=$(mktemp -d /tmp/ftr-pg.XXXXXX)
 pgport=$((20000 + RANDOM % 20000))
-cleanup() { "$here/scripts/pg.sh" stop "$pgdir"; }
+xdg=$(mktemp -d /tmp/ftr-xdg.XXXXXX)
+cleanup() {
+    "$here/scripts/pg.sh" stop "$pgdir"
+    rm -rf "$xdg"
+}
 trap cleanup EXIT
 "$here/scripts/pg.sh" start "$pgdir" "$pgport"
 export TEST_PGHOST=127.0.0.1 TEST_PGPORT=$pgport TEST_PGUSER=postgres TEST_PGDATABASE=postgres
-export XDG_RUNTIME_DIR=$(mktemp -d /tmp/ftr-xdg.XXXXXX)
+export XDG_RUNTIME_DIR=$xdg
 chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=detect_leaks=0
 cd "$build"

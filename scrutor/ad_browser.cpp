@@ -2,6 +2,7 @@
 
 #include "scrutor/ad_load.h"
 #include "scrutor/form_files.h"
+#include "scrutor/parallel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,20 +205,35 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
     type_box_.resize(n);
     AdOrderTexts texts;
     texts.status.resize(n);
-    std::unordered_map<uint32_t, int8_t> type_of_ref; // type codes are kept once per value
-    for (size_t i = 0; i < n; ++i) {
-        const AdRow row = book_.row(i);
-        acq_from_[i] = book_.strings.add(say_log_acquisition_from(row));
-        texts.status[i] = book_.strings.add(say_log_status(row));
-        const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
-        auto it = type_of_ref.find(type_ref);
-        if (it == type_of_ref.end()) {
-            it = type_of_ref
-                     .emplace(type_ref,
-                              static_cast<int8_t>(gun_type_box_of(book_.strings.text(type_ref))))
-                     .first;
+    // The two formatted keys of every record, a range of records per thread, each thread's
+    // texts in an arena of its own that the book's arena then takes over.
+    const unsigned parts = work_threads(n, 50000);
+    std::vector<StringArena> arenas(parts);
+    std::vector<std::pair<size_t, size_t>> ranges(parts);
+    for_ranges(n, parts, [&](size_t from, size_t to, unsigned part) {
+        ranges[part] = {from, to};
+        StringArena& arena = arenas[part];
+        std::unordered_map<uint32_t, int8_t> type_of_ref; // type codes are kept once per value
+        for (size_t i = from; i < to; ++i) {
+            const AdRow row = book_.row(i);
+            acq_from_[i] = arena.add(say_log_acquisition_from(row));
+            texts.status[i] = arena.add(say_log_status(row));
+            const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
+            auto it = type_of_ref.find(type_ref);
+            if (it == type_of_ref.end()) {
+                const QString code = book_.strings.text(type_ref);
+                it =
+                    type_of_ref.emplace(type_ref, static_cast<int8_t>(gun_type_box_of(code))).first;
+            }
+            type_box_[i] = it->second;
         }
-        type_box_[i] = it->second;
+    });
+    for (unsigned part = 0; part < parts; ++part) {
+        const uint32_t shift = book_.strings.absorb(std::move(arenas[part]));
+        for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
+            acq_from_[i] = StringArena::moved(acq_from_[i], shift);
+            texts.status[i] = StringArena::moved(texts.status[i], shift);
+        }
     }
     texts.acq_from = acq_from_;
     orders_ = build_ad_orders(book_, texts);
@@ -283,12 +299,13 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
         types |= c.types[i] ? 1u << i : 0u;
     }
 
-    const size_t n = book_.size();
-    for (size_t i = 0; i < n; ++i) {
+    // Each clause as the steps name it; a row is in the selection when it meets them all, so
+    // the cheap ones are tried first and the text searches only on the rows still in.
+    auto matches = [&](size_t i) {
         const AdRecord& r = book_.records[i];
         auto number = [&r](N f) { return r.n[static_cast<size_t>(f)]; };
-        bool ok = true;
         if (num != 0) {
+            bool ok = false;
             switch (kind) {
             case NumKind::form:
                 ok = in_range(number(N::gun4473), num, range) ||
@@ -308,31 +325,40 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
                 ok = in_range(number(N::gunnum), num, range);
                 break;
             }
+            if (!ok) {
+                return false;
+            }
         }
-        for (size_t k = 0; ok && k < texts.size(); ++k) {
-            const uint32_t ref =
-                texts[k].acq_from ? acq_from_[i] : r.t[static_cast<size_t>(texts[k].field)];
-            ok = texts[k].needle.found_in(view_of(book_.strings, ref));
+        if ((in_house_choice == InHouseChoice::in_house && !r.flag(L::in_house)) ||
+            (in_house_choice == InHouseChoice::disposed && r.flag(L::in_house))) {
+            return false;
         }
-        if (ok && in_house_choice == InHouseChoice::in_house) {
-            ok = r.flag(L::in_house);
-        } else if (ok && in_house_choice == InHouseChoice::disposed) {
-            ok = !r.flag(L::in_house);
+        if (c.msearch_atf_review && !r.flag(L::atf_review)) {
+            return false;
         }
-        if (ok && c.msearch_atf_review) {
-            ok = r.flag(L::atf_review);
+        if (acq.active() && !acq.holds(r.d[static_cast<size_t>(D::gunadate)])) {
+            return false;
         }
-        if (ok && acq.active()) {
-            ok = acq.holds(r.d[static_cast<size_t>(D::gunadate)]);
+        if (dis.active() && !dis.holds(r.d[static_cast<size_t>(D::dis)])) {
+            return false;
         }
-        if (ok && dis.active()) {
-            ok = dis.holds(r.d[static_cast<size_t>(D::dis)]);
+        if (types != 0 && (type_box_[i] < 0 || ((types >> type_box_[i]) & 1u) == 0)) {
+            return false;
         }
-        if (ok && types != 0) {
-            ok = type_box_[i] >= 0 && ((types >> type_box_[i]) & 1u) != 0;
+        for (const TextClause& t : texts) {
+            const uint32_t ref = t.acq_from ? acq_from_[i] : r.t[static_cast<size_t>(t.field)];
+            if (!t.needle.found_in(view_of(book_.strings, ref))) {
+                return false;
+            }
         }
-        in_selection_[i] = ok ? 1 : 0;
-    }
+        return true;
+    };
+    const size_t n = book_.size();
+    for_ranges(n, work_threads(n), [&](size_t from, size_t to, unsigned) {
+        for (size_t i = from; i < to; ++i) {
+            in_selection_[i] = matches(i) ? 1 : 0;
+        }
+    });
     rebuild_selection();
 
     counts_ = {};

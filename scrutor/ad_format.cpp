@@ -1,5 +1,6 @@
 #include "scrutor/ad_format.h"
 
+#include "runtime/functions.h"
 #include "scrutor/constants.h"
 
 #include <array>
@@ -62,6 +63,15 @@ QString first_middle_last(const QString& first, const QString& middle, const QSt
 
 bool transferred_via_form(const AdRow& row) {
     return row.n(N::tavix_num) != 0 && row.has_form();
+}
+
+// A linked form names the buyer only when one of its names is filled in; a form without them
+// gives no name (not even with a business behind it), and the firearm's own record names the
+// buyer instead.
+bool form_names_the_buyer(const AdRow& row) {
+    return transferred_via_form(row) && !(row.form_text(FT::e9_last).trimmed().isEmpty() &&
+                                          row.form_text(FT::e9_frst).trimmed().isEmpty() &&
+                                          row.form_text(FT::e9_mid).trimmed().isEmpty());
 }
 
 } // namespace
@@ -145,18 +155,13 @@ QString say_log_disposed_to(const AdRow& row, const AdSettings& s) {
     case Disposition::transferred:
         break;
     }
-    if (transferred_via_form(row)) {
+    if (form_names_the_buyer(row)) {
         QString name = last_first_middle(row.form_text(FT::e9_last), row.form_text(FT::e9_frst),
                                          row.form_text(FT::e9_mid));
-        if (name == u",") {
-            name.clear(); // a form without the buyer's names gives no text
-        }
         if (row.form_flag(FL::e8_4biz)) {
             name += QStringLiteral(" / ") + row.form_text(FT::e8_name).trimmed();
         }
-        if (!name.trimmed().isEmpty()) {
-            return name;
-        }
+        return name;
     }
     if (!row.text(T::gunlast).trimmed().isEmpty()) {
         if (id_type(row.n(N::gunidtype)) == id_type_ffl) {
@@ -281,7 +286,7 @@ QString atf_gun_type(const QString& code_in) {
     }};
     const QString code = code_in.trimmed().toUpper();
     for (const Type& t : types) {
-        if (code.startsWith(QStringView(t.code))) {
+        if (runtime::text_equals(code, t.code)) {
             return QString::fromUtf16(t.text);
         }
     }
@@ -345,7 +350,7 @@ QString dispose_name(const AdRow& row, const AdSettings& s) {
         break;
     }
     QString name;
-    if (transferred_via_form(row)) {
+    if (form_names_the_buyer(row)) {
         name = row.form_text(FT::e9_frst).trimmed() + middle_part(row.form_text(FT::e9_mid), s) +
                row.form_text(FT::e9_last).trimmed();
         if (row.form_flag(FL::e8_4biz)) {

@@ -6,13 +6,18 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace scrutor {
@@ -31,6 +36,55 @@ QString columns_of(const char* alias, const QString& table, std::span<const Colu
         out << QString::fromLatin1(alias) + u'.' + store::quoted(c.name);
     }
     return out.join(u',');
+}
+
+// The items the book is built from: both tables, or one table's firearms in a range of item
+// numbers (two bound values), which is how the book is read in parts on several threads.
+enum class Part { all, history_range, live_range };
+
+QString items_query(Part part) {
+    const QString hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
+    const QString live = columns_of("h", QStringLiteral("invt"), item_columns());
+    // The category is the code's own constant, written into the text so that the same query
+    // serves PostgreSQL's COPY, which takes no parameters.
+    const QString firearms =
+        QStringLiteral(" WHERE h.\"catid\" = ") + QString::number(category_firearm);
+    const QString range = QStringLiteral(" AND h.\"item\" >= ? AND h.\"item\" <= ?");
+    switch (part) {
+    case Part::history_range:
+        return QStringLiteral("SELECT 0 AS src,") + hist +
+               QStringLiteral(" FROM \"invt_history\" h") + firearms + range;
+    case Part::live_range:
+        return QStringLiteral("SELECT 1 AS src,") + live + QStringLiteral(" FROM \"invt\" h") +
+               firearms + range;
+    case Part::all:
+    default:
+        return QStringLiteral("SELECT 0 AS src,") + hist +
+               QStringLiteral(" FROM \"invt_history\" h") + firearms +
+               QStringLiteral(" UNION ALL SELECT 1,") + live + QStringLiteral(" FROM \"invt\" h") +
+               firearms;
+    }
+}
+
+// The items joined with their details, their form and their police record. `src` keeps the
+// source table (history first); the browser sorts the book.
+QString joined_query(const QString& items) {
+    QStringList item_names;
+    for (const Column& c : item_columns()) {
+        item_names << QStringLiteral("i.") + store::quoted(c.name);
+    }
+    return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
+           columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
+           QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
+           columns_of("f", QStringLiteral("tavix_forms"), form_columns()) +
+           QStringLiteral(",p.\"item\",") +
+           columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
+           QStringLiteral(" FROM (") + items +
+           QStringLiteral(") i"
+                          " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
+                          " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
+                          " AND f.\"tavix_num\" = g.\"tavix_num\""
+                          " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
 }
 
 // Where each part of a joined row starts.
@@ -122,17 +176,7 @@ public:
     }
     int64_t integer(int pos) const { return q_.value(pos).toLongLong(); }
     bool logical(int pos) const { return q_.value(pos).toBool(); }
-    int32_t day(int pos) const {
-        const QVariant v = q_.value(pos);
-        if (v.isNull()) {
-            return 0;
-        }
-        if (v.typeId() == QMetaType::QDate) {
-            return day_number(v.toDate());
-        }
-        const QByteArray s = v.toString().toUtf8();
-        return iso_day({s.constData(), static_cast<size_t>(s.size())});
-    }
+    int32_t day(int pos) const { return read_day(q_.value(pos)); }
 
 private:
     const QSqlQuery& q_;
@@ -259,11 +303,15 @@ private:
 // Builds the book from joined rows, whichever reader gives them.
 class BookBuilder {
 public:
-    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected)
-        : book_(book), settings_(settings) {
+    // `consecutive`: the engine gives the rows of one item one after the other (SQLite's
+    // nested loops), so a repeat is told by the row before; otherwise every key is remembered.
+    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive)
+        : book_(book), settings_(settings), consecutive_(consecutive) {
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
-            seen_.reserve(static_cast<size_t>(expected));
+            if (!consecutive_) {
+                seen_.reserve(static_cast<size_t>(expected));
+            }
         }
     }
 
@@ -271,9 +319,10 @@ public:
         // A second details, form or police record of one item repeats its row; the first wins.
         const uint64_t key = (static_cast<uint64_t>(row.integer(layout.item)) << 1) |
                              (row.integer(layout.src) != 0 ? 1u : 0u);
-        if (!seen_.insert(key).second) {
+        if (consecutive_ ? key == last_key_ : !seen_.insert(key).second) {
             return;
         }
+        last_key_ = key;
         AdRecord r;
         read(r, row, layout.item, item_columns());
         if (!row.null(layout.gun_item)) {
@@ -330,6 +379,8 @@ private:
     AdBook& book_;
     const AdSettings& settings_;
     QHash<int32_t, int32_t> form_index_;
+    bool consecutive_;
+    uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
 };
@@ -358,25 +409,228 @@ bool load_qtsql(store::Database& db, BookBuilder& builder, const AdBook& book,
     return true;
 }
 
-// false when the engine refused the statement before any row was read (QtSql then runs it
-// and reports what went wrong through the error hook).
-bool load_sqlite(sqlite3* handle, BookBuilder& builder, const AdBook& book,
-                 const AdLoadProgress& progress, qint64 expected) {
-    const QByteArray sql = ad_book_query().toUtf8();
+// One part of the book: a table's firearms with item numbers from `low` to `high`, read on a
+// connection of its own (read-only, to the same file as the QtSql one). Its records go straight
+// into their places in the book (`first`, `count` of them, counted before); its strings, forms
+// and police records into a book of its own that the whole book takes over at the end.
+struct SqlitePart {
+    Part part;
+    int64_t low, high;
+    sqlite3* db = nullptr;
+    size_t first = 0, count = 0, written = 0;
+    std::vector<AdRecord> overflow; // rows added to the store since they were counted
+    AdBook book;
+    bool ok = false;
+};
+
+int64_t sqlite_integer(sqlite3* db, const QByteArray& sql, int64_t low = 0, int64_t high = -1) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+    int64_t v = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) ==
         SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    const SqliteRow row(stmt);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        builder.add(row);
-        report(progress, book, expected, false);
+        if (high >= low) {
+            sqlite3_bind_int64(stmt, 1, low);
+            sqlite3_bind_int64(stmt, 2, high);
+        }
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            v = sqlite3_column_int64(stmt, 0);
+        }
     }
     sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE;
+    return v;
+}
+
+void count_sqlite_part(const QByteArray& file, SqlitePart& part) {
+    if (sqlite3_open_v2(file.constData(), &part.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        return;
+    }
+    sqlite3_busy_timeout(part.db, 5000);
+    const int64_t n = sqlite_integer(
+        part.db,
+        (QStringLiteral("SELECT count(*) FROM (") + items_query(part.part) + u')').toUtf8(),
+        part.low, part.high);
+    part.count = n < 0 ? 0 : static_cast<size_t>(n);
+    part.ok = n >= 0;
+}
+
+void read_sqlite_part(SqlitePart& part, AdRecord* slots, const AdSettings& settings,
+                      std::atomic<qint64>& rows) {
+    part.ok = false;
+    const QByteArray sql = joined_query(items_query(part.part)).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(part.db, sql.constData(), static_cast<int>(sql.size()), &stmt,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, part.low);
+        sqlite3_bind_int64(stmt, 2, part.high);
+        // The part's book holds one record at a time, long enough to fill its working fields.
+        BookBuilder builder(part.book, settings, 0, true);
+        const SqliteRow row(stmt);
+        int rc = SQLITE_OK;
+        qint64 since = 0;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            builder.add(row);
+            if (!part.book.records.empty()) {
+                if (part.written < part.count) {
+                    slots[part.written++] = part.book.records.back();
+                } else {
+                    part.overflow.push_back(part.book.records.back());
+                }
+                part.book.records.clear();
+            }
+            if (++since == 4096) {
+                rows += since;
+                since = 0;
+            }
+        }
+        rows += since;
+        part.ok = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+}
+
+// Runs task(part) for every part on up to `threads` threads; the progress is reported on the
+// caller's thread meanwhile.
+template <class Task>
+void on_threads(std::vector<SqlitePart>& parts, unsigned threads, Task task,
+                const std::function<void()>& tick) {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> running{0};
+    const size_t workers = std::min<size_t>(threads, parts.size());
+    running = workers;
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < workers; ++t) {
+        pool.emplace_back([&] {
+            for (size_t k = next++; k < parts.size(); k = next++) {
+                task(parts[k]);
+            }
+            --running;
+        });
+    }
+    while (tick && running.load() > 0) {
+        tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+}
+
+// The book in parts: each table's range of item numbers cut into pieces that several threads
+// count, then read, at once. nullopt when a part could not be read.
+std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
+                                  const AdLoadProgress& progress, qint64 history, qint64 live,
+                                  qint64 piece_rows) {
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0') {
+        return std::nullopt; // an in-memory database has no file to share
+    }
+    const QByteArray path(file);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<SqlitePart> parts;
+    auto cut = [&](Part which, const char* table, qint64 count) {
+        if (count <= 0) {
+            return;
+        }
+        const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
+        const int64_t low =
+            sqlite_integer(handle, (QStringLiteral("SELECT min(\"item\")") + from).toUtf8());
+        const int64_t high =
+            sqlite_integer(handle, (QStringLiteral("SELECT max(\"item\")") + from).toUtf8());
+        // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the
+        // threads busy to the end, few enough that each piece's last string block stays small.
+        const int64_t pieces =
+            std::clamp<int64_t>(count / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
+        const int64_t width = (high - low) / pieces + 1;
+        for (int64_t k = 0; k < pieces; ++k) {
+            SqlitePart p;
+            p.part = which;
+            p.low = low + k * width;
+            p.high = k + 1 == pieces ? high : p.low + width - 1;
+            parts.push_back(std::move(p));
+        }
+    };
+    cut(Part::history_range, "invt_history", history);
+    cut(Part::live_range, "invt", live);
+
+    auto close_all = [&parts] {
+        for (SqlitePart& p : parts) {
+            sqlite3_close(p.db);
+            p.db = nullptr;
+        }
+    };
+    on_threads(parts, threads, [&path](SqlitePart& p) { count_sqlite_part(path, p); }, {});
+    AdBook book;
+    size_t total = 0;
+    for (SqlitePart& p : parts) {
+        if (!p.ok) {
+            close_all();
+            return std::nullopt;
+        }
+        p.first = total;
+        total += p.count;
+    }
+    book.records.resize(total);
+    std::atomic<qint64> rows{0};
+    const qint64 expected = history + live;
+    on_threads(
+        parts, threads,
+        [&](SqlitePart& p) { read_sqlite_part(p, book.records.data() + p.first, settings, rows); },
+        progress
+            ? std::function<void()>([&] { progress(std::min(rows.load(), expected), expected); })
+            : std::function<void()>());
+    close_all();
+
+    // Each part's strings, forms and police records join the book's; its records move down over
+    // the places that rows removed since the count left empty.
+    QHash<int32_t, int32_t> form_index;
+    std::vector<AdRecord> overflow;
+    size_t w = 0;
+    for (SqlitePart& p : parts) {
+        if (!p.ok) {
+            return std::nullopt;
+        }
+        const uint32_t shift = book.strings.absorb(std::move(p.book.strings));
+        std::vector<int32_t> form_at(p.book.forms.size());
+        for (size_t k = 0; k < p.book.forms.size(); ++k) {
+            AdForm f = p.book.forms[k];
+            const int32_t num = f.n[static_cast<size_t>(FN::tavix_num)];
+            auto it = form_index.constFind(num);
+            if (it == form_index.cend()) {
+                for (uint32_t& t : f.t) {
+                    t = StringArena::moved(t, shift);
+                }
+                it = form_index.insert(num, static_cast<int32_t>(book.forms.size()));
+                book.forms.push_back(f);
+            }
+            form_at[k] = it.value();
+        }
+        const auto police0 = static_cast<int32_t>(book.police.size());
+        for (AdPolice police : p.book.police) {
+            for (uint32_t& t : police.t) {
+                t = StringArena::moved(t, shift);
+            }
+            book.police.push_back(police);
+        }
+        auto move_record = [&](AdRecord r) {
+            for (uint32_t& t : r.t) {
+                t = StringArena::moved(t, shift);
+            }
+            r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
+            r.police = r.police < 0 ? -1 : r.police + police0;
+            return r;
+        };
+        for (size_t i = p.first; i < p.first + p.written; ++i) {
+            book.records[w++] = move_record(book.records[i]);
+        }
+        for (const AdRecord& r : p.overflow) {
+            overflow.push_back(move_record(r));
+        }
+        p.book = AdBook();
+    }
+    book.records.resize(w);
+    book.records.insert(book.records.end(), overflow.begin(), overflow.end());
+    return book;
 }
 
 bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
@@ -407,35 +661,36 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
     return ok;
 }
 
+// The engine's own connection under the QtSql one.
+struct EngineHandle {
+    sqlite3* sqlite = nullptr;
+    PGconn* pg = nullptr;
+};
+
+EngineHandle engine_handle(store::Database& db) {
+    const QVariant handle = db.connection().driver()->handle();
+    EngineHandle h;
+    if (!handle.isValid()) {
+        return h;
+    }
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        h.sqlite = *static_cast<sqlite3* const*>(handle.data());
+    } else if (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+               qstrcmp(handle.typeName(), "pg_conn*") == 0) { // the name Qt registers it under
+        h.pg = *static_cast<PGconn* const*>(handle.data());
+    }
+    return h;
+}
+
 } // namespace
 
+bool engine_reader_available(store::Database& db) {
+    const EngineHandle h = engine_handle(db);
+    return h.sqlite != nullptr || h.pg != nullptr;
+}
+
 QString ad_book_query() {
-    const QString items_hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
-    const QString items_live = columns_of("h", QStringLiteral("invt"), item_columns());
-    QStringList item_names;
-    for (const Column& c : item_columns()) {
-        item_names << QStringLiteral("i.") + store::quoted(c.name);
-    }
-    // The category is the code's own constant, written into the text so that the same query
-    // serves PostgreSQL's COPY, which takes no parameters. The source order (history first)
-    // is kept by `src`; the book is sorted by the browser.
-    const QString firearms =
-        QStringLiteral(" WHERE h.\"catid\" = ") + QString::number(category_firearm);
-    return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
-           columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
-           QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
-           columns_of("f", QStringLiteral("tavix_forms"), form_columns()) +
-           QStringLiteral(",p.\"item\",") +
-           columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
-           QStringLiteral(" FROM (SELECT 0 AS src,") + items_hist +
-           QStringLiteral(" FROM \"invt_history\" h") + firearms +
-           QStringLiteral(" UNION ALL SELECT 1,") + items_live +
-           QStringLiteral(" FROM \"invt\" h") + firearms +
-           QStringLiteral(") i"
-                          " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
-                          " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
-                          " AND f.\"tavix_num\" = g.\"tavix_num\""
-                          " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
+    return joined_query(items_query(Part::all));
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
@@ -458,52 +713,40 @@ AdSettings ad_settings_of(const runtime::Settings& settings) {
 }
 
 AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoadProgress& progress,
-                    AdReader reader) {
-    // The firearms expected, for the progress shown while they load.
-    qint64 expected = 0;
+                    AdReader reader, qint64 piece_rows) {
+    // The firearms expected: for the progress shown while they load, and for the memory.
+    const QString firearms = QStringLiteral("\"catid\" = ?");
+    const qint64 history =
+        std::max<qint64>(0, db.count(store::table(u"invt_history"), firearms, {category_firearm}));
+    const qint64 live =
+        std::max<qint64>(0, db.count(store::table(u"invt"), firearms, {category_firearm}));
+    const qint64 expected = history + live;
     if (progress) {
-        const QString firearms = QStringLiteral("\"catid\" = ?");
-        expected = db.count(store::table(u"invt_history"), firearms, {category_firearm}) +
-                   db.count(store::table(u"invt"), firearms, {category_firearm});
         progress(0, expected);
     }
     // Each attempt builds a book of its own: a reader that fails half-way leaves nothing behind,
     // and QtSql then reads the rows again, reporting any failure through the error hook.
-    AdBook book;
-    auto attempt = [&](auto read) {
+    std::optional<AdBook> book;
+    if (reader == AdReader::engine) {
+        const EngineHandle h = engine_handle(db);
+        if (h.sqlite != nullptr) {
+            book = load_sqlite(h.sqlite, settings, progress, history, live, piece_rows);
+        } else if (h.pg != nullptr) {
+            AdBook fresh;
+            BookBuilder builder(fresh, settings, expected, false);
+            if (load_postgresql(h.pg, builder, fresh, progress, expected)) {
+                book = std::move(fresh);
+            }
+        }
+    }
+    if (!book) {
         AdBook fresh;
-        BookBuilder builder(fresh, settings, expected);
-        if (!read(builder, fresh)) {
-            return false;
-        }
+        BookBuilder builder(fresh, settings, expected, false);
+        load_qtsql(db, builder, fresh, progress, expected); // failures went to the error hook
         book = std::move(fresh);
-        return true;
-    };
-    const QVariant handle = db.connection().driver()->handle();
-    bool done = false;
-    if (reader == AdReader::engine && handle.isValid()) {
-        if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-            if (auto* h = *static_cast<sqlite3* const*>(handle.data())) {
-                done = attempt([&](BookBuilder& b, const AdBook& partial) {
-                    return load_sqlite(h, b, partial, progress, expected);
-                });
-            }
-        } else if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
-            if (auto* h = *static_cast<PGconn* const*>(handle.data())) {
-                done = attempt([&](BookBuilder& b, const AdBook& partial) {
-                    return load_postgresql(h, b, partial, progress, expected);
-                });
-            }
-        }
     }
-    if (!done) {
-        attempt([&](BookBuilder& b, const AdBook& partial) {
-            load_qtsql(db, b, partial, progress, expected);
-            return true; // what QtSql read, after the error hook had its say
-        });
-    }
-    report(progress, book, expected, true);
-    return book;
+    report(progress, *book, expected, true);
+    return std::move(*book);
 }
 
 namespace {

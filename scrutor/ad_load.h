@@ -27,8 +27,13 @@ using AdLoadProgress = std::function<void(qint64 read, qint64 expected)>;
 // is also what a failed engine read falls back to. Both give the same book.
 enum class AdReader { engine, qtsql };
 
+// Whether the connection's engine can be read through its own interface (else QtSql reads).
+bool engine_reader_available(store::Database& db);
+
+// On SQLite the book is read in pieces of about `piece_rows` firearms, several at once.
 AdBook load_ad_book(store::Database& db, const AdSettings& settings,
-                    const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine);
+                    const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine,
+                    qint64 piece_rows = 16384);
 
 // What the A & D texts need of the settings that start-up read.
 AdSettings ad_settings_of(const runtime::Settings& settings);

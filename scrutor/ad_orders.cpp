@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -45,20 +47,26 @@ std::string_view cut_chars(std::string_view s, size_t width) {
 }
 
 // The first eight bytes, blank-padded, as one number in the same order as the bytes.
-uint64_t prefix_of(std::string_view s) {
+// Eight bytes of a text from `at`, blank-padded, as one signed number in the same order as the
+// bytes (the top bit flipped).
+int64_t chunk_of(std::string_view s, size_t at) {
     uint64_t key = 0;
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = at; i < at + 8; ++i) {
         const unsigned char c = i < s.size() ? static_cast<unsigned char>(s[i]) : ' ';
         key = (key << 8) | c;
     }
-    return key;
+    return static_cast<int64_t>(key ^ (uint64_t{1} << 63));
 }
 
+// Twelve bytes a record while an order is built: a million firearms sort several orders at once.
+#pragma pack(push, 4)
 struct Keyed {
     int64_t key;
     uint32_t index;
     bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : index < o.index; }
 };
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == 12);
 
 std::vector<uint32_t> indices_of(const std::vector<Keyed>& keyed) {
     std::vector<uint32_t> out(keyed.size());
@@ -100,17 +108,10 @@ const AdColumn& ad_column_of(AdOrder order) {
 int compare_padded(std::string_view a, std::string_view b, size_t width) {
     a = cut_chars(a, width);
     b = cut_chars(b, width);
-    const size_t n = std::min(a.size(), b.size());
-    const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-    if (c != 0) {
-        return c < 0 ? -1 : 1;
-    }
-    // The longer text goes on against the other's padding.
-    const int sign = a.size() > n ? 1 : -1;
-    for (const char ch : (a.size() > n ? a : b).substr(n)) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (u != ' ') {
-            return u < ' ' ? -sign : sign;
+    for (size_t at = 0; at < std::max(a.size(), b.size()); at += 8) {
+        const int64_t x = chunk_of(a, at), y = chunk_of(b, at);
+        if (x != y) {
+            return x < y ? -1 : 1;
         }
     }
     return 0;
@@ -124,91 +125,118 @@ int64_t tavix_order_key(const AdRow& row) {
     return std::llabs(static_cast<long long>(tavix != 0 ? tavix : paper));
 }
 
-std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size_t width) {
-    std::vector<Keyed> keyed(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        // The prefix as a signed number keeps the byte order: flip the top bit.
-        const uint64_t p = prefix_of(cut_chars(keys[i], width)) ^ (uint64_t{1} << 63);
-        keyed[i] = {static_cast<int64_t>(p), static_cast<uint32_t>(i)};
+namespace {
+
+// Sorts record indices by text keys; `key(i)` gives record i's text.
+template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
+    auto text = [&key, width](uint32_t i) { return cut_chars(key(i), width); };
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
     }
     std::sort(keyed.begin(), keyed.end());
-    // Texts longer than the prefix are told apart within each run of one prefix.
-    for (size_t from = 0; from < keyed.size();) {
-        size_t to = from + 1;
-        bool longer = keys[keyed[from].index].size() > 8;
-        while (to < keyed.size() && keyed[to].key == keyed[from].key) {
-            longer = longer || keys[keyed[to].index].size() > 8;
-            ++to;
+    // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
+    // equal texts are left in index order.
+    struct Run {
+        size_t from, to, at;
+    };
+    std::vector<Run> runs;
+    auto find_runs = [&](size_t from, size_t to, size_t at) {
+        for (size_t a = from; a < to;) {
+            size_t b = a + 1;
+            bool longer = text(keyed[a].index).size() > at;
+            while (b < to && keyed[b].key == keyed[a].key) {
+                longer = longer || text(keyed[b].index).size() > at;
+                ++b;
+            }
+            if (longer && b - a > 1) {
+                runs.push_back({a, b, at});
+            }
+            a = b;
         }
-        if (longer && to - from > 1) {
-            std::sort(keyed.begin() + static_cast<ptrdiff_t>(from),
-                      keyed.begin() + static_cast<ptrdiff_t>(to),
-                      [&keys, width](const Keyed& x, const Keyed& y) {
-                          const int c = compare_padded(keys[x.index], keys[y.index], width);
-                          return c != 0 ? c < 0 : x.index < y.index;
-                      });
+    };
+    find_runs(0, n, 8);
+    while (!runs.empty()) {
+        const Run r = runs.back();
+        runs.pop_back();
+        for (size_t k = r.from; k < r.to; ++k) {
+            keyed[k].key = chunk_of(text(keyed[k].index), r.at);
         }
-        from = to;
+        std::sort(keyed.begin() + static_cast<ptrdiff_t>(r.from),
+                  keyed.begin() + static_cast<ptrdiff_t>(r.to));
+        find_runs(r.from, r.to, r.at + 8);
     }
     return indices_of(keyed);
 }
 
-std::vector<uint32_t> order_by_number(std::span<const int64_t> keys) {
-    std::vector<Keyed> keyed(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        keyed[i] = {keys[i], static_cast<uint32_t>(i)};
+template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
+    // The book's numbers and day numbers fit 32 bits: key and index then make one number.
+    std::vector<uint64_t> packed(n);
+    bool fits = true;
+    for (size_t i = 0; i < n && fits; ++i) {
+        const int64_t k = key(i);
+        fits = k >= INT32_MIN && k <= INT32_MAX;
+        const uint32_t biased = static_cast<uint32_t>(static_cast<int32_t>(k)) ^ 0x80000000u;
+        packed[i] = (static_cast<uint64_t>(biased) << 32) | static_cast<uint32_t>(i);
+    }
+    if (fits) {
+        std::sort(packed.begin(), packed.end());
+        std::vector<uint32_t> out(n);
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<uint32_t>(packed[i]);
+        }
+        return out;
+    }
+    packed = {};
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        keyed[i] = {key(i), static_cast<uint32_t>(i)};
     }
     std::sort(keyed.begin(), keyed.end());
     return indices_of(keyed);
+}
+
+} // namespace
+
+std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size_t width) {
+    return text_order(
+        keys.size(), [keys](size_t i) { return keys[i]; }, width);
+}
+
+std::vector<uint32_t> order_by_number(std::span<const int64_t> keys) {
+    return number_order(keys.size(), [keys](size_t i) { return keys[i]; });
 }
 
 std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
                                                                   const AdOrderTexts& texts) {
     const size_t n = book.size();
-    auto number_order = [&book, n](auto key_of) {
-        std::vector<int64_t> keys(n);
-        for (size_t i = 0; i < n; ++i) {
-            keys[i] = key_of(book.records[i]);
-        }
-        return order_by_number(keys);
-    };
-    auto text_order = [&book, n](auto ref_of, size_t width) {
-        std::vector<std::string_view> keys(n);
-        for (size_t i = 0; i < n; ++i) {
-            keys[i] = view_of(book.strings, ref_of(i));
-        }
-        return order_by_text(keys, width);
+    const StringArena& strings = book.strings;
+    auto text = [&strings](auto ref_of, size_t width, size_t n_rows) {
+        return text_order(
+            n_rows, [&strings, ref_of](size_t i) { return view_of(strings, ref_of(i)); }, width);
     };
     auto field = [&book](T f) {
         return [&book, f](size_t i) { return book.records[i].t[static_cast<size_t>(f)]; };
     };
-    auto number = [](N f) {
-        return [f](const AdRecord& r) { return int64_t{r.n[static_cast<size_t>(f)]}; };
+    auto number = [&book](N f) {
+        return [&book, f](size_t i) { return int64_t{book.records[i].n[static_cast<size_t>(f)]}; };
     };
-    auto day = [](D f) {
-        return [f](const AdRecord& r) { return int64_t{r.d[static_cast<size_t>(f)]}; };
+    auto day = [&book](D f) {
+        return [&book, f](size_t i) { return int64_t{book.records[i].d[static_cast<size_t>(f)]}; };
     };
 
     std::array<std::vector<uint32_t>, ad_order_count> orders;
     std::array<std::function<std::vector<uint32_t>()>, ad_order_count> build = {
-        [&] { return number_order(number(N::gunnum)); },
-        [&] { return number_order(number(N::item)); },
-        [&] { return text_order(field(T::desc), 0); },
-        [&] { return text_order(field(T::serial), 0); },
-        [&] { return number_order(day(D::gunadate)); },
-        [&] {
-            return text_order([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width);
-        },
-        [&] { return number_order(day(D::dis)); },
-        [&] { return text_order(field(T::dis_to), 0); },
-        [&] {
-            std::vector<int64_t> keys(n);
-            for (size_t i = 0; i < n; ++i) {
-                keys[i] = tavix_order_key(book.row(i));
-            }
-            return order_by_number(keys);
-        },
-        [&] { return text_order([&texts](size_t i) { return texts.status[i]; }, status_width); },
+        [&] { return number_order(n, number(N::gunnum)); },
+        [&] { return number_order(n, number(N::item)); },
+        [&] { return text(field(T::desc), 0, n); },
+        [&] { return text(field(T::serial), 0, n); },
+        [&] { return number_order(n, day(D::gunadate)); },
+        [&] { return text([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width, n); },
+        [&] { return number_order(n, day(D::dis)); },
+        [&] { return text(field(T::dis_to), 0, n); },
+        [&] { return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); }); },
+        [&] { return text([&texts](size_t i) { return texts.status[i]; }, status_width, n); },
     };
     // The orders read the book only: several are built at once.
     std::atomic<size_t> next{0};

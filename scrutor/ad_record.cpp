@@ -130,6 +130,37 @@ int32_t day_number(const QDate& date) {
     return date.isValid() ? static_cast<int32_t>(date.toJulianDay()) : 0;
 }
 
+int32_t read_day(const QVariant& v) {
+    if (v.isNull()) {
+        return 0;
+    }
+    if (v.typeId() == QMetaType::QDate) {
+        return day_number(v.toDate());
+    }
+    const QString s = v.toString();
+    if (s.size() < 10) {
+        return 0;
+    }
+    auto digits = [&s](int from, int n) {
+        int value = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9') {
+                return -1;
+            }
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int y = digits(0, 4);
+    const int m = digits(5, 2);
+    const int d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0) {
+        return day_number(QDate::fromString(s.left(10), Qt::ISODate));
+    }
+    return day_number(QDate(y, m, d));
+}
+
 QDate day_date(int32_t day) {
     return day == 0 ? QDate() : QDate::fromJulianDay(day);
 }

@@ -130,6 +130,8 @@ struct AdRecord : Packed<T, N, D, L> {
 // A date as a day number of the packed records, and back.
 int32_t day_number(const QDate& date);
 QDate day_date(int32_t day);
+// A date column as read from the store: ISO text (SQLite) or a DATE (PostgreSQL); 0 when empty.
+int32_t read_day(const QVariant& v);
 
 class AdBook;
 

@@ -1,5 +1,7 @@
 #include "scrutor/business_days.h"
 
+#include "runtime/functions.h"
+
 #include <array>
 #include <initializer_list>
 #include <span>
@@ -90,9 +92,9 @@ constexpr std::array<Flag, 19> holiday_flags = {
     &DefaultSettings::d_closed_box,
 };
 
-// The store's state law names the holiday table; a text equals any text that begins with it.
+// The store's state law names the holiday table; "BELIZE CITY" is Belize, " BELIZE" is not.
 bool belize(const DefaultSettings& d) {
-    return d.d_statelaw.trimmed().startsWith(QStringLiteral("BELIZE"));
+    return runtime::text_equals(d.d_statelaw, u"BELIZE");
 }
 
 // 1 = Sunday ... 7 = Saturday.

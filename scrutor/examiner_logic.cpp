@@ -1,9 +1,11 @@
 #include "scrutor/examiner_logic.h"
 
+#include "runtime/functions.h"
+
 namespace scrutor {
 
 bool mauthorized_from(const std::optional<QString>& launch_mode) {
-    return launch_mode && launch_mode->startsWith(u"authorized");
+    return launch_mode && runtime::text_equals(*launch_mode, u"authorized");
 }
 
 ExaminerLogic::ExaminerLogic(store::Database& db, QString machine, bool mauthorized)
@@ -16,12 +18,13 @@ bool ExaminerLogic::start() {
 
 ExaminerLogic::Tick ExaminerLogic::poll() {
     const coordination::StationRow row = registry_.poll(machine_);
-    const QString status = row.status.trimmed().toUpper();
-    if (!menu_enabled_ && status == coordination::status_authorized) {
+    // The store writes the words in upper case; "shutdown" in lower case is not the command.
+    const QString status = row.status.trimmed();
+    if (!menu_enabled_ && runtime::text_equals(status, coordination::status_authorized)) {
         menu_enabled_ = true;
         return Tick::authorized;
     }
-    if (status == coordination::status_shutdown) {
+    if (runtime::text_equals(status, coordination::status_shutdown)) {
         return Tick::shutdown;
     }
     return Tick::nothing;

@@ -1,5 +1,7 @@
 #include "scrutor/form_files.h"
 
+#include "store/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,12 @@ QString tavix_form_filename(const QString& data_dir, qint64 form_number, int ver
     const QString target = folder + u'/' + name;
     const QString loose = home + u'/' + name;
     if (!QFileInfo::exists(root.filePath(target)) && QFileInfo(root.filePath(loose)).isFile()) {
-        QFile::rename(root.filePath(loose), root.filePath(target));
+        QString error;
+        if (!store::move_file_safely(root.filePath(loose), root.filePath(target), &error)) {
+            // Nothing is lost: the PDF stays where the store left it and is opened from there.
+            qWarning("%s", qUtf8Printable(error));
+            return loose;
+        }
     }
     return target;
 }

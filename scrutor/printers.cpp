@@ -1,5 +1,7 @@
 #include "scrutor/printers.h"
 
+#include "runtime/functions.h"
+
 #include <QStringList>
 
 namespace scrutor {
@@ -30,7 +32,7 @@ void printer_selector(const QString& wanted_in, const runtime::DefaultSettings& 
                       const PrinterSystem& system, PrinterPicker& picker, PrinterState& state) {
     const std::vector<InstalledPrinter> printers = system.installed_printers();
     QString wanted = wanted_in;
-    if (printers.empty() || wanted.trimmed() == u"NONE") {
+    if (printers.empty() || runtime::text_equals(wanted, u"NONE")) {
         state.preview_printer =
             state.output_printer.isEmpty() ? system.default_printer() : state.output_printer;
         state.output_printer.clear();
@@ -44,7 +46,7 @@ void printer_selector(const QString& wanted_in, const runtime::DefaultSettings& 
             continue;
         }
         if (d.d_strict_printer_naming) {
-            matched = name == wanted.trimmed();
+            matched = runtime::text_equals_exactly(name, wanted);
         } else if (!key.isEmpty() && name.toUpper().contains(key)) {
             matched = true;
             wanted = p.name;

@@ -121,6 +121,18 @@ uint32_t StringArena::intern_utf8(std::string_view utf8) {
     return ref;
 }
 
+uint32_t StringArena::absorb(StringArena&& other) {
+    const auto shift = static_cast<uint32_t>(blocks_.size());
+    for (std::unique_ptr<char[]>& b : other.blocks_) {
+        blocks_.push_back(std::move(b));
+    }
+    used_ = other.used_;
+    other.blocks_.clear();
+    other.slots_.clear();
+    other.interned_ = 0;
+    return shift;
+}
+
 QUtf8StringView StringArena::view(uint32_t ref) const {
     const char* p = blocks_[ref >> block_bits].get() + (ref & (block_size - 1));
     return QUtf8StringView(p, static_cast<qsizetype>(std::strlen(p)));

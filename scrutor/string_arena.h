@@ -27,6 +27,13 @@ public:
     uint32_t add_utf8(std::string_view utf8) { return store(utf8); }
     uint32_t intern_utf8(std::string_view utf8);
 
+    // Takes over another arena's blocks (a part of the book read on another thread). Its
+    // references stay valid through moved(); its values are not interned here.
+    uint32_t absorb(StringArena&& other);
+    static uint32_t moved(uint32_t ref, uint32_t shift) {
+        return ref == empty ? empty : ref + (shift << block_bits);
+    }
+
     QUtf8StringView view(uint32_t ref) const;
     QString text(uint32_t ref) const { return view(ref).toString(); }
 
@@ -34,7 +41,7 @@ public:
     size_t memory_bytes() const;
 
 private:
-    static constexpr unsigned block_bits = 20;
+    static constexpr unsigned block_bits = 19;
     static constexpr uint32_t block_size = 1u << block_bits;
 
     char* reserve(size_t bytes, uint32_t* ref);

@@ -1,9 +1,10 @@
 #include "store/database.h"
 
+#include "store/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
@@ -58,9 +59,28 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
         }
         return std::nullopt;
     }
+    // Every entry has its type; one of another type (port = "5433") is an error, never a default.
+    for (const char* text_key : {"host", "dbname", "user", "schema"}) {
+        if (doc.contains(text_key) && !doc[text_key].is_string()) {
+            if (error != nullptr) {
+                *error =
+                    QStringLiteral("%1: %2 must be text").arg(conn_path, QLatin1String(text_key));
+            }
+            return std::nullopt;
+        }
+    }
+    const std::optional<int64_t> port = doc["port"].value<int64_t>();
+    if (!doc["port"].is_integer() || !port || *port < 1 || *port > 65535) {
+        if (error != nullptr) {
+            *error = QStringLiteral("%1: port must be the server's port, a whole number from 1 "
+                                    "to 65535")
+                         .arg(conn_path);
+        }
+        return std::nullopt;
+    }
     s.engine = Engine::postgresql;
     s.host = QString::fromStdString(doc["host"].value_or(std::string()));
-    s.port = static_cast<int>(doc["port"].value_or(int64_t{5432}));
+    s.port = static_cast<int>(*port);
     s.dbname = QString::fromStdString(doc["dbname"].value_or(std::string()));
     s.user = QString::fromStdString(doc["user"].value_or(std::string()));
     s.schema = QString::fromStdString(doc["schema"].value_or(std::string()));
@@ -88,15 +108,8 @@ bool write_connection_file(const QString& data_dir, const ConnectionSettings& s,
     out << "# This data folder's database is a PostgreSQL server. The password is never kept\n"
            "# here: libpq reads it from PGPASSWORD, PGPASSFILE, ~/.pgpass or a PGSERVICE entry.\n"
         << doc << "\n";
-    QSaveFile f(QDir(data_dir).filePath(QString::fromLatin1(connection_file_name)));
-    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromStdString(out.str())) < 0 ||
-        !f.commit()) {
-        if (error != nullptr) {
-            *error = f.errorString();
-        }
-        return false;
-    }
-    return true;
+    return write_file_safely(QDir(data_dir).filePath(QString::fromLatin1(connection_file_name)),
+                             QByteArray::fromStdString(out.str()), error);
 }
 
 Database::Database(ConnectionSettings settings, QString connection_name)
@@ -510,6 +523,25 @@ int Database::stored_schema_version() {
     return q.value(0).toInt();
 }
 
+QStringList wake_up_trigger_sql() {
+    const QString channel = QString::fromLatin1(wake_up_channel);
+    QStringList sql{
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION tavix_wake() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN PERFORM pg_notify('%1', TG_TABLE_SCHEMA); RETURN NULL; END $$")
+            .arg(channel)};
+    for (const char* table : {"tavix_machines", "tavix_control"}) {
+        sql << QStringLiteral("CREATE TRIGGER tavix_wake AFTER INSERT OR UPDATE OR DELETE ON %1 "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION tavix_wake()")
+                   .arg(quoted(QString::fromLatin1(table)));
+    }
+    return sql;
+}
+
+QString wake_up_drop_sql() {
+    return QStringLiteral("DROP FUNCTION IF EXISTS tavix_wake() CASCADE");
+}
+
 bool Database::create_schema(QString* error) {
     QSqlDatabase db = connection();
     if (!db.transaction()) {
@@ -547,6 +579,13 @@ bool Database::create_schema(QString* error) {
                                  u')';
             if (!q.exec(isql)) {
                 return fail(isql);
+            }
+        }
+    }
+    if (settings_.engine == Engine::postgresql) {
+        for (const QString& sql : wake_up_trigger_sql()) {
+            if (!q.exec(sql)) {
+                return fail(sql);
             }
         }
     }

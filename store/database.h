@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -42,6 +43,15 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
 // Writes a connection file (used by `ffl init --postgres ...`).
 bool write_connection_file(const QString& data_dir, const ConnectionSettings& settings,
                            QString* error);
+
+// PostgreSQL: a statement-level trigger on the station registry and the control records
+// notifies this channel, with the table's schema as payload, at every write's commit, so the
+// stations wake at once whoever wrote (the store's FFL application included).
+inline constexpr char wake_up_channel[] = "tavix_wake";
+// The statements that make the function and the triggers (part of the schema), and the one
+// that takes the function away again with the tables.
+QStringList wake_up_trigger_sql();
+QString wake_up_drop_sql();
 
 // A quoted identifier for generated SQL (names come from the table descriptions only).
 QString quoted(QStringView name);

@@ -51,7 +51,9 @@ Table tavix_forms_table() {
     return {QStringLiteral("tavix_forms"),
             f,
             {{QStringLiteral("event"), {QStringLiteral("event")}},
-             {QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}};
+             {QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}},
+             // the examiner's form browser opens on the last 90 days
+             {QStringLiteral("date"), {QStringLiteral("date"), QStringLiteral("time")}}}};
 }
 
 Table tavix_control_table() {

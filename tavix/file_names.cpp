@@ -1,5 +1,6 @@
 #include "tavix/file_names.h"
 
+#include "store/safe_file.h"
 #include "tavix/signature_capture.h"
 
 #include <QFile>
@@ -62,10 +63,12 @@ bool move_signature_image(const QString& data_dir, const QString& from, const QS
     if (!source || !target || *source == *target || !QFileInfo(*source).isFile()) {
         return false;
     }
-    if (QFileInfo::exists(*target) && !QFile::remove(*target)) {
+    QString error;
+    if (!store::move_file_safely(*source, *target, &error, true)) {
+        qWarning("%s", qUtf8Printable(error));
         return false;
     }
-    return QFile::rename(*source, *target);
+    return true;
 }
 
 } // namespace tavix

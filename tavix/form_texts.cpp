@@ -1,5 +1,7 @@
 #include "tavix/form_texts.h"
 
+#include "runtime/shipped_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -68,19 +70,8 @@ std::optional<FormTexts> FormTexts::load(const QString& path, QString* error) {
 }
 
 QString FormTexts::find_file() {
-    QStringList candidates;
-    if (QCoreApplication::instance() != nullptr) {
-        const QString bin = QCoreApplication::applicationDirPath();
-        candidates << bin + QStringLiteral("/../data/") + file_name
-                   << bin + QStringLiteral("/data/") + file_name;
-    }
-    candidates << QStringLiteral(SOURCE_ROOT "/data/") + file_name;
-    for (const QString& c : candidates) {
-        if (QFileInfo(c).isFile()) {
-            return QDir::cleanPath(QFileInfo(c).absoluteFilePath());
-        }
-    }
-    return {};
+    const QString path = runtime::shipped_file(QStringLiteral("data/") + file_name);
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 QString FormTexts::text(const QString& key) const {

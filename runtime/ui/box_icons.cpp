@@ -1,5 +1,7 @@
 #include "runtime/ui/box_icons.h"
 
+#include "runtime/ui/bitmaps.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
@@ -97,20 +99,8 @@ QImage draw_box_icon(BoxIcon icon, int size) {
 }
 
 QPixmap box_icon(BoxIcon icon) {
-    const QString name = box_icon_file_name(icon);
-    const QStringList folders{QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/../bitmaps/icons"),
-                              QStringLiteral(SOURCE_ROOT "/bitmaps/icons")};
-    for (const QString& folder : folders) {
-        const QString path = folder + u'/' + name;
-        if (QFile::exists(path)) {
-            QPixmap pixmap(path);
-            if (!pixmap.isNull()) {
-                return pixmap;
-            }
-        }
-    }
-    return QPixmap::fromImage(draw_box_icon(icon, 128));
+    const QPixmap pixmap(bitmap_path(QStringLiteral("icons/") + box_icon_file_name(icon)));
+    return pixmap.isNull() ? QPixmap::fromImage(draw_box_icon(icon, 128)) : pixmap;
 }
 
 } // namespace runtime_ui

@@ -12,8 +12,7 @@ enum class BoxIcon { info, question, error };
 
 QString box_icon_file_name(BoxIcon icon); // "info_icon.png"
 QImage draw_box_icon(BoxIcon icon, int size);
-// The shipped PNG beside the program (../bitmaps/icons) or in the source tree; drawn when neither
-// is there.
+// The shipped PNG (bitmaps/icons among the shipped files); drawn when it is missing.
 QPixmap box_icon(BoxIcon icon);
 
 } // namespace runtime_ui

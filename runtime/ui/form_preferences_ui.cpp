@@ -16,7 +16,18 @@ std::shared_ptr<runtime::FormPreferences>& store_slot() {
 
 QSize designed_size(const QWidget* screen) {
     const QVariant size = screen->property(designed_size_property);
-    return size.isValid() ? size.toSize() : screen->size();
+    if (size.isValid()) {
+        return size.toSize();
+    }
+    // A window never shown nor sized has Qt's placeholder size (640 x 480), not a design: its
+    // layout's own size stands in for one.
+    if (!screen->isVisible() && !screen->testAttribute(Qt::WA_Resized)) {
+        const QSize hint = screen->sizeHint();
+        if (hint.isValid()) {
+            return hint.expandedTo(screen->minimumSize());
+        }
+    }
+    return screen->size();
 }
 
 } // namespace
@@ -81,6 +92,9 @@ void save_form_preferences(QWidget* screen) {
     current.height = normal.height();
     current.left = normal.left();
     current.top = normal.top();
+    const QSize designed = designed_size(screen);
+    current.designed_width = designed.width();
+    current.designed_height = designed.height();
     preferences->save(screen->objectName(), current);
 }
 

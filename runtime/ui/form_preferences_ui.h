@@ -15,8 +15,9 @@ namespace runtime_ui {
 void set_form_preferences_store(std::shared_ptr<runtime::FormPreferences> preferences);
 std::shared_ptr<runtime::FormPreferences> form_preferences_store();
 
-// A screen may name its designed size in this property (a QSize); otherwise the size it has
-// when it loads its preferences is its designed size.
+// A screen names its designed size in this property (a QSize). Without it, the size it has when
+// it loads its preferences is its designed size, or its layout's size when it was never shown
+// nor sized.
 inline constexpr char designed_size_property[] = "designed_size";
 
 // Does nothing for a widget that is not a screen (a top-level window).

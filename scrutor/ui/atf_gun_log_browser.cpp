@@ -378,6 +378,8 @@ QWidget* AtfGunLogBrowser::build_buttons() {
     auto output = [this](AdOutput which) {
         if (services_.output) {
             services_.output(which, *logic_, this);
+            show_highlight(); // the output puts the highlight back on its row
+            apply_controls();
         } else {
             host_->message(output_missing_text);
         }

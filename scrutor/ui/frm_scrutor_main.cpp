@@ -1,11 +1,16 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 
+#include "runtime/shipped_files.h"
+#include "runtime/ui/bitmaps.h"
 #include "runtime/ui/box_screen.h"
+#include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/literal_text.h"
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -82,7 +87,18 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
     exit->setObjectName(QStringLiteral("cmd_exit"));
     exit->setFocusPolicy(Qt::ClickFocus); // not reached with the Tab key
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(exit, 0, Qt::AlignRight);
+    // The About text: which version the inspector is looking at.
+    auto* about = new QLabel(runtime::version_line("Scrutor"), this);
+    about->setObjectName(QStringLiteral("lbl_about"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(about);
+    bottom->addStretch();
+    bottom->addWidget(exit);
+    layout->addLayout(bottom);
+
+    // Room for the menu's two descriptions; the first stored preferences carry it.
+    setProperty(runtime_ui::designed_size_property, designed_size);
+    resize(designed_size);
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timer_state"));
@@ -94,10 +110,17 @@ QWidget* FrmScrutorMain::build_authorize_page() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("page_authorize"));
     auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto* picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("img_product"));
+    picture->setPixmap(QPixmap(runtime_ui::bitmap_path(QStringLiteral("tavix/ovt_tavix.jpg"))));
+    picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture);
     auto* label = new QLabel(QStringLiteral("Scrutor App - Waiting For Authorization"), page);
     label->setObjectName(QStringLiteral("lbl_waiting"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
+    layout->addStretch(1);
     return page;
 }
 
@@ -119,7 +142,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
         description->setTextFormat(Qt::PlainText);
         description->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_description"));
         grid->addWidget(button, row, 0, Qt::AlignTop);
-        grid->addWidget(description, row, 1);
+        grid->addWidget(description, row, 1, Qt::AlignTop);
         ++row;
     }
     return page;

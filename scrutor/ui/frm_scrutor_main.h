@@ -5,6 +5,7 @@
 #include "scrutor/examiner_logic.h"
 
 #include <QDialog>
+#include <QSize>
 #include <functional>
 
 class QPushButton;
@@ -19,6 +20,8 @@ public:
     enum class Browser { ad_book, tavix_forms };
     // Opens a browser modally over `parent` and returns when it is closed.
     using BrowserOpener = std::function<void(Browser, QWidget* parent)>;
+
+    static constexpr QSize designed_size{800, 600};
 
     FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener = {}, QWidget* parent = nullptr);
 

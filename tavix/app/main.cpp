@@ -2,7 +2,9 @@
 // screen out of the kiosk presentation. `--data DIR` names the data folder.
 #include "coordination/launch.h"
 #include "coordination/registry.h"
+#include "coordination/wake_up.h"
 #include "runtime/functions.h"
+#include "runtime/shipped_files.h"
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
@@ -15,6 +17,14 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (runtime::answer_version_or_help(
+            argc, argv, "tavix",
+            "usage: tavix [MODE] [--data DIR]\n"
+            "The customer station. Any MODE keeps the screen a normal window even when\n"
+            "d_tavix_maximized asks for the kiosk presentation. --data DIR names the data folder\n"
+            "(default: the working folder). See tavix(1).\n")) {
+        return 0;
+    }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::tavix);
@@ -61,6 +71,12 @@ int main(int argc, char** argv) {
         runtime_ui::save_form_preferences(&main_screen);
     };
     runtime_ui::load_form_preferences(&main_screen);
+    // The store's writes wake the poll at once; TAVIX_WAKE_UP=off leaves the poll alone (to
+    // measure the difference).
+    coordination::WakeUp wake_up(*db);
+    if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {
+        wake_up.drive(main_screen.timer(), [&main_screen] { main_screen.tick(); });
+    }
     main_screen.exec();
     if (!logic.released()) {
         logic.shutdown();

@@ -1,5 +1,6 @@
 #include "tavix/ui/help_icon.h"
 
+#include "runtime/shipped_files.h"
 #include "tavix/ui/page_host.h"
 
 #include <QDir>
@@ -10,14 +11,8 @@ namespace tavix::ui {
 
 namespace {
 QIcon question_icon() {
-    // Installed next to the program, or in the source tree during development and tests.
-    for (const QString& dir : {QStringLiteral(SOURCE_ROOT)}) {
-        const QString p = QDir(dir).filePath(QStringLiteral("bitmaps/icons/question_icon.png"));
-        if (QFile::exists(p)) {
-            return QIcon(p);
-        }
-    }
-    return {};
+    const QString p = runtime::shipped_file(QStringLiteral("bitmaps/icons/question_icon.png"));
+    return QFile::exists(p) ? QIcon(p) : QIcon();
 }
 
 // What a screen reader says: the help belongs to the question beside it.

@@ -1,5 +1,6 @@
 #include "tavix/ui/intro_pages.h"
 
+#include "runtime/ui/bitmaps.h"
 #include "runtime/ui/form_resizer.h"
 #include "tavix/ui/firearms_model.h"
 #include "tavix/ui/form_builder.h"
@@ -20,15 +21,6 @@
 
 namespace tavix::ui {
 
-QString bitmaps_path(const QString& relative) {
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral("../bitmaps/") + relative);
-    if (QFile::exists(installed)) {
-        return installed;
-    }
-    return QDir(QStringLiteral(SOURCE_ROOT)).filePath(QStringLiteral("bitmaps/") + relative);
-}
-
 namespace {
 QLabel* body_text(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -46,7 +38,7 @@ StartPage::StartPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
     v->addStretch(1);
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("img_logo"));
-    const QPixmap pix(bitmaps_path(QStringLiteral("tavix/ovt_tavix.jpg")));
+    const QPixmap pix(runtime_ui::bitmap_path(QStringLiteral("tavix/ovt_tavix.jpg")));
     if (!pix.isNull()) {
         logo->setPixmap(pix.scaledToWidth(std::min(pix.width(), 520), Qt::SmoothTransformation));
     }

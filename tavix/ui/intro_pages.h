@@ -33,7 +33,4 @@ public:
     WarningPage(const TextOf& text_of, QWidget* parent = nullptr);
 };
 
-// The folder of the product's pictures (bitmaps/), next to the program or in the source tree.
-QString bitmaps_path(const QString& relative);
-
 } // namespace tavix::ui

@@ -1,13 +1,14 @@
 #include "tavix/ui/signature_pad.h"
 
+#include "store/safe_file.h"
 #include "tavix/signature_capture.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointingDevice>
-#include <QSaveFile>
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <algorithm>
@@ -256,17 +257,20 @@ bool SignaturePad::writeImageFile(const QString& path) const {
     if (file_format_ != signature::file_format_jpeg) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, "jpeg");
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, "jpeg");
     writer.setQuality(jpeg_quality);
     if (!writer.write(image())) {
-        file.cancelWriting();
         return false;
     }
-    return file.commit();
+    QString error;
+    if (!store::write_file_safely(path, encoded.data(), &error)) {
+        // The screen tells the buyer; the cause is for whoever looks after the station.
+        qWarning("%s", qUtf8Printable(error));
+        return false;
+    }
+    return true;
 }
 
 bool has_signature_device(const QList<const QInputDevice*>& devices) {

@@ -301,6 +301,26 @@ protected:
         certify();
         return form_record().integer(u"tavix_num");
     }
+    // A sale certified with the pad, its buyer's signature taken: the form's number as text.
+    QString signed_sale() {
+        pad = true;
+        const qint64 number = certified_sale();
+        EXPECT_GT(number, 0);
+        const QString n = QString::number(number);
+        EXPECT_TRUE(QFile::exists(image(n + s("-ec"))));
+        return n;
+    }
+    // answered_sale, the helped answer Yes and the first witness signed (under the temporary
+    // name).
+    void first_witness_signed() {
+        pad = true;
+        answered_sale();
+        ASSERT_FALSE(HasFatalFailure());
+        click(s("chk_b_rw_y"));
+        signers.push_back(signs(false));
+        click(s("cmd_witness1_signature"));
+        ASSERT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
+    }
     // The store takes the station back to READY after its review.
     void store_ends_the_event() {
         ffl({s("event"), s("end"), s("--station"), station});

@@ -164,12 +164,8 @@ TEST_P(CertifySale, SigningAgainInFFL2ReplacesTheImageAndACancelledCaptureKeepsI
 
 TEST_P(CertifySale, WitnessImagesGoWhenTheHelpedAnswerBecomesNo) {
     pad = true;
-    answered_sale();
+    first_witness_signed();
     ASSERT_FALSE(HasFatalFailure());
-    click(s("chk_b_rw_y"));
-    signers.push_back(signs(false));
-    click(s("cmd_witness1_signature"));
-    ASSERT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
     click(s("chk_b_rw_n"));
     EXPECT_FALSE(form_record().logical(u"eb_rw_y"));
     EXPECT_FALSE(QFile::exists(image(s("temp-ffl-e1"))));
@@ -193,12 +189,8 @@ TEST_P(CertifySale, AnEventEndingWithoutANumberRemovesOnlyItsOwnWitnessImages) {
         ASSERT_TRUE(picture.save(path, "JPG"));
     };
     other_station_takes("e2");
-    answered_sale();
+    first_witness_signed();
     ASSERT_FALSE(HasFatalFailure());
-    click(s("chk_b_rw_y"));
-    signers.push_back(signs(false));
-    click(s("cmd_witness1_signature"));
-    ASSERT_TRUE(QFile::exists(image(s("temp-ffl-e1"))));
     answers.push_back(true);
     click_exit(); // the buyer cancels
     main->tick();

@@ -103,11 +103,9 @@ TEST_P(Recertify, WithoutAPadRecertificationWritesNoImageAndOffersNoSignature) {
 }
 
 TEST_P(Recertify, AnEditWithdrawsAndRenewsTheCertificationKeepingTheNumber) {
-    pad = true;
-    const qint64 number = certified_sale();
-    ASSERT_GT(number, 0);
-    const QString n = QString::number(number);
-    ASSERT_TRUE(QFile::exists(image(n + s("-ec"))));
+    const QString n = signed_sale();
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 number = n.toLongLong();
     store_ends_the_event();
     const qint64 e = store_reopens({s("edit"), s("--form"), n, s("--allow"), s("bct")});
     ASSERT_EQ(state.form_state, s("EDITCUST"));
@@ -202,20 +200,23 @@ TEST_P(Recertify, KeysPressedEarlyAreDroppedBeforeDatesAndQuestions) {
 // A station that starts again while the store reviews a certified or recertified form shows
 // the form's signatures and takes a new one under the form's number, never a temporary name.
 TEST_P(Recertify, AStationStartedAgainSignsUnderTheFormsNumber) {
-    pad = true;
-    const qint64 number = certified_sale();
-    ASSERT_GT(number, 0);
-    const QString n = QString::number(number);
-    ASSERT_TRUE(QFile::exists(image(n + s("-ec"))));
+    const QString n = signed_sale();
+    ASSERT_FALSE(HasFatalFailure());
+    // Started again in `st`: the picture shows, and signing again writes the numbered image.
+    const auto restarted_signs_again = [&](const char* st, const char* picture, const char* button,
+                                           const char* kind) {
+        restart_station();
+        ASSERT_EQ(state.form_state, s(st));
+        EXPECT_TRUE(shows(s(picture))) << st;
+        expect_screen_follows_rules(std::string("restarted in ") + st);
+        const size_t before = signings.size();
+        signers.push_back(signs(false));
+        click(s(button));
+        ASSERT_EQ(signings.size(), before + 1) << st;
+        EXPECT_EQ(signings.back().request, n + u'-' + s(kind)) << st;
+    };
 
-    restart_station();
-    ASSERT_EQ(state.form_state, s("FFL2"));
-    EXPECT_TRUE(shows(s("img_cust_signature")));
-    expect_screen_follows_rules("restarted in FFL2");
-    signers.push_back(signs(false));
-    click(s("cmd_cust_signature"));
-    ASSERT_EQ(signings.size(), 2u);
-    EXPECT_EQ(signings.back().request, n + s("-ec"));
+    restarted_signs_again("FFL2", "img_cust_signature", "cmd_cust_signature", "ec");
     EXPECT_TRUE(control_record().logical(u"ec_add"));
     EXPECT_EQ(signature_files(), QStringList{n + s("-ec.jpg")});
     store_ends_the_event();
@@ -226,14 +227,7 @@ TEST_P(Recertify, AStationStartedAgainSignsUnderTheFormsNumber) {
     signers.push_back(signs());
     click(s("chk_d_cert"));
     ASSERT_EQ(state.form_state, s("NICSFFL"));
-    restart_station();
-    ASSERT_EQ(state.form_state, s("NICSFFL"));
-    EXPECT_TRUE(shows(s("img_recertify_signature")));
-    expect_screen_follows_rules("restarted in NICSFFL");
-    signers.push_back(signs(false));
-    click(s("cmd_recertify_signature"));
-    ASSERT_EQ(signings.size(), 4u);
-    EXPECT_EQ(signings.back().request, n + s("-er"));
+    restarted_signs_again("NICSFFL", "img_recertify_signature", "cmd_recertify_signature", "er");
     EXPECT_EQ(signature_files(), (QStringList{n + s("-ec.jpg"), n + s("-er.jpg")}));
 }
 

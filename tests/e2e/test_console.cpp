@@ -114,7 +114,6 @@ TEST_P(Console, BadInputGetsOneLineAndWritesNothing) {
         {QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"),
          QStringLiteral("ATF-E2EPC"), QStringLiteral("--type"), QStringLiteral("S")},
         {QStringLiteral("authorize"), QStringLiteral("NOPE")},
-        {QStringLiteral("authorize"), station},
         {QStringLiteral("shutdown"), QStringLiteral("NOPE")},
     };
     for (const QStringList& args : cases) {

@@ -8,7 +8,18 @@ using e2e::wait_until;
 
 namespace {
 const QString gun = QStringLiteral("Glock|19|ABC123|PISTOL|9MM|1001");
+
+// Whether the examiner said it was authorized within `ms`; what it wrote is kept in `log`.
+bool says_authorized(QProcess* scrutor, QByteArray& log, int ms) {
+    return wait_until(
+        [&] {
+            scrutor->waitForReadyRead(20);
+            log += scrutor->readAllStandardError();
+            return log.contains("ATF-E2EPC authorized");
+        },
+        ms);
 }
+} // namespace
 
 TEST_P(Programs, AStationFollowsTheStoreAndClosesOnShutdown) {
     QProcess* tavix = launch(QStringLiteral("tavix"), {QStringLiteral("counter")});
@@ -62,13 +73,7 @@ TEST_P(Programs, ASecondStationOnTheSameComputerQuitsAtOnce) {
 TEST_P(Programs, AnExaminerLaunchedAuthorizedUnlocksAtTheFirstTick) {
     QProcess* scrutor = launch(QStringLiteral("scrutor"), {QStringLiteral("authorized")});
     QByteArray log;
-    EXPECT_TRUE(wait_until(
-        [&] {
-            scrutor->waitForReadyRead(20);
-            log += scrutor->readAllStandardError();
-            return log.contains("ATF-E2EPC authorized");
-        },
-        5000));
+    EXPECT_TRUE(says_authorized(scrutor, log, 5000));
     EXPECT_EQ(status_of(examiner), QStringLiteral("AUTHORIZED"));
     ffl_ok({QStringLiteral("shutdown"), examiner});
     EXPECT_TRUE(finished_within(scrutor, 6000));
@@ -79,17 +84,31 @@ TEST_P(Programs, AnExaminerWaitsForTheStoreToAuthorizeIt) {
     QProcess* scrutor = launch(QStringLiteral("scrutor"));
     ASSERT_TRUE(wait_until([&] { return status_of(examiner) == u"EXAMINER"; }, 10000));
     QByteArray log;
-    auto unlocked = [&] {
-        scrutor->waitForReadyRead(20);
-        log += scrutor->readAllStandardError();
-        return log.contains("ATF-E2EPC authorized");
-    };
-    EXPECT_FALSE(wait_until(unlocked, 2500));
+    EXPECT_FALSE(says_authorized(scrutor, log, 2500));
     ffl_ok({QStringLiteral("authorize"), examiner});
-    EXPECT_TRUE(wait_until(unlocked, 3000));
+    EXPECT_TRUE(says_authorized(scrutor, log, 3000));
     ffl_ok({QStringLiteral("shutdown"), examiner});
     EXPECT_TRUE(finished_within(scrutor, 6000));
     EXPECT_TRUE(row(examiner).isEmpty());
+}
+
+TEST_P(Programs, AnExaminerWithAValueOfTheWrongTypeStartsWithoutTheErrorBox) {
+    folder().write_file(QStringLiteral("gun.mem"), "g_first = \"Ann\"\ng_date = \"\"\n");
+    QProcess* scrutor = launch(QStringLiteral("scrutor"), {QStringLiteral("authorized")});
+    QByteArray log;
+    EXPECT_TRUE(says_authorized(scrutor, log, 5000)) << log.toStdString();
+    EXPECT_TRUE(log.contains("g_date holds text where a date belongs")) << log.toStdString();
+    const auto db = folder().open();
+    auto logged = db->exec(QStringLiteral("SELECT log FROM errorlog"));
+    ASSERT_TRUE(logged);
+    QStringList records;
+    while (logged->next()) {
+        records << logged->value(0).toString();
+    }
+    ASSERT_EQ(records.size(), 1) << records.join(u'|').toStdString();
+    EXPECT_TRUE(records[0].contains(QStringLiteral("gun.mem line 2"))) << records[0].toStdString();
+    ffl_ok({QStringLiteral("shutdown"), examiner});
+    EXPECT_TRUE(finished_within(scrutor, 6000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Programs, ::testing::ValuesIn(testing_support::engines()),

@@ -2,6 +2,7 @@
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
 #include "ffl/settings_files.h"
+#include "runtime/shipped_files.h"
 #include "store/open.h"
 #include "tests/ffl/console.h"
 
@@ -326,28 +327,29 @@ TEST(FflPostgresArgument, ParsesServerDatabaseUserAndSchema) {
     EXPECT_EQ(s->dbname, QStringLiteral("store"));
     EXPECT_EQ(s->user, QStringLiteral("clerk"));
     EXPECT_EQ(s->schema, QStringLiteral("shop_1"));
-    auto plain = ffl::parse_postgres(QStringLiteral("db.local/store"), &error);
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->port, 5432);
-
-    for (const char* bad : {"db.local:6543", "db.local:6543/", "db.local/store?password=x",
-                            "db.local/store?schema=a;drop", "db.local/store?sslmode=disable"}) {
+    for (const char* bad : {"db.local/store", "db.local:0/store", "db.local:6543", "db.local:6543/",
+                            "db.local/store?password=x", "db.local/store?schema=a;drop",
+                            "db.local/store?sslmode=disable"}) {
         EXPECT_FALSE(ffl::parse_postgres(QString::fromLatin1(bad), &error)) << bad;
     }
 }
 
-TEST(FflDataDir, PrefersTheCopyBesideTheProgram) {
+TEST(FflDataDir, FindsTheCopyInstalledBesideTheProgramOnly) {
     QTemporaryDir install;
     const QString bin = install.filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
-    // Without a copy beside the program, the source tree's is used.
-    EXPECT_EQ(ffl::data_dir(bin), QDir::cleanPath(QStringLiteral(SOURCE_ROOT "/data")));
-    QDir().mkpath(install.filePath(QStringLiteral("data")));
-    QFile marker(
-        install.filePath(QStringLiteral("data/") + QString::fromLatin1(ffl::lookup_marker_file)));
+    // No fallback to the tree the program was built from: an installed program without its
+    // data says so.
+    EXPECT_EQ(ffl::data_dir(bin), QString());
+    const QString data = QDir(runtime::shipped_dir(bin)).filePath(QStringLiteral("data"));
+    EXPECT_TRUE(data.startsWith(install.path() + QStringLiteral("/share/")));
+    QDir().mkpath(data);
+    QFile marker(QDir(data).filePath(QString::fromLatin1(ffl::lookup_marker_file)));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
-    EXPECT_EQ(ffl::data_dir(bin), QDir::cleanPath(install.filePath(QStringLiteral("data"))));
+    EXPECT_EQ(ffl::data_dir(bin), data);
+    // The build tree is laid out the same way.
+    EXPECT_FALSE(ffl::data_dir().isEmpty());
 }
 
 } // namespace

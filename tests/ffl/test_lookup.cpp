@@ -60,6 +60,8 @@ TEST(FflPostalFile, ABadLineFailsTheFileWithItsLineNumber) {
         {"10001\tNew York\n", false, "line 1: expected 4 tab-separated fields, found 2"},
         {"zipcode\tcity\tstate\n123456\tOttawa\tON\n", true, "line 2: 123456 is not a Canadian"},
         {"K1A0A6\tOttawa\tON\tCarleton\n", true, "expected 3 tab-separated fields"},
+        {"10001\tNew York\tNY\tNew York\n60601\tChi\x1b[2Jcago\tIL\tCook\n", false,
+         "line 2: field 2 cannot hold the control character \\x1b"},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {
@@ -129,6 +131,16 @@ TEST_P(FflImportPostalCodes, ReplacesTheTableOrLeavesItAlone) {
         EXPECT_NE(r.rc, 0);
         EXPECT_TRUE(r.err.contains(QStringLiteral("bad.tsv line 1"))) << r.err.toStdString();
         EXPECT_EQ(folder.db().count(t), 2);
+
+        // A file without a single row would empty the table.
+        for (const QByteArray& nothing :
+             {QByteArray(), QByteArray("zipcode\tcity\tstate\tcounty\n"), QByteArray("\n\r\n\n")}) {
+            r = import(write_file(tmp, "empty.tsv", nothing), canada);
+            EXPECT_NE(r.rc, 0) << nothing.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("holds no rows"))) << r.err.toStdString();
+            EXPECT_EQ(r.err.count(u'\n'), 1);
+            EXPECT_EQ(folder.db().count(t), 2);
+        }
     }
 }
 
@@ -192,10 +204,12 @@ TEST(FflOpenFolderPlain, RefusesWhatIsNoDataFolder) {
 TEST(FflCommands, EveryCommandHasHelpAndUnknownOnesAreRefused) {
     const Result usage = run({QStringLiteral("--help")});
     ASSERT_EQ(usage.rc, 0);
-    const QStringList lines = usage.out.split(u'\n', Qt::SkipEmptyParts).mid(1);
+    const QStringList lines = usage.out.section(QStringLiteral("Commands:\n"), 1)
+                                  .section(QStringLiteral("\n\n"), 0, 0)
+                                  .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) {
-        const QString name = line.trimmed().section(u' ', 1, 1);
+        const QString name = line.trimmed().section(u' ', 0, 0);
         const Result help = run({name, QStringLiteral("--help")});
         EXPECT_EQ(help.rc, 0) << name.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: ffl ") + name))

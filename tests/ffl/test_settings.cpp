@@ -1,6 +1,7 @@
 #include "ffl/settings_files.h"
 #include "runtime/settings.h"
 #include "tests/ffl/console.h"
+#include "tests/support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ TEST_F(FflSettings, SetThenGetKeepsTheValueAndItsType) {
         {"default", "d_ignore_fax", "false", false, "false", "false"},
         {"default", "d_closed_dow_1", "true", true, "true", "true"},
         {"gun", "g_ad_type", "2", 2.0, "2", "2"},
-        {"gun", "g_3310_copies", "1.5", 1.5, "1.5", "1.5"},
+        {"gun", "g_3310_copies", "12", 12.0, "12", "12"},
         {"gun", "g_date", "2024-02-29", QDate(2024, 2, 29), "2024-02-29", "\"2024-02-29\""},
         {"company", "c_company", "Pawn & Gun, Inc.", QStringLiteral("Pawn & Gun, Inc."),
          "Pawn & Gun, Inc.", "\"Pawn & Gun, Inc.\""},
@@ -112,7 +113,9 @@ TEST_F(FflSettings, RefusesWithAOneLineReason) {
     const auto s = [](const char* t) { return QString::fromLatin1(t); };
     const Refusal cases[] = {
         {"logical", {s("set"), s("default"), s("d_ignore_fax"), s("yes")}, "give true or false"},
-        {"number", {s("set"), s("gun"), s("g_ad_type"), s("two")}, "give a number"},
+        {"number",
+         {s("set"), s("gun"), s("g_ad_type"), s("two")},
+         "g_ad_type must be a whole number"},
         {"date", {s("set"), s("gun"), s("g_date"), s("2023-02-29")}, "YYYY-MM-DD"},
         {"unknown name",
          {s("get"), s("default"), s("d_nothing")},
@@ -139,6 +142,54 @@ TEST_F(FflSettings, RefusesWithAOneLineReason) {
     // The damaged file was left as it was.
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     EXPECT_EQ(damaged.readAll(), QByteArray("c_company = \"Acme\"\nc_rcity = [\n"));
+}
+
+TEST(FflSettingsFullDisk, ASetThatDoesNotFitKeepsTheWholeOldFile) {
+    QTemporaryDir tmp;
+    QString why;
+    const bool mounted = testing_support::on_small_disk(
+        tmp.path(), 256 * 1024,
+        [&] {
+            QString error;
+            ASSERT_TRUE(ffl::write_default_settings(tmp.path(), &error)) << error.toStdString();
+            QFile db(QDir(tmp.path()).filePath(QString::fromLatin1(store::sqlite_file_name)));
+            ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+            db.close();
+            const QString path = ffl::settings_path(tmp.path(), QStringLiteral("default"));
+            QFile before_file(path);
+            ASSERT_TRUE(before_file.open(QIODevice::ReadOnly));
+            const QByteArray before = before_file.readAll();
+            before_file.close();
+            testing_support::fill_disk(tmp.path());
+
+            const QStringList set{QStringLiteral("settings"),
+                                  QStringLiteral("set"),
+                                  QStringLiteral("default"),
+                                  QStringLiteral("d_statelaw"),
+                                  QStringLiteral("TEXAS"),
+                                  QStringLiteral("--data"),
+                                  tmp.path()};
+            const Result r = run(set);
+            EXPECT_NE(r.rc, 0);
+            EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("default.mem"))) << r.err.toStdString();
+            ASSERT_TRUE(before_file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(before_file.readAll(), before);
+            before_file.close();
+
+            ASSERT_TRUE(QFile::remove(QDir(tmp.path()).filePath(QStringLiteral("fill"))));
+            EXPECT_EQ(run(set).rc, 0);
+            runtime::MemError read_error;
+            auto values = runtime::read_mem_file(path, &read_error);
+            ASSERT_TRUE(values) << read_error.text().toStdString();
+            EXPECT_EQ(values->at(QStringLiteral("d_statelaw")),
+                      runtime::MemValue(QStringLiteral("TEXAS")));
+            EXPECT_EQ(values->size(), runtime::declared_names(u"default").size());
+        },
+        &why);
+    if (!mounted) {
+        GTEST_SKIP() << why.toStdString();
+    }
 }
 
 TEST_F(FflSettings, RefusesAFolderThatIsNoDataFolder) {

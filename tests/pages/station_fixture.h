@@ -208,6 +208,14 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 10));
         QApplication::processEvents();
     }
+    // A sale's buyer on page "11-20", come there with NEXT.
+    void cust_on_page_11_20() {
+        event = start_event(s("CUST"));
+        main->tick();
+        press_nav(s("page_b_1"), s("cmd_next"));
+        press_nav(s("page_b_2"), s("cmd_next"));
+        ASSERT_EQ(current_page(), s("page_b_3"));
+    }
     store::Record form_record() {
         auto r = db->find(store::table(u"tavix_forms"), u"event", event);
         EXPECT_TRUE(r.has_value());

@@ -233,11 +233,8 @@ TEST_P(Walkthrough, ActivatingTheMainScreenResetsTheButtonFills) {
 }
 
 TEST_P(Walkthrough, AnUnknownCityKeepsTheListShutUntilTheNextTick) {
-    event = start_event(s("CUST"));
-    main->tick();
-    press_nav(s("page_b_1"), s("cmd_next"));
-    press_nav(s("page_b_2"), s("cmd_next"));
-    ASSERT_EQ(current_page(), s("page_b_3"));
+    cust_on_page_11_20();
+    ASSERT_FALSE(HasFatalFailure());
     click(s("chk_11_usa"));
     auto* st = control<QComboBox>(s("cmb_11_stat"));
     const int texas = st->findText(s("Texas"));
@@ -266,11 +263,8 @@ TEST_P(Walkthrough, TheCountryListShowsTheSavedCountry) {
     c.set(u"country", QString::fromUtf8("Côte d'Ivoire"));
     ASSERT_TRUE(db->insert(c));
     restart_station();
-    event = start_event(s("CUST"));
-    main->tick();
-    press_nav(s("page_b_1"), s("cmd_next"));
-    press_nav(s("page_b_2"), s("cmd_next"));
-    ASSERT_EQ(current_page(), s("page_b_3"));
+    cust_on_page_11_20();
+    ASSERT_FALSE(HasFatalFailure());
     click(s("chk_11_fore"));
     auto* list = control<QComboBox>(s("cmb_11_ctry"));
     const int i = list->findText(QString::fromUtf8("Côte d'Ivoire"));
@@ -360,11 +354,8 @@ TEST_P(Walkthrough, DatesAreClearedOrRefusedNeverSilentlyReplaced) {
             main->tick();
             ASSERT_EQ(current_page(), s("page_recertify"));
         } else {
-            event = start_event(s("CUST"));
-            main->tick();
-            press_nav(s("page_b_1"), s("cmd_next"));
-            press_nav(s("page_b_2"), s("cmd_next"));
-            ASSERT_EQ(current_page(), s("page_b_3"));
+            cust_on_page_11_20();
+            ASSERT_FALSE(HasFatalFailure());
         }
         const auto stored = [&] {
             const auto r = recert ? db->find(store::table(u"tavix_forms"), u"tavix_num", 77)

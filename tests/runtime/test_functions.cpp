@@ -151,7 +151,9 @@ TEST_F(CustomerText, FormsOfTheCustomerName) {
         {"John", "", "Public", false, "John Public", "Public, John"},
         {"John", "Quincy", "Public", true, "John Q. Public", "John Quincy Public"},
         {"John", "", "Public", true, "John Public", "John Public"},
-        {"", "", "Acme Arms", true, " Acme Arms", "Acme Arms"},
+        {"", "", "Acme Arms", true, " Acme Arms", " Acme Arms"},
+        {"Acme", "", "", true, "Acme ", "Acme "},
+        {"", "Q", "", true, " Q. ", " Q "},
         {"", "", "", false, " ", ""},
         {"", "", "", true, " ", ""},
     };

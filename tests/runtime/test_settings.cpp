@@ -129,8 +129,8 @@ TEST_F(SettingsFolder, MissingFilesEachReportOnceWithLineZero) {
     EXPECT_TRUE(s.defaults.d_ignore_fax);
 }
 
-// A value of another type is taken only where nothing is lost; otherwise the default stays and
-// the entry's line is reported.
+// A value of another type than its global's is never converted: the default stays and the
+// entry's line is reported as a wrong type (the file itself was read).
 struct TypeCase {
     const char* entry;
     bool taken;
@@ -138,7 +138,7 @@ struct TypeCase {
 
 class MismatchedType : public SettingsFolder, public ::testing::WithParamInterface<TypeCase> {};
 
-TEST_P(MismatchedType, ConvertsLosslesslyOrKeepsTheDefault) {
+TEST_P(MismatchedType, OnlyTheDeclaredTypeIsTaken) {
     write_all_clean();
     const std::string content = std::string("g_first = \"Ann\"\n") + GetParam().entry + "\n";
     write("gun.mem", content.c_str());
@@ -150,6 +150,8 @@ TEST_P(MismatchedType, ConvertsLosslesslyOrKeepsTheDefault) {
     } else {
         ASSERT_EQ(errors.size(), 1u) << texts(errors);
         EXPECT_EQ(errors[0].line, 2);
+        EXPECT_TRUE(errors[0].wrong_type);
+        EXPECT_TRUE(errors[0].reason.contains(QStringLiteral("its default is kept")));
     }
     const runtime::GunSettings blank;
     const QString name = QString::fromLatin1(GetParam().entry).section(u' ', 0, 0);
@@ -162,13 +164,27 @@ TEST_P(MismatchedType, ConvertsLosslesslyOrKeepsTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, MismatchedType,
-    ::testing::Values(TypeCase{"g_gunnum = 1234", true}, TypeCase{"g_gunnum = 12.5", false},
-                      TypeCase{"g_gunnum = true", false}, TypeCase{"g_ad_item = 1", true},
-                      TypeCase{"g_ad_item = 2", false}, TypeCase{"g_ad_item = \"yes\"", false},
-                      TypeCase{"g_3310_copies = \" 3 \"", true},
-                      TypeCase{"g_3310_copies = \"three\"", false},
-                      TypeCase{"g_date = \"2023-07-04\"", true},
-                      TypeCase{"g_date = \"07/04/23\"", false}));
+    ::testing::Values(TypeCase{"g_gunnum = \"1234\"", true}, TypeCase{"g_gunnum = 1234", false},
+                      TypeCase{"g_gunnum = true", false}, TypeCase{"g_ad_item = true", true},
+                      TypeCase{"g_ad_item = 1", false}, TypeCase{"g_ad_item = \"yes\"", false},
+                      TypeCase{"g_3310_copies = 3", true},
+                      TypeCase{"g_3310_copies = \" 3 \"", false},
+                      TypeCase{"g_date = 2023-07-04", true},
+                      TypeCase{"g_date = \"2023-07-04\"", false},
+                      TypeCase{"g_date = \"\"", false}));
+
+TEST_F(SettingsFolder, AStateLawThatIsANumberKeepsTheEmptyDefault) {
+    write_all_clean();
+    write("default.mem", "d_statelaw = 5\nd_ignore_fax = false\n");
+    std::vector<MemError> errors;
+    const runtime::Settings s = runtime::read_settings(dir.path(), Program::tavix, &errors);
+    ASSERT_EQ(errors.size(), 1u) << texts(errors);
+    EXPECT_TRUE(errors[0].wrong_type);
+    EXPECT_TRUE(
+        errors[0].text().contains(QStringLiteral("d_statelaw holds a number where text belongs")))
+        << texts(errors);
+    EXPECT_TRUE(s.defaults.d_statelaw.isEmpty());
+}
 
 TEST_F(SettingsFolder, MissingThemeFileIsWrittenOnceWithOfficeAqua) {
     MemError error;

@@ -1,6 +1,7 @@
 #include "runtime/startup.h"
 
 #include "runtime/error_handler.h"
+#include "tests/support/data_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -146,4 +147,55 @@ TEST_F(StartUpFolder, UnreadableSettingsGoThroughTheErrorBoxAndRetryReadsThemAga
         EXPECT_EQ(s.settings.defaults.d_statelaw,
                   second == runtime::ErrorChoice::retry ? QStringLiteral("OHIO") : QString());
     }
+}
+
+TEST(StartUpWrongType, AValueOfTheWrongTypeIsLoggedOnceWithoutABox) {
+    testing_support::DataFolder folder(store::Engine::sqlite);
+    const QString alone = QStringLiteral("no_station_%1").arg(QCoreApplication::applicationPid());
+    const QDir dir(folder.path());
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("default.mem", "d_statelaw = \"TEXAS\"\nd_reports = [broken\n");
+    write("company.mem", "c_company = \"Acme\"\n");
+    write("gun.mem", "g_first = \"Ann\"\ng_date = \"\"\n");
+    runtime::StartUp s = runtime::common_start_up(
+        {QStringLiteral("scrutor"), QStringLiteral("--data"), folder.path()},
+        runtime::Program::scrutor, alone);
+    ASSERT_EQ(s.errors.size(), 2u);
+    // The damaged default.mem still asks; Retry reads everything again, gun.mem's value too.
+    ScriptedBox box;
+    box.choices = {runtime::ErrorChoice::retry};
+    box.before_answer = [&] { write("default.mem", "d_statelaw = \"OHIO\"\n"); };
+    runtime::ErrorHandlerSettings hs;
+    hs.data_dir = folder.path();
+    hs.box = &box;
+    hs.open_log = [&] { return folder.open(); };
+    hs.end_program = [] { ADD_FAILURE() << "the program was ended"; };
+    runtime::install_error_hook(std::make_shared<runtime::ErrorHandler>(hs));
+    ::testing::internal::CaptureStderr();
+    runtime::report_settings_errors(s, runtime::Program::scrutor);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    runtime::install_error_hook({});
+
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_TRUE(box.shown[0].second.contains(QStringLiteral("default.mem")));
+    EXPECT_TRUE(s.errors.empty());
+    EXPECT_EQ(s.settings.defaults.d_statelaw, QStringLiteral("OHIO"));
+    EXPECT_EQ(s.settings.gun.g_first, QStringLiteral("Ann"));
+    EXPECT_FALSE(s.settings.gun.g_date.isValid());
+    const QString wrong = QStringLiteral("g_date holds text where a date belongs");
+    EXPECT_TRUE(QString::fromStdString(said).contains(wrong)) << said;
+    auto log = folder.db().exec(QStringLiteral("SELECT log FROM errorlog"));
+    ASSERT_TRUE(log);
+    QStringList records;
+    while (log->next()) {
+        records << log->value(0).toString();
+    }
+    ASSERT_EQ(records.size(), 2) << records.join(u'|').toStdString();
+    EXPECT_EQ(records.filter(wrong).size(), 1);
+    EXPECT_EQ(records.filter(QStringLiteral("Program: startup.cpp")).size(), 2);
+    EXPECT_EQ(records.filter(QStringLiteral("default.mem")).size(), 1);
 }

@@ -49,7 +49,7 @@ TEST_F(DatePickerTest, empty_date_shows_this_month_with_today_circled_and_select
 }
 
 TEST_F(DatePickerTest, moving_to_another_month_keeps_the_selected_date) {
-    const QDate result = pick(QStringLiteral("02/15/23"), [](DatePicker* p) {
+    const QDate result = pick(QDate(2023, 2, 15), [](DatePicker* p) {
         EXPECT_EQ(p->calendar()->monthShown(), 2);
         EXPECT_EQ(p->calendar()->yearShown(), 2023);
         EXPECT_EQ(circled_after_redraw(p), QDate(2023, 2, 15));
@@ -113,10 +113,13 @@ TEST(PassedDate, what_is_not_a_date_becomes_today) {
         {QVariant(), today},
         {QVariant(QDate()), today},
         {QVariant(QDate(2020, 1, 2)), QDate(2020, 1, 2)},
-        {QVariant(QStringLiteral("02/15/23")), QDate(2023, 2, 15)},
-        {QVariant(QStringLiteral("02/15/1999")), QDate(1999, 2, 15)},
-        {QVariant(QStringLiteral("2023-02-03")), QDate(2023, 2, 3)},
+        // A text is not a date, whatever it reads like.
+        {QVariant(QStringLiteral("02/15/23")), today},
+        {QVariant(QStringLiteral("12/31/99")), today},
+        {QVariant(QStringLiteral("02/15/1999")), today},
+        {QVariant(QStringLiteral("2023-02-03")), today},
         {QVariant(QStringLiteral("  /  /  ")), today},
+        {QVariant(QDateTime(QDate(2020, 1, 2), QTime(10, 0))), today},
         {QVariant(QStringLiteral("garbage")), today},
         {QVariant(42), today},
     };

@@ -6,6 +6,7 @@
 #include "tests/support/data_folder.h"
 
 #include <QDialog>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +104,39 @@ TEST_P(FormPreferencesTest, a_window_off_the_left_edge_comes_back_and_cannot_shr
     EXPECT_EQ(screen->width(), designed.width());
     screen->resize(100, 100);
     EXPECT_EQ(screen->size(), designed);
+}
+
+TEST_P(FormPreferencesTest, the_first_record_carries_the_designed_size_even_when_maximised) {
+    on_computer(QStringLiteral("COUNTER1"));
+    auto first = open_screen();
+    first->showMaximized();
+    close_screen(std::move(first));
+    const std::optional<store::Record> record = stored(QStringLiteral("COUNTER1"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->integer(u"owidth"), designed.width());
+    EXPECT_EQ(record->integer(u"oheight"), designed.height());
+    // Restored from maximised, the screen gets its designed size, never 0 x 0.
+    EXPECT_EQ(record->integer(u"width"), designed.width());
+    EXPECT_EQ(record->integer(u"height"), designed.height());
+}
+
+TEST_P(FormPreferencesTest, a_screen_never_shown_nor_sized_is_designed_by_its_layout) {
+    on_computer(QStringLiteral("COUNTER1"));
+    QDialog screen;
+    screen.setObjectName(QStringLiteral("frm_test_screen"));
+    auto* layout = new QVBoxLayout(&screen);
+    auto* content = new QWidget(&screen);
+    content->setMinimumSize(300, 120);
+    layout->addWidget(content);
+    const QSize hint = screen.sizeHint();
+    runtime_ui::load_form_preferences(&screen);
+    runtime_ui::save_form_preferences(&screen);
+    const std::optional<store::Record> record = stored(QStringLiteral("COUNTER1"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->integer(u"owidth"), hint.width());
+    EXPECT_EQ(record->integer(u"oheight"), hint.height());
+    EXPECT_NE(QSize(int(record->integer(u"owidth")), int(record->integer(u"oheight"))),
+              QSize(640, 480));
 }
 
 TEST_P(FormPreferencesTest, a_widget_that_is_not_a_screen_is_left_alone) {

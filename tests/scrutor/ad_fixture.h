@@ -3,6 +3,7 @@
 // linked form and police record, given by their store names.
 
 #include "scrutor/ad_format.h"
+#include "store/database.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,16 @@
 namespace scrutor_tests {
 
 using Fields = std::vector<std::pair<const char16_t*, QVariant>>;
+
+// Inserts one record of a store table, its fields given by name.
+inline void put_record(store::Database& db, const char* table,
+                       std::initializer_list<std::pair<const char16_t*, QVariant>> fields) {
+    store::Record r(store::table(QString::fromLatin1(table)));
+    for (const auto& [name, value] : fields) {
+        r.set(name, value);
+    }
+    EXPECT_TRUE(db.insert(r)) << table;
+}
 
 struct AdCase {
     Fields record;

@@ -2,6 +2,7 @@
 // it: every firearm once, details merged, links made, absent links empty, working fields set.
 #include "ffl/demo_store.h"
 #include "scrutor/ad_load.h"
+#include "tests/scrutor/ad_fixture.h"
 #include "tests/support/data_folder.h"
 
 #include <QDirIterator>
@@ -18,11 +19,7 @@ class AdLoad : public ::testing::TestWithParam<store::Engine> {
 protected:
     void put(const char* table,
              std::initializer_list<std::pair<const char16_t*, QVariant>> fields) {
-        store::Record r(store::table(QString::fromLatin1(table)));
-        for (const auto& [name, value] : fields) {
-            r.set(name, value);
-        }
-        ASSERT_TRUE(folder.db().insert(r));
+        scrutor_tests::put_record(folder.db(), table, fields);
     }
     const AdRecord* find(const AdBook& book, int item) {
         for (const AdRecord& r : book.records) {
@@ -308,6 +305,7 @@ TEST_P(AdLoad, TheEngineReaderGivesTheBookQtSqlGives) {
     AdSettings settings;
     settings.gun.g_first = QStringLiteral("IN");
     settings.gun.g_date = QDate(2023, 12, 31);
+    ASSERT_TRUE(engine_reader_available(folder.db())); // else both loads below are QtSql's
     int calls = 0;
     qint64 last_read = -1, last_expected = -1;
     const AdBook engine = load_ad_book(folder.db(), settings, [&](qint64 read, qint64 expected) {
@@ -319,6 +317,10 @@ TEST_P(AdLoad, TheEngineReaderGivesTheBookQtSqlGives) {
     ASSERT_EQ(engine.size(), qtsql.size());
     EXPECT_EQ(serialised(engine), serialised(qtsql));
     EXPECT_EQ(engine.forms.size(), qtsql.forms.size());
+    // Read in small pieces on several threads (SQLite), joined into the same book.
+    const AdBook pieces = load_ad_book(folder.db(), settings, {}, AdReader::engine, 300);
+    EXPECT_EQ(serialised(pieces), serialised(qtsql));
+    EXPECT_EQ(pieces.forms.size(), qtsql.forms.size());
     EXPECT_EQ(last_read, static_cast<qint64>(engine.size()));
     EXPECT_EQ(last_expected, static_cast<qint64>(engine.size()));
     EXPECT_GE(calls, 2);

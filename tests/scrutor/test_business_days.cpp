@@ -41,6 +41,12 @@ const std::vector<AgeCase> age_cases = {
          d.d_closed_box = true;
      },
      QDate(2019, 12, 25), QDate(2019, 12, 27), 1, QStringLiteral("( 1 Day )")},
+    {"a state law beginning with a blank is not Belize",
+     [](DefaultSettings& d) {
+         d.d_statelaw = QStringLiteral(" BELIZE");
+         d.d_closed_box = true;
+     },
+     QDate(2019, 12, 25), QDate(2019, 12, 27), 2, QStringLiteral("( 2 Days )")},
     {"Boxing Day has no effect under the US table",
      [](DefaultSettings& d) { d.d_closed_box = true; }, QDate(2019, 12, 25), QDate(2019, 12, 27), 2,
      QStringLiteral("( 2 Days )")},

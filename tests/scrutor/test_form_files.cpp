@@ -61,6 +61,14 @@ TEST_F(FormFiles, MovesALooseFileIntoItsYearFolder) {
     EXPECT_FALSE(QFile::exists(root_.filePath(QStringLiteral("tavix/tavix-512.pdf"))));
 }
 
+TEST_F(FormFiles, ALooseFileThatCannotBeFiledIsFoundWhereItLies) {
+    touch(QStringLiteral("tavix/tavix-512.pdf"));
+    touch(QStringLiteral("tavix/2022")); // a file where the year folder belongs
+    const QString path = tavix_form_filename(dir_.path(), 512, 0, QDate(2022, 3, 3), false);
+    EXPECT_EQ(path, QStringLiteral("tavix/tavix-512.pdf"));
+    EXPECT_TRUE(QFile::exists(root_.filePath(path)));
+}
+
 TEST_F(FormFiles, KeepsTheFiledCopyWhenBothExist) {
     touch(QStringLiteral("tavix/tavix-9.pdf"));
     touch(QStringLiteral("tavix/2021/tavix-9.pdf"));

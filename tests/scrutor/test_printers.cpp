@@ -104,6 +104,25 @@ TEST(PrinterSelector, NoPrintersOrNoneGoToTheDefaultPrinter) {
     }
 }
 
+TEST(PrinterSelector, NoneIsTheWordAsFarAsItReaches) {
+    const struct {
+        const char* wanted;
+        bool none;
+    } cases[] = {{"NONE", true},   {"NONE ", true}, {"NONEXISTENT", true},
+                 {" NONE", false}, {"none", false}, {"NON", false}};
+    for (const auto& c : cases) {
+        FakePrinters system;
+        system.printers = office;
+        ScriptedPicker picker;
+        PrinterState state{QStringLiteral("old"), QStringLiteral("Receipt")};
+        printer_selector(QString::fromLatin1(c.wanted), runtime::DefaultSettings(), system, picker,
+                         state);
+        // A name that is not NONE is looked up, and matching nothing it brings up the screen.
+        EXPECT_EQ(picker.shown, c.none ? 0 : 1) << c.wanted;
+        EXPECT_EQ(state.output_printer.isEmpty(), c.none) << c.wanted;
+    }
+}
+
 TEST(PrinterList, StripsPathsAndOffersNoneWhenEmpty) {
     const auto rows = printer_list(office);
     ASSERT_EQ(rows.size(), 4u);

@@ -38,3 +38,22 @@ TEST(StringArena, ReadsBackEveryKindOfText) {
     EXPECT_EQ(kept[1].first, kept[3].first);
     EXPECT_GE(arena.memory_bytes(), 8u * 300000u);
 }
+
+TEST(StringArena, AbsorbsAnotherArenaAndMovesItsReferences) {
+    StringArena book;
+    const uint32_t own = book.intern(QStringLiteral("COLT"));
+    StringArena part; // filled on another thread
+    const QString long_text(200000, QChar(u'y'));
+    std::vector<std::pair<uint32_t, QString>> refs = {
+        {part.add(QStringLiteral("GLOCK")), QStringLiteral("GLOCK")},
+        {part.add(long_text), long_text},
+        {part.intern(QStringLiteral("RUGER")), QStringLiteral("RUGER")},
+        {part.add(QString()), QString()}};
+    const uint32_t shift = book.absorb(std::move(part));
+    for (const auto& [ref, text] : refs) {
+        EXPECT_EQ(book.text(StringArena::moved(ref, shift)), text);
+    }
+    EXPECT_EQ(StringArena::moved(StringArena::empty, shift), StringArena::empty);
+    EXPECT_EQ(book.text(own), QStringLiteral("COLT"));
+    EXPECT_EQ(book.text(book.add(QStringLiteral("AFTER"))), QStringLiteral("AFTER"));
+}

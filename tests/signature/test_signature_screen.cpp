@@ -3,6 +3,7 @@
 #include "tavix/signature_capture.h"
 #include "tavix/ui/frm_signature_scan_topaz.h"
 #include "tavix/ui/signature_pad.h"
+#include "tests/support/small_disk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -361,6 +362,35 @@ TEST(SignaturePadImage, OnlyTheJpegFormatIsWritten) {
     pad.setimageFileFormat(1);
     EXPECT_FALSE(pad.writeImageFile(dir.filePath(QStringLiteral("a.jpg"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.jpg"))));
+}
+
+TEST(SignaturePadImage, AnImageThatDoesNotFitKeepsTheEarlierOneWhole) {
+    SignaturePad pad;
+    pad.resize(500, 150);
+    pad.setTabletState(1);
+    pad.setimageFileFormat(sig::file_format_jpeg);
+    sign_with_mouse(&pad, zigzag(&pad));
+    QTemporaryDir dir;
+    QString why;
+    const bool mounted = testing_support::on_small_disk(
+        dir.path(), 256 * 1024,
+        [&] {
+            const QString path = dir.filePath(QStringLiteral("57-ec.jpg"));
+            ASSERT_TRUE(pad.writeImageFile(path));
+            QFile image(path);
+            ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+            const QByteArray first = image.readAll();
+            image.close();
+            testing_support::fill_disk(dir.path());
+            pad.setImagePenWidth(9); // a different image, so that a half-written one would show
+            EXPECT_FALSE(pad.writeImageFile(path));
+            ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+            EXPECT_EQ(image.readAll(), first);
+        },
+        &why);
+    if (!mounted) {
+        GTEST_SKIP() << why.toStdString();
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The examiner station's registration, authorization poll and shut-down, and its main window.
+#include "runtime/product_info.h"
 #include "scrutor/examiner_logic.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/support/data_folder.h"
@@ -60,6 +61,21 @@ TEST_P(Examiner, WaitsForTheStoreAndNeverGoesBack) {
     EXPECT_FALSE(ffl.poll(examiner).found);
 }
 
+TEST_P(Examiner, OnlyTheStoresUpperCaseWordsAreCommands) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    for (const char* ignored : {"shutdown", "authorized", "Authorized", "AUTHORIZE"}) {
+        ASSERT_TRUE(ffl.set_status(examiner, QString::fromLatin1(ignored)));
+        EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::nothing) << ignored;
+    }
+    EXPECT_FALSE(logic.menu_enabled());
+    // Compared after trimming, and as far as the word reaches.
+    ASSERT_TRUE(ffl.set_status(examiner, QStringLiteral(" AUTHORIZED")));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::authorized);
+    ASSERT_TRUE(ffl.set_status(examiner, QStringLiteral("SHUTDOWNX")));
+    EXPECT_EQ(logic.poll(), ExaminerLogic::Tick::shutdown);
+}
+
 TEST_P(Examiner, AMissingRowChangesNothing) {
     ExaminerLogic logic(folder.db(), examiner, false);
     ASSERT_TRUE(logic.start());
@@ -85,12 +101,21 @@ TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
     auto* waiting = w.findChild<QLabel*>(QStringLiteral("lbl_waiting"));
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(waiting->text(), QStringLiteral("Scrutor App - Waiting For Authorization"));
+    // The About text carries the one version number of the programs.
+    auto* about = w.findChild<QLabel*>(QStringLiteral("lbl_about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), QStringLiteral("Scrutor (Firearms Transaction Record) ") +
+                                 QString::fromLatin1(runtime::product_version));
     const auto* ad = w.findChild<QLabel*>(QStringLiteral("cmd_ad_book_description"));
     const auto* tx = w.findChild<QLabel*>(QStringLiteral("cmd_tavix_browser_description"));
     ASSERT_TRUE(ad && tx);
     EXPECT_EQ(ad->text().split(u'\n').size(), 13);
     EXPECT_EQ(tx->text().split(u'\n').size(), 9);
     EXPECT_TRUE(ad->text().endsWith(u"12. Save A & D, Tavix or 3310 forms as PDF"));
+    // The caption's "&" is shown, not taken for an access key.
+    const auto* ad_button = w.findChild<QPushButton*>(QStringLiteral("cmd_ad_book"));
+    ASSERT_NE(ad_button, nullptr);
+    EXPECT_EQ(ad_button->text(), QStringLiteral("A && D Book Browser"));
 
     w.show();
     EXPECT_TRUE(w.timer()->isActive());
@@ -116,6 +141,17 @@ TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
     w.tick();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST_P(Examiner, TheAuthorizePageShowsTheProductPicture) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    scrutor::ui::FrmScrutorMain w(logic);
+    EXPECT_EQ(w.size(), scrutor::ui::FrmScrutorMain::designed_size);
+    const auto* picture =
+        w.pageframe()->widget(0)->findChild<QLabel*>(QStringLiteral("img_product"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixmap().size(), QSize(520, 170));
 }
 
 // The program runs the main screen with exec(): stepping aside for a browser must not end it.

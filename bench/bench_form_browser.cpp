@@ -1,0 +1,170 @@
+// The form browser's event list on a store of 500,000 form events: the opening fill (the
+// browser's start state), "All History" with every status ticked, and a name search, each
+// against a bare read of the same query in the same run. Also the first screen of rows drawn
+// (texts and business-day ages of the rows in view only).
+//
+//   bench_form_browser                          seeds a temporary store of 500,000 events
+//   FORM_BENCH_EVENTS=N bench_form_browser      another size
+//   FORM_BENCH_DATA=DIR bench_form_browser      an existing data folder (`ffl seed --forms N`)
+#include "bench/bench_store.h"
+#include "ffl/demo_store.h"
+#include "scrutor/form_events.h"
+#include "scrutor/tavix_browser.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> temp_dir;
+QString data_dir;
+const QDate today = QDate::currentDate();
+std::map<std::string, double> ms; // mean time of each benchmark
+
+bool prepare_store() {
+    data_dir = qEnvironmentVariable("FORM_BENCH_DATA");
+    if (!data_dir.isEmpty()) {
+        return true;
+    }
+    const qint64 n = qEnvironmentVariableIsSet("FORM_BENCH_EVENTS")
+                         ? qEnvironmentVariable("FORM_BENCH_EVENTS").toLongLong()
+                         : 500000;
+    temp_dir = std::make_unique<QTemporaryDir>();
+    data_dir = temp_dir->path();
+    auto db = bench_support::new_sqlite_store(data_dir, "bench_form_browser");
+    if (!db) {
+        return false;
+    }
+    QTextStream log(stderr);
+    return ffl::seed_forms(*db, n, log, today);
+}
+
+std::unique_ptr<store::Database> open_store() {
+    QString error;
+    auto db = store::Database::open(data_dir, &error);
+    if (!db) {
+        std::fprintf(stderr, "bench_form_browser: %s\n", qPrintable(error));
+    }
+    return db;
+}
+
+scrutor::SearchState search(int which) {
+    scrutor::SearchState s = scrutor::SearchState::start();
+    if (which > 0) {
+        s.msearch_age = scrutor::AgeOption::all_history;
+        s.tick_all();
+    }
+    if (which == 2) {
+        s.msearch_name = QStringLiteral("smith");
+    }
+    return s;
+}
+
+// The floor: the list's own query, every value of every row fetched and touched.
+void bare_read(benchmark::State& state, int which) {
+    auto db = open_store();
+    const scrutor::EventQuery q = scrutor::event_list_query(*db, search(which), today, false);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        auto r = db->exec(q.sql, q.binds);
+        const int columns = r->record().count();
+        while (r->next()) {
+            for (int c = 0; c < columns; ++c) {
+                QVariant v = r->value(c);
+                benchmark::DoNotOptimize(v);
+            }
+            ++rows;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void fill(benchmark::State& state, int which) {
+    auto db = open_store();
+    const scrutor::SearchState s = search(which);
+    size_t rows = 0;
+    for (auto _ : state) {
+        scrutor::FormEventList list;
+        scrutor::fill_event_list(*db, s, today, list);
+        rows = list.size();
+        benchmark::DoNotOptimize(list.rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["bytes_per_row"] = static_cast<double>(sizeof(scrutor::FormEvent));
+}
+
+void BM_opening_bare(benchmark::State& s) { bare_read(s, 0); }
+void BM_opening_fill(benchmark::State& s) { fill(s, 0); }
+void BM_all_history_bare(benchmark::State& s) { bare_read(s, 1); }
+void BM_all_history_fill(benchmark::State& s) { fill(s, 1); }
+void BM_name_search_bare(benchmark::State& s) { bare_read(s, 2); }
+void BM_name_search_fill(benchmark::State& s) { fill(s, 2); }
+
+// What a screen of 40 rows costs once the list is there: every column's text, the business-day
+// age of each delayed check among them.
+void BM_first_screen_texts(benchmark::State& state) {
+    auto db = open_store();
+    scrutor::TavixBrowserLogic logic(
+        {*db, data_dir, runtime::DefaultSettings{}, QString(), [] { return today; }});
+    logic.state() = search(1);
+    logic.fill();
+    for (auto _ : state) {
+        for (size_t r = 0; r < 40 && r < logic.list().size(); ++r) {
+            for (int c = 0; c < 6; ++c) {
+                QString t = logic.list_text(r, c);
+                benchmark::DoNotOptimize(t);
+            }
+        }
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find('/'));
+            ms[name] = r.GetAdjustedRealTime(); // time unit: milliseconds
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_opening_bare)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_opening_fill)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_all_history_bare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_all_history_fill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_name_search_bare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_name_search_fill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_first_screen_texts)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!prepare_store()) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* what : {"opening", "all_history", "name_search"}) {
+        const std::string w(what);
+        const double bare = ms["BM_" + w + "_bare"];
+        const double filled = ms["BM_" + w + "_fill"];
+        if (bare > 0 && filled > 0) {
+            std::printf("%-12s fill %9.1f ms   bare read %9.1f ms   fill / bare %.2fx\n", what,
+                        filled, bare, filled / bare);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,233 @@
+#include "ffl/forms.h"
+
+#include "ffl/options.h"
+#include "reports/output.h"
+#include "runtime/settings.h"
+#include "scrutor/audit_report.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+namespace ffl {
+namespace {
+
+const QStringList search_options = {QStringLiteral("--number"), QStringLiteral("--age"),
+                                    QStringLiteral("--name"), QStringLiteral("--status"),
+                                    QStringLiteral("--saved")};
+
+std::optional<QDate> cli_date(const QString& text, QString* error) {
+    if (text.isEmpty()) {
+        return QDate();
+    }
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) {
+        *error = QStringLiteral("%1 is not a date YYYY-MM-DD").arg(text);
+        return std::nullopt;
+    }
+    return d;
+}
+
+// The customer line of a listed event, from the names read with the list.
+QString customer_of(const scrutor::FormEventList& list, const scrutor::FormEvent& e) {
+    const QStringList n = list.names(e);
+    return scrutor::customer_line(e.tavix_num, true, n[0], n[1], n[2], QString(QLatin1Char(e.type)),
+                                  e.flag(scrutor::FormEvent::paperless));
+}
+
+int list_events(store::Database& db, const scrutor::SearchState& state, const QDate& today,
+                const runtime::DefaultSettings& d, bool json, QTextStream& out, QTextStream& err) {
+    scrutor::FormEventList list;
+    if (!scrutor::fill_event_list(db, state, today, list, {true})) {
+        return fail(err, "forms", QStringLiteral("the form records could not be read"));
+    }
+    scrutor::BusinessAges ages(d, today);
+    QJsonArray rows;
+    for (const scrutor::FormEvent& e : list.rows) {
+        const QString number = scrutor::form_number_text(e.tavix_num, e.tavix_sub);
+        const QString status = scrutor::status_text(e, ages);
+        const QString customer = customer_of(list, e);
+        if (json) {
+            rows.append(QJsonObject{{QStringLiteral("tavix"), number},
+                                    {QStringLiteral("tavix_num"), e.tavix_num},
+                                    {QStringLiteral("tavix_sub"), e.tavix_sub},
+                                    {QStringLiteral("event"), e.event},
+                                    {QStringLiteral("date"), scrutor::event_date_text(e)},
+                                    {QStringLiteral("time"), scrutor::event_time_text(e)},
+                                    {QStringLiteral("user"), list.user(e)},
+                                    {QStringLiteral("fee"), scrutor::fee_text(e)},
+                                    {QStringLiteral("estatus"), e.estatus},
+                                    {QStringLiteral("status"), status},
+                                    {QStringLiteral("customer"), customer}});
+        } else {
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                       .arg(number, -10)
+                       .arg(scrutor::event_date_text(e), -8)
+                       .arg(scrutor::event_time_text(e), -8)
+                       .arg(list.user(e), -8)
+                       .arg(scrutor::fee_text(e), 7)
+                       .arg(status, -36)
+                       .arg(customer);
+        }
+    }
+    if (json) {
+        out << QJsonDocument(rows).toJson(QJsonDocument::Indented);
+    } else {
+        err << list.size() << " events\n";
+    }
+    return 0;
+}
+
+int write_report(store::Database& db, const scrutor::SearchState& state, const QDate& today,
+                 const runtime::Settings& settings, const Options& o, QTextStream& out,
+                 QTextStream& err) {
+    const bool to_pdf = o.values.contains(QStringLiteral("--pdf"));
+    const bool to_printer = o.values.contains(QStringLiteral("--printer"));
+    if (to_pdf == to_printer) {
+        return fail(err, "forms",
+                    QStringLiteral("report needs one of --pdf FILE or --printer NAME"));
+    }
+    scrutor::FormEventList list;
+    if (!scrutor::fill_event_list(db, state, today, list)) {
+        return fail(err, "forms", QStringLiteral("the form records could not be read"));
+    }
+    scrutor::BusinessAges ages(settings.defaults, today);
+    scrutor::AuditReportSource source(db, list, ages);
+    reports::Report report(scrutor::audit_report_layout(settings.company.c_company, today, state),
+                           source);
+    qint64 shown = -1;
+    const reports::Progress progress = [&err, &shown](qint64 done, qint64 total) {
+        // Every tenth of the way, so a long report shows it is moving.
+        const qint64 tenth = total > 0 ? done * 10 / total : 0;
+        if (tenth != shown) {
+            shown = tenth;
+            err << "  " << done << " of " << total << "\n";
+            err.flush();
+        }
+        return true;
+    };
+    QString error;
+    if (to_pdf) {
+        const QString path = o.value(QStringLiteral("--pdf"));
+        if (!reports::write_pdf(report, path, &error, progress)) {
+            return fail(err, "forms", error);
+        }
+        out << "wrote " << path << ": " << report.page_count() << " pages, " << list.size()
+            << " events\n";
+        return 0;
+    }
+    const int job =
+        reports::print_to_queue(report, o.value(QStringLiteral("--printer")), &error, progress);
+    if (job == 0) {
+        return fail(err, "forms", error);
+    }
+    out << "printed job " << job << ": " << report.page_count() << " pages, " << list.size()
+        << " events\n";
+    return 0;
+}
+
+} // namespace
+
+std::optional<scrutor::SearchState> search_from_options(const QMap<QString, QString>& v,
+                                                        QString* error) {
+    scrutor::SearchState s = scrutor::SearchState::start();
+    if (v.contains(QStringLiteral("--number"))) {
+        bool ok = false;
+        s.msearch_number = v.value(QStringLiteral("--number")).toLongLong(&ok);
+        if (!ok) {
+            *error = QStringLiteral("--number needs a whole number");
+            return std::nullopt;
+        }
+    }
+    if (v.contains(QStringLiteral("--age"))) {
+        const QString age = v.value(QStringLiteral("--age")).trimmed();
+        if (age == u"90") {
+            s.msearch_age = scrutor::AgeOption::last_90_days;
+        } else if (age == u"all") {
+            s.msearch_age = scrutor::AgeOption::all_history;
+        } else {
+            s.msearch_age = scrutor::AgeOption::date;
+            const qsizetype dots = age.indexOf(QStringLiteral(".."));
+            const auto from = cli_date(dots < 0 ? age : age.left(dots), error);
+            const auto to = cli_date(dots < 0 ? QString() : age.mid(dots + 2), error);
+            if (!from || !to) {
+                *error = QStringLiteral("--age takes 90, all or FROM[..TO]: ") + *error;
+                return std::nullopt;
+            }
+            s.msearch_date = *from;
+            s.msearch_date_range = *to;
+        }
+    }
+    s.msearch_name = v.value(QStringLiteral("--name"));
+    if (v.contains(QStringLiteral("--status"))) {
+        const QString list = v.value(QStringLiteral("--status")).trimmed();
+        if (list == u"all") {
+            s.tick_all();
+        } else {
+            s.mestatus.fill(false);
+            for (const QString& part : list.split(u',', Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int code = part.trimmed().toInt(&ok);
+                if (!ok || code < 0 || code >= scrutor::form_status_count) {
+                    *error = QStringLiteral("--status takes all or codes 0 to 15 (8,15)");
+                    return std::nullopt;
+                }
+                s.mestatus[static_cast<size_t>(code)] = true;
+            }
+        }
+    }
+    if (v.contains(QStringLiteral("--saved"))) {
+        const QString saved = v.value(QStringLiteral("--saved")).trimmed();
+        if (saved == u"both") {
+            s.msearch_saved = scrutor::SavedOption::both;
+        } else if (saved == u"printed") {
+            s.msearch_saved = scrutor::SavedOption::printed;
+        } else if (saved == u"paperless") {
+            s.msearch_saved = scrutor::SavedOption::paperless;
+        } else {
+            *error = QStringLiteral("--saved takes both, printed or paperless");
+            return std::nullopt;
+        }
+    }
+    return s;
+}
+
+int cmd_forms(const QStringList& args, QTextStream& out, QTextStream& err) {
+    QString error;
+    const auto o = parse_options(args,
+                                 search_options + QStringList{QStringLiteral("--data"),
+                                                              QStringLiteral("--pdf"),
+                                                              QStringLiteral("--printer")},
+                                 {QStringLiteral("--json")}, &error);
+    if (!o) {
+        return fail(err, "forms", error);
+    }
+    const QString what = o->positional.value(0);
+    if (o->positional.size() != 1 || (what != u"list" && what != u"report")) {
+        return fail(err, "forms", QStringLiteral("say list or report (see ffl forms --help)"));
+    }
+    const auto state = search_from_options(o->values, &error);
+    if (!state) {
+        return fail(err, "forms", error);
+    }
+    auto db = open_folder(*o, "forms", err);
+    if (!db) {
+        return 1;
+    }
+    std::vector<runtime::MemError> errors;
+    const runtime::Settings settings =
+        runtime::read_settings(o->data_folder(), runtime::Program::scrutor, &errors);
+    const QDate today = QDate::currentDate();
+    if (what == u"list") {
+        if (o->values.contains(QStringLiteral("--pdf")) ||
+            o->values.contains(QStringLiteral("--printer"))) {
+            return fail(err, "forms", QStringLiteral("--pdf and --printer belong to report"));
+        }
+        return list_events(*db, *state, today, settings.defaults, o->has(QStringLiteral("--json")),
+                           out, err);
+    }
+    return write_report(*db, *state, today, settings, *o, out, err);
+}
+
+} // namespace ffl

@@ -1,0 +1,89 @@
+// The one sort rule of the A & D orders: texts in byte order, blank-padded and cut to a width,
+// numbers numerically (beyond 32 bits too), ties in load order.
+#include "scrutor/ad_orders.h"
+
+#include <gtest/gtest.h>
+
+using namespace scrutor;
+
+namespace {
+
+TEST(AdOrders, TextsComparePaddedInByteOrder) {
+    struct Case {
+        const char* a;
+        const char* b;
+        size_t width;
+        int expected;
+    };
+    const Case cases[] = {
+        {"SMITH", "SMITH, J", 0, -1},       // a blank sorts before ","
+        {"SMITH ", "SMITH", 0, 0},          // trailing blanks are padding
+        {" ACME", "ACME", 0, -1},           // a vendor without a first name starts with a blank
+        {"COLT", "Colt", 0, -1},            // upper case before lower case
+        {"A\x01", "A", 0, -1},              // below a blank
+        {"ABCDEFGHIJ", "ABCDEFGHIZ", 9, 0}, // cut to nine characters
+        {"\xc3\xa9X", "\xc3\xa9Y", 1, 0},   // the width counts characters, not bytes
+        {"", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(compare_padded(c.a, c.b, c.width), c.expected);
+        EXPECT_EQ(compare_padded(c.b, c.a, c.width), -c.expected);
+    }
+}
+
+TEST(AdOrders, TextOrderUsesTheRuleAndKeepsTiesInLoadOrder) {
+    const std::vector<std::string_view> keys = {"GLOCK 19 9MM",   "COLT", "GLOCK 19 9MM", "",
+                                                "GLOCK 19 9MM X", "Colt", "GLOCK 19"};
+    EXPECT_EQ(order_by_text(keys), (std::vector<uint32_t>{3, 1, 5, 6, 0, 2, 4}));
+}
+
+TEST(AdOrders, NumbersSortNumericallyWithTiesInLoadOrder) {
+    EXPECT_EQ(order_by_number(std::vector<int64_t>{5, -2, 0, 5, 3}),
+              (std::vector<uint32_t>{1, 2, 4, 0, 3}));
+    // Beyond 32 bits: the wide path.
+    EXPECT_EQ(order_by_number(std::vector<int64_t>{int64_t{1} << 40, 7, -(int64_t{1} << 40), 7}),
+              (std::vector<uint32_t>{2, 1, 3, 0}));
+}
+
+TEST(AdOrders, EveryColumnHasItsOrder) {
+    ASSERT_EQ(ad_columns().size(), ad_order_count);
+    for (const AdColumn& c : ad_columns()) {
+        EXPECT_EQ(ad_order_named(QString::fromLatin1(c.name)), c.order);
+        EXPECT_EQ(ad_column_of(c.order).header, c.header);
+    }
+    EXPECT_EQ(ad_order_named(u"price"), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AdOrders, TheOrderAgreesWithTheCompareOnManyTexts) {
+    // Texts of blanks, control characters, both cases and an accent, long and short.
+    const char* pieces[] = {"A", "a", " ", "\x01", "B", "\xc3\xa9", "AAAAAAAA", ""};
+    std::vector<std::string> texts;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t;
+        const int parts = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 28);
+        for (int k = 0; k < parts; ++k) {
+            t += pieces[((seed = seed * 1103515245u + 12345u) >> 16) % 8];
+        }
+        texts.push_back(t);
+    }
+    const std::vector<std::string_view> keys(texts.begin(), texts.end());
+    for (const size_t width : {size_t{0}, size_t{5}, size_t{12}}) {
+        const std::vector<uint32_t> order = order_by_text(keys, width);
+        ASSERT_EQ(order.size(), keys.size());
+        for (size_t k = 1; k < order.size(); ++k) {
+            const int c = compare_padded(keys[order[k - 1]], keys[order[k]], width);
+            ASSERT_LE(c, 0) << k;
+            if (c == 0) {
+                ASSERT_LT(order[k - 1], order[k]) << k;
+            }
+        }
+    }
+}
+
+} // namespace
