@@ -318,6 +318,7 @@ void StationScreen::commit(const QString& control_name) {
 }
 
 void StationScreen::refresh_screen() {
+    drawn_ = {};
     if (binder_) {
         binder_->load();
     }
@@ -328,11 +329,20 @@ void StationScreen::refresh_pages(const QStringList& pages) {
     // During data entry the poll names only the pages without answers, so a box the buyer is
     // typing in is not redrawn under the cursor.
     if (binder_ && main_ != nullptr) {
+        // The same pages in the same state from the same answers show what they showed at the
+        // last poll: the pages the poll redraws take no answer, so nothing else changed them.
+        // An answer saved, a redraw of the whole screen or another state draws them again.
+        if (pages == drawn_.pages && state_.form_state == drawn_.state &&
+            state_.form.values() == drawn_.values) {
+            refresh_city_list();
+            return;
+        }
         std::vector<const QWidget*> roots;
         for (const QString& name : pages) {
             roots.push_back(main_->page(name));
         }
         binder_->load(roots);
+        drawn_ = {pages, state_.form_state, state_.form.values()};
     }
     refresh_city_list();
 }

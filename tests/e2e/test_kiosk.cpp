@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace e2e {
 namespace {
@@ -78,6 +79,20 @@ protected:
         return g;
     }
 
+    // The station, started again should it quit at once (it does when another copy runs on the
+    // computer, which a test elsewhere may have started).
+    QProcess* start_station(const QStringList& args = {}) {
+        QProcess* p = nullptr;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            p = launch(QStringLiteral("tavix"), args);
+            if (!finished_within(p, 1500)) {
+                return p;
+            }
+            QThread::msleep(1000);
+        }
+        return p;
+    }
+
     QString xwininfo_;
     QString display_;
     QString out_;
@@ -87,7 +102,7 @@ protected:
 TEST_P(Kiosk, TheStationCoversTheBareDisplayWithItsBackdropBehind) {
     ffl_ok({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("default"),
             QStringLiteral("d_tavix_maximized"), QStringLiteral("true")});
-    QProcess* tavix = launch(QStringLiteral("tavix"));
+    QProcess* tavix = start_station();
     const QRect display(0, 0, 1280, 800);
     EXPECT_TRUE(wait_until(
         [&] {
@@ -97,8 +112,9 @@ TEST_P(Kiosk, TheStationCoversTheBareDisplayWithItsBackdropBehind) {
         20000))
         << "the main screen is at " << window(QStringLiteral("Orvanta Software Tavix")).rect.width()
         << "x" << window(QStringLiteral("Orvanta Software Tavix")).rect.height() << " on "
-        << display_.toStdString()
-        << "; the station said: " << tavix->readAllStandardError().toStdString();
+        << display_.toStdString() << "; the station "
+        << (tavix->state() == QProcess::NotRunning ? "ended" : "runs")
+        << " and said: " << tavix->readAllStandardError().toStdString();
     const Geometry backdrop = window(QStringLiteral("Tavix backdrop"));
     EXPECT_TRUE(backdrop.viewable);
     EXPECT_EQ(backdrop.rect, display);
@@ -109,7 +125,7 @@ TEST_P(Kiosk, TheStationCoversTheBareDisplayWithItsBackdropBehind) {
 TEST_P(Kiosk, ALaunchArgumentKeepsAWindowOfTheDesignedSize) {
     ffl_ok({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("default"),
             QStringLiteral("d_tavix_maximized"), QStringLiteral("true")});
-    QProcess* tavix = launch(QStringLiteral("tavix"), {QStringLiteral("window")});
+    QProcess* tavix = start_station({QStringLiteral("window")});
     EXPECT_TRUE(wait_until(
         [&] { return window(QStringLiteral("Orvanta Software Tavix")).viewable; }, 20000));
     EXPECT_EQ(window(QStringLiteral("Orvanta Software Tavix")).rect.size(), QSize(1024, 768));

@@ -7,6 +7,7 @@
 #include "tavix/ui/help_icon.h"
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
+#include "tests/support/shown_texts.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <cstdio>
 
 using namespace station_support;
+using testing_support::joined;
 
 namespace {
 
@@ -221,14 +223,6 @@ std::vector<std::string> keyboard_faults(QWidget* page) {
         }
     }
     return faults;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines) {
-        all += "\n  " + l;
-    }
-    return all;
 }
 
 class PageScreenshots : public StationFixture {

@@ -11,19 +11,12 @@
 
 using namespace station_support;
 using testing_support::eaten_ampersands;
+using testing_support::joined;
 using testing_support::shown_texts;
 
 namespace {
 
 const QString marker = QStringLiteral("A & B: ");
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines) {
-        all += "\n  " + l;
-    }
-    return all;
-}
 
 class ShownTexts : public StationFixture {
 protected:

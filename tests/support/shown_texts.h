@@ -27,10 +27,10 @@ inline std::vector<ShownText> shown_texts(QWidget* root) {
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
     for (QWidget* w : all) {
-        const std::string where = (w->objectName().isEmpty()
-                                       ? QString::fromLatin1(w->metaObject()->className())
+        const std::string where =
+            (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                        : w->objectName())
-                                      .toStdString();
+                .toStdString();
         auto keyed = [&](const QString& raw) {
             out.push_back({where, raw, runtime_ui::shown_text(raw), true});
         };
@@ -66,6 +66,15 @@ inline std::vector<std::string> eaten_ampersands(QWidget* root,
         }
     }
     return faults;
+}
+
+// Fault lines for a test's failure message, one an indented line.
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) {
+        all += "\n  " + l;
+    }
+    return all;
 }
 
 } // namespace testing_support
