@@ -222,14 +222,23 @@ protected:
             [p] { return p->state() == QProcess::NotRunning || p->waitForFinished(10); }, ms);
     }
     const testing_support::DataFolder& folder() const { return *folder_; }
+    // The programs launched from now on show on this X display (":N") instead of offscreen.
+    void use_display(const QString& display) { display_ = display; }
 
 private:
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("COMPUTERNAME"), computer);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display_.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display_);
+        }
         return env;
     }
+
+    QString display_;
 
     QString bin_;
     std::unique_ptr<QLockFile> lock_;
