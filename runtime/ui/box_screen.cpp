@@ -2,6 +2,7 @@
 
 #include "runtime/theme.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/form_resizer.h"
 #include "runtime/ui/test_seam.h"
 #include "runtime/ui/theme_ui.h"
 
@@ -17,6 +18,21 @@ void hide_caller(QWidget* caller) {
     // QDialog::setVisible(false) would leave the caller's own exec() and so close it for good;
     // the plain widget hide keeps a modal caller waiting for the box.
     caller->QWidget::setVisible(false);
+}
+
+QLabel* caption_heading(const QString& caption, QWidget* window) {
+    if (caption.trimmed().isEmpty()) {
+        return nullptr;
+    }
+    auto* heading = new QLabel(caption, window);
+    heading->setObjectName(QStringLiteral("lbl_caption"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    QFont font = scaled_font(heading->font(), 1.3);
+    font.setBold(true);
+    heading->setFont(font);
+    return heading;
 }
 
 BoxScreen::BoxScreen(BoxLayout layout, const QString& text, QWidget* parent)
@@ -69,6 +85,9 @@ BoxScreen::BoxScreen(BoxLayout layout, const QString& text, QWidget* parent)
     buttons->addStretch(1);
 
     auto* main = new QVBoxLayout(this);
+    if (QLabel* heading = caption_heading(layout_.caption, this)) {
+        main->addWidget(heading);
+    }
     main->addLayout(top, 1);
     main->addLayout(buttons);
 

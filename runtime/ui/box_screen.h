@@ -9,6 +9,7 @@
 #include <QString>
 #include <vector>
 
+class QLabel;
 class QPlainTextEdit;
 class QShowEvent;
 class QCloseEvent;
@@ -57,6 +58,10 @@ private:
     bool activated_ = false;
     bool closing_by_button_ = false;
 };
+
+// A kiosk shows no title bars, so a window whose caption carries meaning repeats it inside as a
+// heading ("lbl_caption"); nullptr for an empty caption. Plain text: an "&" shows as written.
+QLabel* caption_heading(const QString& caption, QWidget* window);
 
 // Hides a calling screen without ending its modal loop when it is itself a modal dialog.
 void hide_caller(QWidget* caller);

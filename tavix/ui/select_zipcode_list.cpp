@@ -1,10 +1,12 @@
 #include "tavix/ui/select_zipcode_list.h"
 
+#include "runtime/ui/box_screen.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -28,6 +30,9 @@ ZipcodeListScreen::ZipcodeListScreen(const QString& name, const QString& caption
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->resizeColumnsToContents();
     auto* layout = new QVBoxLayout(this);
+    if (QLabel* heading = runtime_ui::caption_heading(caption, this)) {
+        layout->addWidget(heading);
+    }
     layout->addWidget(list_);
     if (model_.rowCount() > 0) {
         list_->selectRow(0);

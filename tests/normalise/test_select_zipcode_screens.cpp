@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,17 @@ TEST_F(PickerScreens, CanadianPickerShowsTheProvinceColumns) {
     EXPECT_EQ(headers(screen.list()),
               (QStringList{QStringLiteral("Postal Code"), QStringLiteral("City"),
                            QStringLiteral("Province")}));
+}
+
+TEST_F(PickerScreens, BothPickersShowTheirCaptionAsAHeadingInsideTheWindow) {
+    tavix::ui::SelectZipcodeScreen us(rows);
+    tavix::ui::SelectZipcodeCanadaScreen canada(rows);
+    for (QDialog* screen : {static_cast<QDialog*>(&us), static_cast<QDialog*>(&canada)}) {
+        const auto* heading = screen->findChild<QLabel*>(QStringLiteral("lbl_caption"));
+        ASSERT_NE(heading, nullptr) << screen->objectName().toStdString();
+        EXPECT_EQ(heading->text(), screen->windowTitle());
+        EXPECT_FALSE(heading->isHidden());
+    }
 }
 
 TEST_F(PickerScreens, EnterEscapeAndDoubleClickAllTakeTheHighlightedRow) {

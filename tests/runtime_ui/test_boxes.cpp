@@ -3,6 +3,7 @@
 #include "runtime/ui/test_seam.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -81,6 +82,45 @@ TEST_F(BoxesTest, each_box_returns_the_answer_and_hides_its_caller_while_open) {
         EXPECT_FALSE(shown.caller_visible) << c.name;
         EXPECT_TRUE(caller.isVisible()) << c.name;
     }
+}
+
+TEST_F(BoxesTest, each_box_shows_its_caption_as_a_heading_inside_the_window) {
+    struct HeadingCase {
+        QString screen, answer;
+        std::function<void()> open;
+    };
+    const HeadingCase cases[] = {
+        {runtime_ui::message_box_name, QStringLiteral("Continue"),
+         [] { runtime_ui::message_box(QStringLiteral("Saved & closed.")); }},
+        {runtime_ui::help_box_name, QStringLiteral("Continue"),
+         [] { runtime_ui::help_box(QStringLiteral("Saved.")); }},
+        {runtime_ui::question_box_name, QStringLiteral("No"),
+         [] { runtime_ui::response_box(QStringLiteral("Saved?")); }},
+    };
+    for (const HeadingCase& c : cases) {
+        seam::reset();
+        QString caption, heading;
+        bool heading_visible = false;
+        seam::queue_action(c.screen, [&](QDialog* box) {
+            caption = box->windowTitle();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("lbl_caption"))) {
+                heading = label->text();
+                heading_visible = label->isVisible();
+            }
+            qobject_cast<runtime_ui::BoxScreen*>(box)->press(c.answer);
+        });
+        c.open();
+        EXPECT_FALSE(caption.isEmpty()) << c.screen.toStdString();
+        EXPECT_EQ(heading, caption) << c.screen.toStdString();
+        EXPECT_TRUE(heading_visible) << c.screen.toStdString();
+    }
+}
+
+TEST_F(BoxesTest, an_empty_caption_gets_no_heading) {
+    runtime_ui::BoxLayout layout{
+        QStringLiteral("frm_plain_box"), QString(), runtime_ui::BoxIcon::info, {}, true};
+    runtime_ui::BoxScreen box(layout, QStringLiteral("Text"));
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lbl_caption")), nullptr);
 }
 
 TEST_F(BoxesTest, question_box_has_access_keys_y_and_n) {
