@@ -1,5 +1,6 @@
 #include "datepicker/date_picker.h"
 #include "runtime/ui/test_seam.h"
+#include "tests/support/shown_texts.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,9 @@ TEST_F(DatePickerTest, empty_date_shows_this_month_with_today_circled_and_select
         EXPECT_EQ(p->calendar()->yearShown(), 2024);
         EXPECT_EQ(circled_after_redraw(p), today);
         EXPECT_EQ(p->date_field()->text(), QStringLiteral("07/10/2024"));
+        // Every text as written, none losing an "&" to Qt's access keys.
+        EXPECT_TRUE(testing_support::eaten_ampersands(p).empty())
+            << testing_support::joined(testing_support::eaten_ampersands(p));
         p->select_button()->click();
     });
     EXPECT_EQ(result, today);

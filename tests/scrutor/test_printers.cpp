@@ -1,6 +1,7 @@
 // Choosing the report printer among the printers the system reports, and the selection screen.
 #include "scrutor/printers.h"
 #include "scrutor/ui/frm_select_printer.h"
+#include "tests/support/shown_texts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -158,6 +159,8 @@ TEST(FrmSelectPrinter, ShowsItsLinesAndReturnsTheChosenRow) {
     auto* proceed = screen.findChild<QPushButton*>(QStringLiteral("cmd_proceed"));
     ASSERT_NE(proceed, nullptr);
     EXPECT_EQ(proceed->text(), QStringLiteral("Proceed"));
+    EXPECT_TRUE(testing_support::eaten_ampersands(&screen).empty())
+        << testing_support::joined(testing_support::eaten_ampersands(&screen));
     screen.reject(); // Escape does not leave the screen
     EXPECT_EQ(screen.result(), 0);
     QTimer::singleShot(0, proceed, &QPushButton::click);

@@ -14,6 +14,7 @@
 #include "scrutor/ui/gun_log_editor_edit_browse.h"
 #include "scrutor/ui/gun_log_editor_edit_history.h"
 #include "tests/scrutor/store_fixture.h"
+#include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -98,6 +99,8 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
     seam::queue_action(edit_history_name, [&](QDialog* screen) {
         expect_window_rules(screen);
         EXPECT_EQ(screen->windowTitle(), edit_history_caption);
+        EXPECT_TRUE(testing_support::eaten_ampersands(screen).empty())
+            << testing_support::joined(testing_support::eaten_ampersands(screen));
         auto* list = child<QTableView>(screen, "grid_edits");
         auto* changes = child<QPlainTextEdit>(screen, "txt_changes");
         ASSERT_TRUE(list && changes);
@@ -113,6 +116,8 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
     seam::queue_action(nics_history_name, [&](QDialog* screen) {
         expect_window_rules(screen);
         EXPECT_EQ(screen->windowTitle(), nics_history_caption);
+        EXPECT_TRUE(testing_support::eaten_ampersands(screen).empty())
+            << testing_support::joined(testing_support::eaten_ampersands(screen));
         auto* list = child<QTableView>(screen, "grid_checks");
         ASSERT_TRUE(list);
         QAbstractItemModelTester tester(list->model());
@@ -131,6 +136,8 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
     seam::queue_action(record_view_name, [&](QDialog* screen) {
         expect_window_rules(screen);
         EXPECT_EQ(screen->windowTitle(), record_view_caption);
+        EXPECT_TRUE(testing_support::eaten_ampersands(screen).empty())
+            << testing_support::joined(testing_support::eaten_ampersands(screen));
         EXPECT_LE(screen->width(), 1024);
         EXPECT_LE(screen->height(), 768);
         auto* number = child<QLabel>(screen, "lbl_gun4473");

@@ -13,6 +13,7 @@
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -121,6 +122,12 @@ TEST(TavixBrowserScreen, FromTheMenuOnTheDemoStore) {
             EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
         }
         ASSERT_NE(d->findChild<QWidget*>(QStringLiteral("shp_base")), nullptr);
+        // Every text as written, none losing an "&" to Qt's access keys.
+        EXPECT_TRUE(testing_support::eaten_ampersands(d).empty())
+            << testing_support::joined(testing_support::eaten_ampersands(d));
+        auto* both = child<QRadioButton>(d, "opt_saved_both");
+        ASSERT_NE(both, nullptr);
+        EXPECT_EQ(runtime_ui::shown_text(both->text()), QStringLiteral("PRINTED & PAPERLESS"));
 
         TavixBrowserLogic& logic = browser->logic();
         QTableView* list = browser->event_list();
