@@ -8,10 +8,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
@@ -30,6 +33,60 @@ bool is_page(const QWidget* control) {
     const QWidget* parent = control->parentWidget();
     return parent != nullptr && qobject_cast<const QStackedWidget*>(parent) != nullptr &&
            qobject_cast<const QTabWidget*>(parent->parentWidget()) != nullptr;
+}
+
+// A control that cannot take input is drawn hatched inside a dashed border, in every theme, so
+// that nobody tries to type into it; enabled controls are drawn by the platform style untouched.
+class DisabledLookStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_PanelLineEdit || element == PE_IndicatorCheckBox || element == PE_Frame) {
+            mark_disabled(option, painter);
+        }
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ComboBox || control == CC_SpinBox) {
+            mark_disabled(option, painter);
+        }
+    }
+
+private:
+    static void mark_disabled(const QStyleOption* option, QPainter* painter) {
+        if (option->state.testFlag(State_Enabled) || option->rect.width() < 4 ||
+            option->rect.height() < 4) {
+            return;
+        }
+        const QColor base = option->palette.color(QPalette::Disabled, QPalette::Base);
+        // Lines that stand out from the box's own colour, light or dark.
+        const QColor line = base.lightness() > 128 ? base.darker(150) : base.lighter(190);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        const QRect inside = option->rect.adjusted(2, 2, -2, -2);
+        painter->fillRect(inside, QBrush(line, Qt::BDiagPattern));
+        QPen dashed(line.darker(130), 1, Qt::DashLine);
+        painter->setPen(dashed);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+bool takes_input(runtime::ControlKind kind) {
+    using runtime::ControlKind;
+    return kind == ControlKind::text_box || kind == ControlKind::edit_box ||
+           kind == ControlKind::drop_down || kind == ControlKind::check_box;
+}
+
+constexpr char disabled_look_property[] = "disabled_look";
+
+QStyle* disabled_look_style() {
+    // One for the whole program, kept to its end: widgets do not own a style set on them.
+    static QStyle* const style = new DisabledLookStyle;
+    return style;
 }
 
 } // namespace
@@ -82,8 +139,13 @@ runtime::ControlKind control_kind(const QWidget* control) {
 }
 
 void apply_theme_to_control(QWidget* control, const runtime::ThemeColors& colors) {
-    const runtime::ThemeStyle style =
-        runtime::theme_style(control_kind(control), comment_of(control), colors);
+    const runtime::ControlKind kind = control_kind(control);
+    if (takes_input(kind) && !comment_of(control).isNull() &&
+        !control->property(disabled_look_property).toBool()) {
+        control->setStyle(disabled_look_style());
+        control->setProperty(disabled_look_property, true);
+    }
+    const runtime::ThemeStyle style = runtime::theme_style(kind, comment_of(control), colors);
     if (!style.changes_anything()) {
         return;
     }

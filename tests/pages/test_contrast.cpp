@@ -6,7 +6,9 @@
 #include "tests/pages/station_fixture.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <cmath>
 
 using namespace station_support;
@@ -36,12 +38,28 @@ QColor behind(const QWidget* w) {
     return w->palette().color(QPalette::Window);
 }
 
+// The share of the commonest colour inside a line edit's picture, its frame aside: 1.0 for a
+// plain fill.
+double commonest_colour(QLineEdit* edit) {
+    const QImage picture = edit->grab().toImage();
+    const QRect inside = picture.rect().adjusted(4, 4, -4, -4);
+    QMap<QRgb, int> counts;
+    int most = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            most = std::max(most, ++counts[picture.pixel(x, y)]);
+        }
+    }
+    return inside.isEmpty() ? 1.0 : static_cast<double>(most) / (inside.width() * inside.height());
+}
+
 class Contrast : public StationFixture {};
 
 TEST_P(Contrast, EveryEnabledTextIsReadableInEveryTheme) {
     event = start_event(s("CUST"));
     main->tick();
     double least = 100;
+    int disabled_boxes = 0;
     for (const QString& theme : runtime::mtheme_list()) {
         runtime::set_theme_colors(theme);
         runtime_ui::apply_theme(main.get());
@@ -49,6 +67,14 @@ TEST_P(Contrast, EveryEnabledTextIsReadableInEveryTheme) {
             QWidget* page = main->pageframe()->widget(i);
             for (QWidget* w : page->findChildren<QWidget*>()) {
                 if (!w->isEnabled()) {
+                    // A box that cannot take input shows it: hatched, not a plain fill.
+                    if (auto* edit = qobject_cast<QLineEdit*>(w);
+                        edit != nullptr && edit->text().isEmpty()) {
+                        ++disabled_boxes;
+                        EXPECT_LT(commonest_colour(edit), 0.95)
+                            << theme.toStdString() << ": " << w->objectName().toStdString()
+                            << " is disabled but painted plain";
+                    }
                     continue;
                 }
                 QColor text, back;
@@ -73,6 +99,7 @@ TEST_P(Contrast, EveryEnabledTextIsReadableInEveryTheme) {
             }
         }
     }
+    EXPECT_GT(disabled_boxes, 0);
     std::printf("measured: least contrast of an enabled text in any theme %.2f:1\n", least);
     runtime::set_theme_colors(runtime::classic_theme);
 }

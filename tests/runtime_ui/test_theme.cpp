@@ -1,11 +1,14 @@
 #include "runtime/theme.h"
 #include "runtime/ui/theme_ui.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -141,3 +144,67 @@ TEST(ApplyTheme, colours_a_screen_tree_through_pages_and_leaves_unnamed_widgets_
 }
 
 } // namespace
+
+namespace {
+
+// The share of pixels inside `area` that differ between two pictures of one widget.
+double differing(const QImage& a, const QImage& b, const QRect& area) {
+    int differ = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(differ) / (area.width() * area.height());
+}
+
+// The share of the commonest colour inside `area`: 1.0 for a plain fill.
+double commonest_colour(const QImage& picture, const QRect& area) {
+    QMap<QRgb, int> counts;
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            most = std::max(most, ++counts[picture.pixel(x, y)]);
+        }
+    }
+    return static_cast<double>(most) / (area.width() * area.height());
+}
+
+} // namespace
+
+// A box that cannot take input looks unlike one that can in every theme: its inside is hatched
+// and its border dashed; a check box that cannot be ticked is marked as well.
+TEST(ApplyTheme, disabled_boxes_are_painted_hatched_in_every_theme) {
+    for (const QString& theme : runtime::mtheme_list()) {
+        QWidget screen;
+        screen.setObjectName(QStringLiteral("frm_sample"));
+        auto* box = new QLineEdit(&screen);
+        box->setObjectName(QStringLiteral("txt_name"));
+        box->setFixedSize(160, 28);
+        auto* tick = new QCheckBox(QStringLiteral("Yes"), &screen);
+        tick->setObjectName(QStringLiteral("chk_yes"));
+        tick->setFixedSize(80, 24);
+        runtime_ui::apply_theme(&screen, runtime::theme_colors(theme));
+
+        const QImage box_enabled = box->grab().toImage();
+        const QImage tick_enabled = tick->grab().toImage();
+        box->setEnabled(false);
+        tick->setEnabled(false);
+        const QImage box_disabled = box->grab().toImage();
+        const QImage tick_disabled = tick->grab().toImage();
+
+        const QRect inside = box_disabled.rect().adjusted(4, 4, -4, -4);
+        EXPECT_GT(differing(box_enabled, box_disabled, inside), 0.1) << theme.toStdString();
+        EXPECT_LT(commonest_colour(box_disabled, inside), 0.95)
+            << theme.toStdString() << ": not hatched";
+        EXPECT_GT(commonest_colour(box_enabled, inside), 0.95) << theme.toStdString();
+        // A dashed border: the top edge changes colour along its length.
+        int changes = 0;
+        for (int x = 1; x < box_disabled.width(); ++x) {
+            changes += box_disabled.pixel(x, 0) != box_disabled.pixel(x - 1, 0) ? 1 : 0;
+        }
+        EXPECT_GE(changes, 10) << theme.toStdString() << ": border not dashed";
+        EXPECT_GT(differing(tick_enabled, tick_disabled, tick_disabled.rect()), 0.03)
+            << theme.toStdString();
+    }
+}
