@@ -4,6 +4,8 @@
 
 #include "tavix/postal_lookup.h"
 
+#include "runtime/functions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -304,6 +306,23 @@ void StationLogic::run_transition() {
             hooks_.refresh_pages(section_b_pages);
         }
         show(recertify ? QStringLiteral("page_recertify") : QStringLiteral("page_b_2"));
+    } else if (from == status_ready && state_.event != 0 && control_found_ &&
+               !runtime::text_equals_exactly(norm(state_.control.text(u"status")),
+                                             control_cancel)) {
+        // A station started again while its event is past data entry (FFL2, NICSFFL, ...):
+        // show the form as the store holds it. Only loaded: nothing is editable here, so the
+        // certified record is never written from this copy.
+        state_.form_previous = to;
+        if (found_by_tavix_num(state_.control.text(u"status"))) {
+            load_guns_by_tavix_num(state_.control.integer(u"tavix_num"));
+        } else {
+            load_guns_by_event(state_.event);
+        }
+        load_form();
+        // The enabling of this pass was decided on the blank copy: decide it on the answers.
+        if (hooks_.set_controls) {
+            hooks_.set_controls();
+        }
     }
 }
 
