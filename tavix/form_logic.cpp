@@ -212,10 +212,10 @@ void FormLogic::save_field(const QString& control_name) {
     }
     apply_side_rule(name);
     write({field});
-    if (state_.form.logical(u"eb_cert") && state_.form_state == u"CUST") {
+    if (state_.form.logical(u"eb_cert") && runtime::text_equals(state_.form_state, u"CUST")) {
         certify();
     }
-    if (state_.form.logical(u"ed_cert") && state_.form_state == u"NICSCUST") {
+    if (state_.form.logical(u"ed_cert") && runtime::text_equals(state_.form_state, u"NICSCUST")) {
         recertify();
     }
     refresh();
