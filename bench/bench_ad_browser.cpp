@@ -13,6 +13,7 @@
 // Each size is measured in a child process of its own (`bench_ad_browser --measure DIR`), so
 // that its peak RSS is its own; bytes per firearm compare it with the same child on an empty
 // book. Build it in Release (-DCMAKE_BUILD_TYPE=Release).
+#include "bench/bench_memory.h"
 #include "runtime/settings.h"
 #include "runtime/ui/test_seam.h"
 #include "scrutor/ad_browser.h"
@@ -53,16 +54,7 @@ double time_ms(const std::function<void()>& work) {
 
 // Peak resident memory of this process, in bytes.
 qint64 peak_rss() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-        }
-    }
-    return 0;
+    return static_cast<qint64>(bench_support::status_kb("VmHWM")) * 1024;
 }
 
 // ---- the child: one data folder -------------------------------------------------------------

@@ -19,4 +19,14 @@ std::optional<QString> launch_argument(const QStringList& args);
 std::unique_ptr<store::Database> open_station_folder(const runtime::StartUp& start,
                                                      const char* program);
 
+// The examiner station's folder: read-only but for its own row (ATF- + `computer_name`), review
+// tags, the error log and its window preferences.
+std::unique_ptr<store::Database> open_examiner_station_folder(const runtime::StartUp& start,
+                                                              const char* program,
+                                                              const QString& computer_name);
+
+// The error log's own connection for the examiner station: on PostgreSQL as `examiner_user`
+// when the folder names one, whose rights let it append to `errorlog` and no more.
+std::unique_ptr<store::Database> open_examiner_log(const QString& data_dir);
+
 } // namespace coordination

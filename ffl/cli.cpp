@@ -1,8 +1,10 @@
 #include "ffl/cli.h"
 
 #include "ffl/ad.h"
+#include "ffl/backup.h"
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
+#include "ffl/examiner_role.h"
 #include "ffl/forms.h"
 #include "ffl/info.h"
 #include "ffl/init.h"
@@ -10,6 +12,7 @@
 #include "ffl/settings_files.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
+#include "ffl/verify.h"
 #include "runtime/shipped_files.h"
 #include "store/failure.h"
 #include "store/open.h"
@@ -127,6 +130,11 @@ const Command commands[] = {
     {"shutdown", &cmd_shutdown,
      "ffl shutdown NAME [--data DIR]\nTells a station to close. NAME is a customer or examiner "
      "station.\n"},
+    {"backup", &cmd_backup, backup_help},
+    {"restore", &cmd_restore, restore_help},
+    {"verify", &cmd_verify, verify_help},
+    {"migrate", &cmd_migrate, migrate_help},
+    {"examiner-role", &cmd_examiner_role, examiner_role_help},
 };
 
 // What `ffl --help` shows of a command: the first sentence of the text under its usage line.

@@ -609,14 +609,13 @@ void AdBrowser::open_tavix(AdBrowserHost& host) {
     if (row.n(N::tavix_num) == 0) {
         return;
     }
-    const QString path = tavix_file(rec);
-    if (!QFileInfo(QDir(data_dir_).filePath(path)).isFile()) {
-        return;
-    }
-    if (row.form_flag(FL::eprinted)) {
-        host.message(printed_form_warning);
-    }
-    host.open_file(path);
+    open_form_file(
+        data_dir_, tavix_file(rec), row.form_flag(FL::eprinted), true,
+        [&host](const QString& text) { host.message(text); },
+        [&host](const QString& path) {
+            host.open_file(path);
+            return true;
+        });
 }
 
 void AdBrowser::open_3310(AdBrowserHost& host) {

@@ -1,6 +1,7 @@
 #include "scrutor/ad_load.h"
 
 #include "scrutor/ad_columns.h"
+#include "scrutor/parallel.h"
 #include "store/table.h"
 
 #include <QHash>
@@ -10,9 +11,11 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -202,46 +205,50 @@ private:
     sqlite3_stmt* s_;
 };
 
-// One line of PostgreSQL's COPY text format: fields split at tabs, \N for NULL, backslash
-// escapes decoded.
-class CopyRow {
-public:
-    bool parse(const char* line, size_t size) {
-        fields_.clear();
-        nulls_.clear();
-        decoded_.clear();
+// Lines of PostgreSQL's COPY text format, parsed on the thread that takes them off the
+// connection: fields split at tabs, \N for NULL, backslash escapes decoded.
+struct CopyBatch {
+    std::vector<std::pair<char*, int>> lines; // libpq's buffers, freed by the builder
+    std::vector<std::string_view> fields;     // layout.count per parsed row
+    std::vector<uint8_t> nulls;
+    std::deque<std::string> decoded;
+    size_t rows = 0;
+
+    void add(char* line, int size_in) {
+        lines.emplace_back(line, size_in);
+        auto size = static_cast<size_t>(size_in);
         if (size > 0 && line[size - 1] == '\n') {
             --size;
         }
+        const size_t base = fields.size();
         size_t from = 0;
         for (size_t i = 0; i <= size; ++i) {
             if (i == size || line[i] == '\t') {
-                add(std::string_view(line + from, i - from));
+                add_field(std::string_view(line + from, i - from));
                 from = i + 1;
             }
         }
-        return static_cast<int>(fields_.size()) == layout.count;
+        if (fields.size() - base == static_cast<size_t>(layout.count)) {
+            ++rows;
+        } else { // not a row of the book's query: left out
+            fields.resize(base);
+            nulls.resize(base);
+        }
     }
-    bool null(int pos) const { return nulls_[static_cast<size_t>(pos)]; }
-    std::string_view text(int pos) const { return fields_[static_cast<size_t>(pos)]; }
-    int64_t integer(int pos) const { return text_integer(text(pos)); }
-    bool logical(int pos) const { return text(pos) == "t"; }
-    int32_t day(int pos) const { return null(pos) ? 0 : iso_day(text(pos)); }
 
 private:
-    void add(std::string_view f) {
+    void add_field(std::string_view f) {
         if (f == "\\N") {
-            fields_.push_back({});
-            nulls_.push_back(true);
+            fields.emplace_back();
+            nulls.push_back(1);
             return;
         }
-        nulls_.push_back(false);
+        nulls.push_back(0);
         if (f.find('\\') == std::string_view::npos) {
-            fields_.push_back(f);
+            fields.push_back(f);
             return;
         }
-        // Decoded texts live in one buffer per line; its storage is reserved so views stay put.
-        std::string& out = decoded_.emplace_back();
+        std::string& out = decoded.emplace_back(); // a deque: earlier texts stay put
         out.reserve(f.size());
         for (size_t i = 0; i < f.size(); ++i) {
             if (f[i] != '\\' || i + 1 >= f.size()) {
@@ -292,12 +299,24 @@ private:
                 }
             }
         }
-        fields_.push_back(out);
+        fields.push_back(out);
     }
+};
 
-    std::vector<std::string_view> fields_;
-    std::vector<bool> nulls_;
-    std::deque<std::string> decoded_;
+// One parsed row of a batch.
+class CopyRow {
+public:
+    CopyRow(const CopyBatch& batch, size_t row)
+        : batch_(batch), base_(row * static_cast<size_t>(layout.count)) {}
+    bool null(int pos) const { return batch_.nulls[base_ + static_cast<size_t>(pos)] != 0; }
+    std::string_view text(int pos) const { return batch_.fields[base_ + static_cast<size_t>(pos)]; }
+    int64_t integer(int pos) const { return text_integer(text(pos)); }
+    bool logical(int pos) const { return text(pos) == "t"; }
+    int32_t day(int pos) const { return null(pos) ? 0 : iso_day(text(pos)); }
+
+private:
+    const CopyBatch& batch_;
+    size_t base_;
 };
 
 // Builds the book from joined rows, whichever reader gives them.
@@ -305,8 +324,12 @@ class BookBuilder {
 public:
     // `consecutive`: the engine gives the rows of one item one after the other (SQLite's
     // nested loops), so a repeat is told by the row before; otherwise every key is remembered.
-    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive)
-        : book_(book), settings_(settings), consecutive_(consecutive) {
+    // `working_fields`: fill each record's working fields as it comes (else the caller does,
+    // for the whole book at once).
+    BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive,
+                bool working_fields = true)
+        : book_(book), settings_(settings), consecutive_(consecutive),
+          working_fields_(working_fields) {
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
             if (!consecutive_) {
@@ -346,7 +369,9 @@ public:
             book_.police.push_back(p);
         }
         book_.records.push_back(r);
-        compute_working_fields(book_, book_.records.size() - 1, settings_);
+        if (working_fields_) {
+            compute_working_fields(book_, book_.records.size() - 1, settings_);
+        }
     }
 
 private:
@@ -380,6 +405,7 @@ private:
     const AdSettings& settings_;
     QHash<int32_t, int32_t> form_index_;
     bool consecutive_;
+    bool working_fields_;
     uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
@@ -416,7 +442,6 @@ bool load_qtsql(store::Database& db, BookBuilder& builder, const AdBook& book,
 struct SqlitePart {
     Part part;
     int64_t low, high;
-    sqlite3* db = nullptr;
     size_t first = 0, count = 0, written = 0;
     std::vector<AdRecord> overflow; // rows added to the store since they were counted
     AdBook book;
@@ -440,27 +465,38 @@ int64_t sqlite_integer(sqlite3* db, const QByteArray& sql, int64_t low = 0, int6
     return v;
 }
 
-void count_sqlite_part(const QByteArray& file, SqlitePart& part) {
-    if (sqlite3_open_v2(file.constData(), &part.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+// A reading thread's own connection: read-only, to the same file as the QtSql one, with a small
+// page cache of its own (the file's pages are cached by the system for all of them).
+sqlite3* open_reader(const QByteArray& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        return;
+        sqlite3_close(db);
+        return nullptr;
     }
-    sqlite3_busy_timeout(part.db, 5000);
-    const int64_t n = sqlite_integer(
-        part.db,
-        (QStringLiteral("SELECT count(*) FROM (") + items_query(part.part) + u')').toUtf8(),
-        part.low, part.high);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void count_sqlite_part(sqlite3* db, SqlitePart& part) {
+    const int64_t n = db == nullptr ? -1
+                                    : sqlite_integer(db,
+                                                     (QStringLiteral("SELECT count(*) FROM (") +
+                                                      items_query(part.part) + u')')
+                                                         .toUtf8(),
+                                                     part.low, part.high);
     part.count = n < 0 ? 0 : static_cast<size_t>(n);
     part.ok = n >= 0;
 }
 
-void read_sqlite_part(SqlitePart& part, AdRecord* slots, const AdSettings& settings,
+void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSettings& settings,
                       std::atomic<qint64>& rows) {
     part.ok = false;
     const QByteArray sql = joined_query(items_query(part.part)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(part.db, sql.constData(), static_cast<int>(sql.size()), &stmt,
-                           nullptr) == SQLITE_OK) {
+    if (db != nullptr && sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()),
+                                            &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(stmt, 1, part.low);
         sqlite3_bind_int64(stmt, 2, part.high);
         // The part's book holds one record at a time, long enough to fill its working fields.
@@ -489,20 +525,20 @@ void read_sqlite_part(SqlitePart& part, AdRecord* slots, const AdSettings& setti
     sqlite3_finalize(stmt);
 }
 
-// Runs task(part) for every part on up to `threads` threads; the progress is reported on the
-// caller's thread meanwhile.
+// Runs task(connection, part) for every part on one thread per connection; the progress is
+// reported on the caller's thread meanwhile.
 template <class Task>
-void on_threads(std::vector<SqlitePart>& parts, unsigned threads, Task task,
+void on_threads(std::vector<SqlitePart>& parts, const std::vector<sqlite3*>& connections, Task task,
                 const std::function<void()>& tick) {
     std::atomic<size_t> next{0};
     std::atomic<size_t> running{0};
-    const size_t workers = std::min<size_t>(threads, parts.size());
+    const size_t workers = std::min(connections.size(), parts.size());
     running = workers;
     std::vector<std::thread> pool;
     for (size_t t = 0; t < workers; ++t) {
-        pool.emplace_back([&] {
+        pool.emplace_back([&, t] {
             for (size_t k = next++; k < parts.size(); k = next++) {
-                task(parts[k]);
+                task(connections[t], parts[k]);
             }
             --running;
         });
@@ -553,13 +589,17 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     cut(Part::history_range, "invt_history", history);
     cut(Part::live_range, "invt", live);
 
-    auto close_all = [&parts] {
-        for (SqlitePart& p : parts) {
-            sqlite3_close(p.db);
-            p.db = nullptr;
+    std::vector<sqlite3*> connections;
+    for (unsigned t = 0; t < std::min<size_t>(threads, parts.size()); ++t) {
+        connections.push_back(open_reader(path));
+    }
+    auto close_all = [&connections] {
+        for (sqlite3* c : connections) {
+            sqlite3_close(c);
         }
+        connections.clear();
     };
-    on_threads(parts, threads, [&path](SqlitePart& p) { count_sqlite_part(path, p); }, {});
+    on_threads(parts, connections, count_sqlite_part, {});
     AdBook book;
     size_t total = 0;
     for (SqlitePart& p : parts) {
@@ -574,8 +614,10 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     std::atomic<qint64> rows{0};
     const qint64 expected = history + live;
     on_threads(
-        parts, threads,
-        [&](SqlitePart& p) { read_sqlite_part(p, book.records.data() + p.first, settings, rows); },
+        parts, connections,
+        [&](sqlite3* c, SqlitePart& p) {
+            read_sqlite_part(c, p, book.records.data() + p.first, settings, rows);
+        },
         progress
             ? std::function<void()>([&] { progress(std::min(rows.load(), expected), expected); })
             : std::function<void()>());
@@ -633,6 +675,28 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     return book;
 }
 
+// The working fields of every record, a range of records per thread, each thread's texts in an
+// arena of its own that the book's then takes over.
+void fill_working_fields(AdBook& book, const AdSettings& settings) {
+    const size_t n = book.size();
+    const unsigned parts = work_threads(n, 50000);
+    std::vector<StringArena> arenas(parts);
+    std::vector<std::pair<size_t, size_t>> ranges(parts);
+    for_ranges(n, parts, [&](size_t from, size_t to, unsigned part) {
+        ranges[part] = {from, to};
+        for (size_t i = from; i < to; ++i) {
+            compute_working_fields(book, i, settings, arenas[part]);
+        }
+    });
+    for (unsigned part = 0; part < parts; ++part) {
+        const uint32_t shift = book.strings.absorb(std::move(arenas[part]));
+        for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
+            uint32_t& ref = book.records[i].t[static_cast<size_t>(T::dis_to)];
+            ref = StringArena::moved(ref, shift);
+        }
+    }
+}
+
 bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
                      const AdLoadProgress& progress, qint64 expected) {
     const QByteArray sql =
@@ -643,16 +707,54 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
     if (!copying) {
         return false;
     }
-    CopyRow row;
-    char* line = nullptr;
+    // One thread takes the lines off the connection while this one builds the book from them,
+    // so the server's work and ours overlap. At most a few batches wait between the two.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<CopyBatch> queue;
+    bool finished = false;
     int n = 0;
-    while ((n = PQgetCopyData(conn, &line, 0)) > 0) {
-        if (row.parse(line, static_cast<size_t>(n))) {
-            builder.add(row);
+    std::thread reader([&] {
+        CopyBatch batch;
+        char* line = nullptr;
+        int got = 0;
+        while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
+            batch.add(line, got);
+            if (batch.lines.size() == 2048) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return queue.size() < 8; });
+                queue.push_back(std::move(batch));
+                batch = CopyBatch();
+                changed.notify_all();
+            }
+        }
+        std::lock_guard lock(mutex);
+        queue.push_back(std::move(batch));
+        n = got;
+        finished = true;
+        changed.notify_all();
+    });
+    for (;;) {
+        CopyBatch batch;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !queue.empty() || finished; });
+            if (queue.empty()) {
+                break;
+            }
+            batch = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+        }
+        for (size_t r = 0; r < batch.rows; ++r) {
+            builder.add(CopyRow(batch, r));
             report(progress, book, expected, false);
         }
-        PQfreemem(line);
+        for (const auto& [line, size] : batch.lines) {
+            PQfreemem(line);
+        }
     }
+    reader.join();
     bool ok = n == -1;
     while ((res = PQgetResult(conn)) != nullptr) {
         ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
@@ -694,13 +796,18 @@ QString ad_book_query() {
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
+    compute_working_fields(book, index, settings, book.strings);
+}
+
+void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings,
+                            StringArena& strings) {
     const AdRow row = book.row(index);
     const int32_t dis = day_number(dispose_day(row, settings));
     const QString dis_to = say_log_disposed_to(row, settings);
     const bool house = in_house_firearm(row);
     AdRecord& r = book.records[index];
     r.d[static_cast<size_t>(D::dis)] = dis;
-    r.t[static_cast<size_t>(T::dis_to)] = book.strings.add(dis_to);
+    r.t[static_cast<size_t>(T::dis_to)] = strings.add(dis_to);
     r.set_flag(L::in_house, house);
     r.set_flag(L::tagmove, false);
 }
@@ -733,8 +840,9 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
             book = load_sqlite(h.sqlite, settings, progress, history, live, piece_rows);
         } else if (h.pg != nullptr) {
             AdBook fresh;
-            BookBuilder builder(fresh, settings, expected, false);
+            BookBuilder builder(fresh, settings, expected, false, false);
             if (load_postgresql(h.pg, builder, fresh, progress, expected)) {
+                fill_working_fields(fresh, settings);
                 book = std::move(fresh);
             }
         }

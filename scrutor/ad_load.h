@@ -18,6 +18,9 @@ QString ad_book_query();
 
 // Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);
+// The same with `dis_to` kept in another arena (one thread's, for the book to take over).
+void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings,
+                            StringArena& strings);
 
 // Rows read so far and rows expected, called now and then while the book loads.
 using AdLoadProgress = std::function<void(qint64 read, qint64 expected)>;

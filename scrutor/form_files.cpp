@@ -8,6 +8,18 @@
 
 namespace scrutor {
 
+bool open_form_file(const QString& data_dir, const QString& path, bool printed,
+                    bool only_if_present, const std::function<void(const QString&)>& warn,
+                    const std::function<bool(const QString&)>& open) {
+    if (only_if_present && !QFileInfo(QDir(data_dir).filePath(path)).isFile()) {
+        return false;
+    }
+    if (printed && warn) {
+        warn(printed_form_warning);
+    }
+    return open(path);
+}
+
 QString tavix_form_filename(const QString& data_dir, qint64 form_number, int version,
                             const QDate& date, bool is_3310) {
     const QString home = QStringLiteral("tavix");

@@ -7,12 +7,21 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace scrutor {
 
 // Shown before a form's file is opened when the form was saved as a printed form.
 inline const QString printed_form_warning =
     QStringLiteral("WARNING: This Tavix was saved as a PRINTED form, this digital copy cannot be "
                    "considered the official document.");
+
+// Opens a form's file from an examiner screen: for a form saved as printed the warning comes
+// first. With `only_if_present` a file that is not there (it may have gone since the button was
+// enabled) gets neither. `path` is relative to `data_dir`; false when nothing was opened.
+bool open_form_file(const QString& data_dir, const QString& path, bool printed,
+                    bool only_if_present, const std::function<void(const QString&)>& warn,
+                    const std::function<bool(const QString&)>& open);
 
 // Returns the path relative to `data_dir` (with "/"), whether or not the file exists; creates
 // the year folder when missing and moves the file there from the home folder.

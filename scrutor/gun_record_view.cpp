@@ -384,16 +384,17 @@ bool GunRecordView::open_tavix(const RecordViewServices& services) {
     if (!is_tavix_transfer()) {
         return false;
     }
-    // The file may have gone since the button was enabled.
-    const QString path = tavix_file();
-    if (!file_exists(path)) {
-        return false;
-    }
-    if (form_ && form_->logical(u"eprinted") && services.dialogs != nullptr) {
-        services.dialogs->message(printed_form_warning);
-    }
-    return services.opener ? open_with_default_app(path, data_dir_, services.opener)
-                           : open_with_default_app(path, data_dir_);
+    return open_form_file(
+        data_dir_, tavix_file(), form_ && form_->logical(u"eprinted"), true,
+        [&services](const QString& text) {
+            if (services.dialogs != nullptr) {
+                services.dialogs->message(text);
+            }
+        },
+        [&](const QString& path) {
+            return services.opener ? open_with_default_app(path, data_dir_, services.opener)
+                                   : open_with_default_app(path, data_dir_);
+        });
 }
 
 bool GunRecordView::open_3310(const RecordViewServices& services) {

@@ -266,10 +266,13 @@ void TavixBrowserLogic::open_version(TavixBrowserRequests& requests, int version
     }
     const QString path =
         tavix_form_filename(s_.data_dir, e->tavix_num, version, day_date(e->date), false);
-    if (e->flag(FormEvent::printed)) {
-        requests.message(browser_text::printed_warning);
-    }
-    requests.open_file(path);
+    open_form_file(
+        s_.data_dir, path, e->flag(FormEvent::printed), false,
+        [&requests](const QString& text) { requests.message(text); },
+        [&requests](const QString& p) {
+            requests.open_file(p);
+            return true;
+        });
 }
 
 void TavixBrowserLogic::open_tavix(TavixBrowserRequests& requests) {

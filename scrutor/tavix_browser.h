@@ -52,9 +52,6 @@ public:
 namespace browser_text {
 inline const QString caption = QStringLiteral("ATF Tavix Browser");
 inline const QString customer_placeholder = QStringLiteral("Customer Name");
-inline const QString printed_warning = QStringLiteral(
-    "WARNING: This Tavix was saved as a PRINTED form, this digital copy cannot be considered the "
-    "official document.");
 inline const QString report_caption = QStringLiteral("Report");
 inline const QString edit_history = QStringLiteral("NICS UPDATE / EDIT HISTORY");
 } // namespace browser_text

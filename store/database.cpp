@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "store/examiner_writer.h"
+
 #include "store/safe_file.h"
 
 #include <QDir>
@@ -60,7 +62,7 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
         return std::nullopt;
     }
     // Every entry has its type; one of another type (port = "5433") is an error, never a default.
-    for (const char* text_key : {"host", "dbname", "user", "schema"}) {
+    for (const char* text_key : {"host", "dbname", "user", "schema", "examiner_user"}) {
         if (doc.contains(text_key) && !doc[text_key].is_string()) {
             if (error != nullptr) {
                 *error =
@@ -84,6 +86,7 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
     s.dbname = QString::fromStdString(doc["dbname"].value_or(std::string()));
     s.user = QString::fromStdString(doc["user"].value_or(std::string()));
     s.schema = QString::fromStdString(doc["schema"].value_or(std::string()));
+    s.examiner_user = QString::fromStdString(doc["examiner_user"].value_or(std::string()));
     if (!s.schema.isEmpty() && !safe_schema_name(s.schema)) {
         if (error != nullptr) {
             *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)").arg(conn_path);
@@ -103,6 +106,9 @@ bool write_connection_file(const QString& data_dir, const ConnectionSettings& s,
     }
     if (!s.schema.isEmpty()) {
         doc.insert("schema", s.schema.toStdString());
+    }
+    if (!s.examiner_user.isEmpty()) {
+        doc.insert("examiner_user", s.examiner_user.toStdString());
     }
     std::ostringstream out;
     out << "# This data folder's database is a PostgreSQL server. The password is never kept\n"
@@ -238,6 +244,11 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
 
 std::optional<QSqlQuery> Database::exec(const QString& sql, const QVariantList& binds,
                                         std::source_location where) {
+    // The examiner's transactions read, and set their own time limits, on the writer's side.
+    if (read_only_ && in_transaction_ && writer_ &&
+        (ExaminerWriter::plain_select(sql) || sql.startsWith(QStringLiteral("SET LOCAL ")))) {
+        return writer_->select(sql, binds, where);
+    }
     for (;;) {
         QSqlQuery q(connection());
         q.setForwardOnly(true);
@@ -253,6 +264,12 @@ std::optional<QSqlQuery> Database::exec(const QString& sql, const QVariantList& 
         }
         if (ok) {
             return q;
+        }
+        if (is_busy(q) && settings_.engine == Engine::postgresql && in_transaction_ &&
+            retry_whole_) {
+            // The transaction is aborted: exclusive_retried runs all of it again.
+            busy_in_transaction_ = true;
+            return std::nullopt;
         }
         if (is_busy(q) && !(settings_.engine == Engine::postgresql && in_transaction_)) {
             // Retried until granted: another station holds the lock for a moment.
@@ -431,6 +448,9 @@ qint64 Database::count(const Table& table, const QString& where, const QVariantL
 }
 
 bool Database::insert(const Record& record, std::source_location loc) {
+    if (writer_) {
+        return writer_->insert(record, loc);
+    }
     const Table& t = record.table();
     QStringList marks;
     QVariantList binds;
@@ -447,6 +467,9 @@ bool Database::update(const Table& table, const QVariantMap& changes, const QStr
                       const QVariantList& binds, std::source_location loc) {
     if (changes.isEmpty()) {
         return true;
+    }
+    if (writer_) {
+        return writer_->update(table, changes, where, binds, loc);
     }
     QStringList sets;
     QVariantList all;
@@ -469,6 +492,9 @@ bool Database::update(const Table& table, const QVariantMap& changes, const QStr
 
 int Database::remove(const Table& table, const QString& where, const QVariantList& binds,
                      std::source_location loc) {
+    if (writer_) {
+        return writer_->remove(table, where, binds, loc);
+    }
     QString sql = QStringLiteral("DELETE FROM ") + quoted(table.name);
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
@@ -478,6 +504,14 @@ int Database::remove(const Table& table, const QString& where, const QVariantLis
 }
 
 bool Database::begin_exclusive(std::source_location loc) {
+    if (read_only_) {
+        // Only on the writer's connection, whose writes stay the examiner's few.
+        in_transaction_ = writer_ && writer_->begin(loc);
+        if (!writer_) {
+            ExaminerWriter::refuse(QStringLiteral("an exclusive transaction"), loc);
+        }
+        return in_transaction_;
+    }
     const QString sql = settings_.engine == Engine::sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                            : QStringLiteral("BEGIN");
     if (!exec(sql, {}, loc)) {
@@ -489,11 +523,45 @@ bool Database::begin_exclusive(std::source_location loc) {
 
 bool Database::commit(std::source_location loc) {
     in_transaction_ = false;
+    if (read_only_ && writer_) {
+        return writer_->commit(loc);
+    }
     return exec(QStringLiteral("COMMIT"), {}, loc).has_value();
+}
+
+bool Database::exclusive_retried(const std::function<bool()>& body, std::source_location loc) {
+    for (;;) {
+        if (!begin_exclusive(loc)) {
+            return false;
+        }
+        retry_whole_ = true;
+        busy_in_transaction_ = false;
+        bool ok = true;
+        if (settings_.engine == Engine::postgresql) {
+            ok = exec(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = %1")
+                          .arg(guard_idle_ms_),
+                      {}, loc) &&
+                 exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(guard_lock_ms_), {}, loc);
+        }
+        ok = ok && body();
+        retry_whole_ = false;
+        if (ok && commit(loc)) {
+            return true;
+        }
+        rollback();
+        if (!busy_in_transaction_) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
 }
 
 void Database::rollback() {
     in_transaction_ = false;
+    if (read_only_ && writer_) {
+        writer_->rollback();
+        return;
+    }
     QSqlQuery q(connection());
     q.exec(QStringLiteral("ROLLBACK"));
 }
@@ -521,6 +589,83 @@ int Database::stored_schema_version() {
         return -1;
     }
     return q.value(0).toInt();
+}
+
+bool Database::create_table(const Table& t, QSqlQuery& q, QString* failed) {
+    QStringList cols;
+    for (const Field& f : t.fields) {
+        cols << quoted(f.name) + u' ' + column_type(f);
+    }
+    const QString sql =
+        QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' + cols.join(u',') + u')';
+    if (!q.exec(sql)) {
+        *failed = sql;
+        return false;
+    }
+    for (const Index& ix : t.indexes) {
+        QStringList keys;
+        for (const QString& k : ix.fields) {
+            keys << quoted(k);
+        }
+        const QString isql = QStringLiteral("CREATE INDEX ") +
+                             quoted(t.name + QStringLiteral("_") + ix.name) +
+                             QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') + u')';
+        if (!q.exec(isql)) {
+            *failed = isql;
+            return false;
+        }
+    }
+    return true;
+}
+
+int Database::migrate(QString* error) {
+    const int from = stored_schema_version();
+    if (from <= 0) {
+        *error = QStringLiteral("the database holds no schema version");
+        return -1;
+    }
+    if (from > schema_version) {
+        *error = QStringLiteral("the database has schema version %1, newer than this program's %2")
+                     .arg(from)
+                     .arg(schema_version);
+        return -1;
+    }
+    int steps = 0;
+    for (const Migration& m : migrations()) {
+        if (m.version <= from) {
+            continue;
+        }
+        QSqlDatabase db = connection();
+        QSqlQuery q(db);
+        // SQLite's BEGIN IMMEDIATE: no station writes half way through a step.
+        const bool begun = settings_.engine == Engine::sqlite
+                               ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                               : q.exec(QStringLiteral("BEGIN"));
+        if (!begun) {
+            *error = q.lastError().text();
+            return -1;
+        }
+        QString failed;
+        bool ok = true;
+        for (const QString& name : m.new_tables) {
+            ok = ok && create_table(table(name), q, &failed);
+        }
+        if (ok) {
+            q.prepare(QStringLiteral("UPDATE schema_info SET version = ?"));
+            q.addBindValue(m.version);
+            ok = q.exec();
+            failed = QStringLiteral("schema_info");
+        }
+        if (!ok || !q.exec(QStringLiteral("COMMIT"))) {
+            *error = QStringLiteral("version %1: %2: %3")
+                         .arg(m.version)
+                         .arg(failed.left(80), q.lastError().text());
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            return -1;
+        }
+        ++steps;
+    }
+    return steps;
 }
 
 QStringList wake_up_trigger_sql() {
@@ -559,27 +704,9 @@ bool Database::create_schema(QString* error) {
         return false;
     };
     for (const Table& t : all_tables()) {
-        QStringList cols;
-        for (const Field& f : t.fields) {
-            cols << quoted(f.name) + u' ' + column_type(f);
-        }
-        const QString sql = QStringLiteral("CREATE TABLE ") + quoted(t.name) + u'(' +
-                            cols.join(u',') + u')';
-        if (!q.exec(sql)) {
-            return fail(sql);
-        }
-        for (const Index& ix : t.indexes) {
-            QStringList keys;
-            for (const QString& k : ix.fields) {
-                keys << quoted(k);
-            }
-            const QString isql = QStringLiteral("CREATE INDEX ") +
-                                 quoted(t.name + QStringLiteral("_") + ix.name) +
-                                 QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') +
-                                 u')';
-            if (!q.exec(isql)) {
-                return fail(isql);
-            }
+        QString failed;
+        if (!create_table(t, q, &failed)) {
+            return fail(failed);
         }
     }
     if (settings_.engine == Engine::postgresql) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -31,6 +32,7 @@ struct ConnectionSettings {
     QString dbname;
     QString user;
     QString schema;        // optional: the PostgreSQL schema holding the tables
+    QString examiner_user; // optional: the role the examiner station connects as
 };
 
 // Name of the connection file in a data folder that sends it to PostgreSQL.
@@ -56,6 +58,16 @@ QString wake_up_drop_sql();
 // A quoted identifier for generated SQL (names come from the table descriptions only).
 QString quoted(QStringView name);
 
+class ExaminerWriter;
+
+// What the examiner station may write besides reading everything: its own registry row, the
+// review tag of a firearm (and a details record holding only the item number), error log
+// records and its own window preferences.
+struct ExaminerRights {
+    QString registry_machine;    // "ATF-" + the computer name
+    QString preferences_machine; // the computer name as window preferences store it
+};
+
 class Database {
 public:
     ~Database();
@@ -65,6 +77,13 @@ public:
     // Opens the data folder's database; nullptr with a reason when it cannot be reached.
     static std::unique_ptr<Database> open(const QString& data_dir, QString* error);
     static std::unique_ptr<Database> open(const ConnectionSettings& settings, QString* error);
+    // The examiner station's database: a read-only connection (SQLite `PRAGMA query_only`,
+    // PostgreSQL read-only transactions, as `examiner_user` when the folder names one) whose
+    // inserts, updates and deletes go to one small writer that accepts only `rights`; any other
+    // write is refused through the error hook.
+    static std::unique_ptr<Database> open_examiner(const QString& data_dir,
+                                                   const ExaminerRights& rights, QString* error);
+    bool read_only() const { return read_only_; }
 
     Engine engine() const { return settings_.engine; }
     const ConnectionSettings& settings() const { return settings_; }
@@ -102,6 +121,17 @@ public:
     // SELECT ... FOR UPDATE inside). Waits until granted.
     bool begin_exclusive(std::source_location loc = std::source_location::current());
     bool commit(std::source_location loc = std::source_location::current());
+    // Runs `body` inside one exclusive transaction that a stopped holder cannot keep for long:
+    // on PostgreSQL the server ends this session's transaction once it sits idle for
+    // `idle_ms` (a station stopped while drawing), and a wait for a lock longer than `lock_ms`
+    // gives up quietly and the whole transaction runs again. SQLite cannot take a lock from a
+    // stopped process: there the transaction is kept as short as the body.
+    bool exclusive_retried(const std::function<bool()>& body,
+                           std::source_location loc = std::source_location::current());
+    void set_lock_guard(int idle_ms, int lock_ms) {
+        guard_idle_ms_ = idle_ms;
+        guard_lock_ms_ = lock_ms;
+    }
     void rollback();
     bool in_transaction() const { return in_transaction_; }
     // "FOR UPDATE" on PostgreSQL, nothing on SQLite (whose BEGIN IMMEDIATE already holds the lock).
@@ -110,6 +140,9 @@ public:
     // Schema: every described table with its index orders, and the version record.
     bool create_schema(QString* error);
     bool table_exists(const QString& name);
+    // Brings a folder of an older schema version to this one, step by step, each step in one
+    // transaction. Returns the steps run (0 when already current); -1 with a reason.
+    int migrate(QString* error);
     // The stored schema version; 0 when the folder has no schema, -1 when unreadable.
     int stored_schema_version();
 
@@ -121,12 +154,21 @@ public:
 private:
     explicit Database(ConnectionSettings settings, QString connection_name);
     QString column_type(const Field& field) const;
+    // CREATE TABLE and its indexes; the failing statement when one fails.
+    bool create_table(const Table& table, QSqlQuery& query, QString* failed);
     Failure failure_from(const QSqlQuery& query, const QString& sql, std::source_location where) const;
     bool is_busy(const QSqlQuery& query) const;
 
     ConnectionSettings settings_;
     QString connection_name_;
     bool in_transaction_ = false;
+    bool read_only_ = false;
+    bool retry_whole_ = false;      // inside exclusive_retried: a busy statement ends the body
+    bool busy_in_transaction_ = false;
+    int guard_idle_ms_ = 5000;
+    int guard_lock_ms_ = 2000;
+    std::unique_ptr<ExaminerWriter> writer_;
+    friend class ExaminerWriter;
 };
 
 } // namespace store

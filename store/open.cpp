@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 namespace store {
 
@@ -13,7 +14,11 @@ QString one_line(const QString& text) {
     return s;
 }
 
-std::unique_ptr<Database> open_data_folder(const QString& data_dir, QString* error) {
+namespace {
+
+std::unique_ptr<Database> open_checked(
+    const QString& data_dir, QString* error,
+    const std::function<std::unique_ptr<Database>(QString* reason)>& opener) {
     auto fail = [error](const QString& reason) {
         if (error != nullptr) {
             *error = one_line(reason);
@@ -31,7 +36,7 @@ std::unique_ptr<Database> open_data_folder(const QString& data_dir, QString* err
                              QString::fromLatin1(connection_file_name)));
     }
     QString reason;
-    auto db = Database::open(data_dir, &reason);
+    auto db = opener(&reason);
     if (!db) {
         return fail(reason);
     }
@@ -42,6 +47,13 @@ std::unique_ptr<Database> open_data_folder(const QString& data_dir, QString* err
     if (version < 0) {
         return fail(QStringLiteral("the schema version of %1 cannot be read").arg(data_dir));
     }
+    if (version < schema_version) {
+        return fail(QStringLiteral("the database of %1 has schema version %2; this program works "
+                                   "with version %3 (ffl migrate brings it up to date)")
+                        .arg(data_dir)
+                        .arg(version)
+                        .arg(schema_version));
+    }
     if (version != schema_version) {
         return fail(QStringLiteral("the database of %1 has schema version %2; this program "
                                    "works with version %3 only")
@@ -50,6 +62,20 @@ std::unique_ptr<Database> open_data_folder(const QString& data_dir, QString* err
                         .arg(schema_version));
     }
     return db;
+}
+
+} // namespace
+
+std::unique_ptr<Database> open_data_folder(const QString& data_dir, QString* error) {
+    return open_checked(data_dir, error,
+                        [&](QString* reason) { return Database::open(data_dir, reason); });
+}
+
+std::unique_ptr<Database> open_examiner_folder(const QString& data_dir,
+                                               const ExaminerRights& rights, QString* error) {
+    return open_checked(data_dir, error, [&](QString* reason) {
+        return Database::open_examiner(data_dir, rights, reason);
+    });
 }
 
 } // namespace store

@@ -13,6 +13,10 @@ namespace store {
 // cannot be reached, no tables, or a schema version other than `schema_version`.
 std::unique_ptr<Database> open_data_folder(const QString& data_dir, QString* error);
 
+// The same for the examiner station: read-only but for its few writes (Database::open_examiner).
+std::unique_ptr<Database> open_examiner_folder(const QString& data_dir,
+                                               const ExaminerRights& rights, QString* error);
+
 // Makes an engine's message fit on one line (PostgreSQL's carry line breaks).
 QString one_line(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "store/record.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,8 +40,15 @@ QVariant normalised(const Field& field, const QVariant& value) {
         if (field.decimals > 0) {
             return value.toDouble();
         }
-        return static_cast<qint64>(value.toDouble() < 0 ? value.toDouble() - 0.5
-                                                        : value.toDouble() + 0.5);
+        {
+            // A whole number past what a qint64 holds (or no number at all) has no value to
+            // round to: converting it would be undefined, so it reads as the blank.
+            const double d = value.toDouble();
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) {
+                return blank_value(field);
+            }
+            return static_cast<qint64>(d < 0 ? d - 0.5 : d + 0.5);
+        }
     case FieldType::date:
         if (value.typeId() == QMetaType::QDate) {
             return value.toDate();

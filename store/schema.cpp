@@ -57,12 +57,13 @@ Table tavix_forms_table() {
 }
 
 Table tavix_control_table() {
-    std::vector<Field> f = {number("event", 8),     text("status", 10), text("type", 1),
+    std::vector<Field> f = {number("event", 8),     text("status", 10),   text("type", 1),
                             number("tavix_num", 8), text("custpage", 20), text("fflmach", 30)};
-    for (const char* flag : {"9",   "10",  "10a", "10b", "11",  "12",  "13",  "14",
-                             "15",  "16",  "17",  "18a", "18b", "19",  "20",  "21a",
-                             "21b", "brw", "bct", "bsg", "dct", "dsg"}) {
-        f.push_back({QStringLiteral("edit_") + QString::fromLatin1(flag), FieldType::logical, 1, 0});
+    for (const char* flag :
+         {"9",   "10",  "10a", "10b", "11",  "12",  "13",  "14",  "15",  "16",  "17",
+          "18a", "18b", "19",  "20",  "21a", "21b", "brw", "bct", "bsg", "dct", "dsg"}) {
+        f.push_back(
+            {QStringLiteral("edit_") + QString::fromLatin1(flag), FieldType::logical, 1, 0});
     }
     for (const char* kind : {"ec", "er", "e1", "e2"}) {
         f.push_back({QString::fromLatin1(kind) + QStringLiteral("_add"), FieldType::logical, 1, 0});
@@ -70,37 +71,36 @@ Table tavix_control_table() {
     for (const char* kind : {"ec", "er", "e1", "e2"}) {
         f.push_back({QString::fromLatin1(kind) + QStringLiteral("_del"), FieldType::logical, 1, 0});
     }
-    return {QStringLiteral("tavix_control"), f, {{QStringLiteral("event"), {QStringLiteral("event")}}}};
+    return {
+        QStringLiteral("tavix_control"), f, {{QStringLiteral("event"), {QStringLiteral("event")}}}};
 }
 
 // Fields an inventory item carries in `invt` and `invt_history`.
 std::vector<Field> item_fields() {
-    return {number("item", 9),      number("catid", 2),     text("desc", 60),
-            date("itemdate"),       text("origtype", 1),    number("pawn", 8),
-            number("sellpawn", 8),  number("lay", 8),       text("ss", 11),
-            text("status", 1),      number("substat", 2),   logical("open"),
-            logical("consign"),     logical("noninvt"),     number("bundle", 8),
-            date("disposed")};
+    return {number("item", 9),   number("catid", 2), text("desc", 60),      date("itemdate"),
+            text("origtype", 1), number("pawn", 8),  number("sellpawn", 8), number("lay", 8),
+            text("ss", 11),      text("status", 1),  number("substat", 2),  logical("open"),
+            logical("consign"),  logical("noninvt"), number("bundle", 8),   date("disposed")};
 }
 
 // Fields of a firearm's details in `invt_guns`.
 std::vector<Field> gun_fields() {
-    return {number("item", 9),        number("gunnum", 8),      number("tavix_num", 8),
-            number("gun4473", 8),     text("serial", 25),       text("gunman", 45),
-            text("gunmod", 35),       text("guncal", 25),       text("gunimport", 45),
-            text("gunimportc", 45),   text("guntype", 4),       logical("gunnew"),
-            logical("gun3310"),       text("gunbarrel", 12),    text("gunaction", 12),
-            text("gunfinish", 30),    text("gunmanncic", 3),    text("gunlength", 6),
-            text("initials", 10),     text("other", 25),        text("gunnote", 120),
-            date("gunadate"),         text("gunafirst", 16),    text("gunamid", 16),
-            text("gunalast", 18),     text("gunaadd", 35),      text("gunacsz", 30),
-            number("gunaidtype", 1),  text("gunadln", 24),      text("gunadlnsta", 2),
-            date("gunadlnexp"),       logical("gunadlnnev"),    text("gunass", 11),
-            logical("vendoritem"),    date("gundate"),          text("gunfirst", 16),
-            text("gunmid", 16),       text("gunlast", 18),      text("gunadd", 40),
-            text("guncsz", 45),       number("gunidtype", 1),   text("gundln", 24),
-            text("gundlnsta", 2),     date("gundlnexp"),        logical("gundlnnev"),
-            text("gunss", 11),        logical("atf_review")};
+    return {number("item", 9),       number("gunnum", 8),    number("tavix_num", 8),
+            number("gun4473", 8),    text("serial", 25),     text("gunman", 45),
+            text("gunmod", 35),      text("guncal", 25),     text("gunimport", 45),
+            text("gunimportc", 45),  text("guntype", 4),     logical("gunnew"),
+            logical("gun3310"),      text("gunbarrel", 12),  text("gunaction", 12),
+            text("gunfinish", 30),   text("gunmanncic", 3),  text("gunlength", 6),
+            text("initials", 10),    text("other", 25),      text("gunnote", 120),
+            date("gunadate"),        text("gunafirst", 16),  text("gunamid", 16),
+            text("gunalast", 18),    text("gunaadd", 35),    text("gunacsz", 30),
+            number("gunaidtype", 1), text("gunadln", 24),    text("gunadlnsta", 2),
+            date("gunadlnexp"),      logical("gunadlnnev"),  text("gunass", 11),
+            logical("vendoritem"),   date("gundate"),        text("gunfirst", 16),
+            text("gunmid", 16),      text("gunlast", 18),    text("gunadd", 40),
+            text("guncsz", 45),      number("gunidtype", 1), text("gundln", 24),
+            text("gundlnsta", 2),    date("gundlnexp"),      logical("gundlnnev"),
+            text("gunss", 11),       logical("atf_review")};
 }
 
 std::vector<Table> make_tables() {
@@ -131,17 +131,18 @@ std::vector<Table> make_tables() {
     t.push_back({QStringLiteral("errorlog"),
                  {date("date"), text("time", 8), text("version", 10), memo("log")},
                  {}});
-    t.push_back({QStringLiteral("form_preferences"),
-                 {text("formname", 60), text("machine", 40), number("width", 6),
-                  number("height", 6), number("left", 6), number("top", 6),
-                  number("windowstat", 1), number("owidth", 6), number("oheight", 6)},
-                 {{QStringLiteral("formname"),
-                   {QStringLiteral("formname"), QStringLiteral("machine")}}}});
-    t.push_back({QStringLiteral("zipcode"),
-                 {text("zipcode", 5), text("city", 30), text("state", 2), text("county", 25)},
-                 {{QStringLiteral("zipcode"), {QStringLiteral("zipcode")}},
-                  // one order serves both the state list and every state's city list
-                  {QStringLiteral("states_usa"), {QStringLiteral("state"), QStringLiteral("city")}}}});
+    t.push_back(
+        {QStringLiteral("form_preferences"),
+         {text("formname", 60), text("machine", 40), number("width", 6), number("height", 6),
+          number("left", 6), number("top", 6), number("windowstat", 1), number("owidth", 6),
+          number("oheight", 6)},
+         {{QStringLiteral("formname"), {QStringLiteral("formname"), QStringLiteral("machine")}}}});
+    t.push_back(
+        {QStringLiteral("zipcode"),
+         {text("zipcode", 5), text("city", 30), text("state", 2), text("county", 25)},
+         {{QStringLiteral("zipcode"), {QStringLiteral("zipcode")}},
+          // one order serves both the state list and every state's city list
+          {QStringLiteral("states_usa"), {QStringLiteral("state"), QStringLiteral("city")}}}});
     t.push_back({QStringLiteral("zipcode_canada"),
                  {text("zipcode", 6), text("city", 30), text("state", 2)},
                  {{QStringLiteral("zipcode"), {QStringLiteral("zipcode")}}}});
@@ -162,7 +163,8 @@ std::vector<Table> make_tables() {
             master.push_back(g);
         }
     }
-    for (const Field& w : {date("dis"), text("dis_to", 120), logical("in_house"), logical("tagmove")}) {
+    for (const Field& w :
+         {date("dis"), text("dis_to", 120), logical("in_house"), logical("tagmove")}) {
         master.push_back(w);
     }
     t.push_back({QStringLiteral("invt_master"), master, {}});
@@ -179,11 +181,11 @@ std::vector<Table> make_tables() {
                  {number("item", 9), number("status", 1), text("complaint", 30),
                   text("department", 40), text("pofficer", 40), date("shoplift"), date("pickup")},
                  {by_item}});
-    t.push_back({QStringLiteral("incklog"),
-                 {number("item", 9), date("date"), text("time", 8), text("user", 8),
-                  number("fee", 8, 2), text("approval", 20), logical("decline"),
-                  text("origtype", 1)},
-                 {by_item}});
+    t.push_back(
+        {QStringLiteral("incklog"),
+         {number("item", 9), date("date"), text("time", 8), text("user", 8), number("fee", 8, 2),
+          text("approval", 20), logical("decline"), text("origtype", 1)},
+         {by_item}});
     t.push_back({QStringLiteral("gun_edits"),
                  {number("event", 8), number("item", 9), date("date"), text("time", 8),
                   text("user", 8), memo("changes")},
@@ -198,14 +200,35 @@ std::vector<Table> make_tables() {
                  {number("tavix_num", 8), number("pawn", 8), text("origtype", 1), text("ss", 11),
                   date("date"), number("amount", 10, 2)},
                  {{QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
+    // Version 2: the seals of certified forms, written by the customer station.
+    t.push_back({QStringLiteral("tavix_seals"),
+                 {number("seal_id", 10), number("tavix_num", 8), number("tavix_sub", 3),
+                  text("kind", 12), date("date"), text("time", 8), text("machine", 40),
+                  text("answers_sha256", 64), memo("items"), memo("images"),
+                  text("prev_sha256", 64), text("seal_sha256", 64)},
+                 {{QStringLiteral("seal_id"), {QStringLiteral("seal_id")}},
+                  {QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
     return t;
 }
 
 } // namespace
 
 const std::vector<Table>& all_tables() {
-    static const std::vector<Table> tables = make_tables();
+    static const std::vector<Table> tables = [] {
+        std::vector<Table> all = make_tables();
+        for (Table& t : all) {
+            t.build_lookup();
+        }
+        return all;
+    }();
     return tables;
+}
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> steps = {
+        {2, {QStringLiteral("tavix_seals")}},
+    };
+    return steps;
 }
 
 } // namespace store

@@ -3,9 +3,36 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QHash>
+#include <unordered_map>
+
 namespace store {
 
+struct FieldLookup {
+    struct Hash {
+        size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    // Views of the names of the table's own fields, which live as long as the table.
+    std::unordered_map<QStringView, int, Hash> exact;
+};
+
+void Table::build_lookup() {
+    auto l = std::make_shared<FieldLookup>();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        l->exact.emplace(QStringView(fields[i].name), static_cast<int>(i));
+    }
+    lookup = std::move(l);
+}
+
 int Table::field_index(QStringView field_name) const {
+    if (lookup) {
+        const auto it = lookup->exact.find(field_name);
+        if (it != lookup->exact.end() && size_t(it->second) < fields.size() &&
+            fields[size_t(it->second)].name == field_name) {
+            return it->second;
+        }
+    }
+    // Another case of the name (the engine's column names, a caller's spelling).
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name.compare(field_name, Qt::CaseInsensitive) == 0) {
             return static_cast<int>(i);

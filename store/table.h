@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace store {
@@ -26,28 +27,42 @@ struct Field {
 };
 
 struct Index {
-    QString name;           // the index order's name, as the stations and the store call it
-    QStringList fields;     // key fields in order
+    QString name;       // the index order's name, as the stations and the store call it
+    QStringList fields; // key fields in order
 };
+
+struct FieldLookup;
 
 struct Table {
     QString name;
     std::vector<Field> fields;
     std::vector<Index> indexes;
+    // The fields by their exact name, so that reading a field of a 200-field record every poll
+    // does not compare it with every name; built once for the tables of all_tables().
+    std::shared_ptr<const FieldLookup> lookup = nullptr;
 
     const Field* field(QStringView field_name) const;
     int field_index(QStringView field_name) const; // -1 when absent
     bool has_field(QStringView field_name) const { return field_index(field_name) >= 0; }
+    void build_lookup();
 };
 
 // Shorthands used by the table descriptions.
-inline Field text(const char* name, int width = 0) { return {QString::fromLatin1(name), FieldType::text, width, 0}; }
-inline Field memo(const char* name) { return {QString::fromLatin1(name), FieldType::memo, 0, 0}; }
-inline Field logical(const char* name) { return {QString::fromLatin1(name), FieldType::logical, 1, 0}; }
+inline Field text(const char* name, int width = 0) {
+    return {QString::fromLatin1(name), FieldType::text, width, 0};
+}
+inline Field memo(const char* name) {
+    return {QString::fromLatin1(name), FieldType::memo, 0, 0};
+}
+inline Field logical(const char* name) {
+    return {QString::fromLatin1(name), FieldType::logical, 1, 0};
+}
 inline Field number(const char* name, int digits = 10, int decimals = 0) {
     return {QString::fromLatin1(name), FieldType::number, digits, decimals};
 }
-inline Field date(const char* name) { return {QString::fromLatin1(name), FieldType::date, 10, 0}; }
+inline Field date(const char* name) {
+    return {QString::fromLatin1(name), FieldType::date, 10, 0};
+}
 
 // Every table the data folder holds, in creation order.
 const std::vector<Table>& all_tables();
@@ -56,6 +71,15 @@ const Table& table(QStringView name);
 const Table* find_table(QStringView name);
 
 // Current schema version; a change to a table is a numbered migration.
-constexpr int schema_version = 1;
+constexpr int schema_version = 2;
+
+// One numbered step from the version before `version` to `version`: the tables it adds (made
+// from their descriptions above).
+struct Migration {
+    int version;
+    QStringList new_tables;
+};
+// Every step, in order; a folder of version N runs the steps after N.
+const std::vector<Migration>& migrations();
 
 } // namespace store

@@ -158,12 +158,20 @@ private:
         enable({"chk_b_rw_y", "chk_b_rw_n"}, under("brw"));
 
         bool cert = false;
+        bool helped_first = false;
         if (state_is(u"CUST")) {
-            cert = ok_to_certify(s_, in_.today) && (answer("eb_rw_y") || answer("eb_rw_n"));
+            const bool complete = ok_to_certify(s_, in_.today);
+            const bool helped = answer("eb_rw_y") || answer("eb_rw_n");
+            cert = complete && helped;
+            helped_first = complete && !helped;
         } else if (state_is(u"EDITCUST")) {
             cert = ok_to_certify(s_, in_.today) && flag("bct");
         }
         enable("chk_b_cert", cert);
+        // Beside the certify box: why it cannot be checked yet, and once certified, that the
+        // buyer is done.
+        out_.controls[QStringLiteral("lbl_cert_note")] = {true, helped_first};
+        out_.controls[QStringLiteral("lbl_cert_complete")] = {true, state_is(u"FFL2")};
         // The error line shows what the latest validation left, renewed just above where the
         // state validates: one pass decides line and box alike, and a second pass agrees.
         out_.controls[QStringLiteral("lbl_cert_error")] = {true, !s_.cert_error.isEmpty()};

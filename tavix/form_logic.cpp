@@ -7,6 +7,7 @@
 #include "tavix/file_names.h"
 #include "tavix/numbering.h"
 #include "tavix/postal_lookup.h"
+#include "tavix/seals.h"
 
 #include <QVariantMap>
 #include <algorithm>
@@ -217,6 +218,10 @@ void FormLogic::save_field(const QString& control_name) {
     }
     if (state_.form.logical(u"ed_cert") && runtime::text_equals(state_.form_state, u"NICSCUST")) {
         recertify();
+    }
+    if (name == u"b_cert" && state_.form.logical(u"eb_cert") &&
+        runtime::text_equals(state_.form_state, u"EDITCUST")) {
+        seal_form(db_, data_dir_, state_, coordination::seal_renew);
     }
     refresh();
     timer(true);
@@ -460,6 +465,9 @@ void FormLogic::certify() {
     coordination::Control control(db_);
     control.set_tavix_num(event, number);
     control.set_status(event, coordination::control_ffl2);
+    // Sealed once handed over: a certification cut short before this is done again, under a
+    // new number, and must leave no seal of a number no form keeps.
+    seal_form(db_, data_dir_, state_, coordination::seal_certify);
     state_.control.set(u"tavix_num", number);
     state_.control.set(u"status", coordination::control_ffl2);
     state_.form_previous = coordination::control_cust;
@@ -473,6 +481,7 @@ void FormLogic::recertify() {
     const qint64 event = state_.control.integer(u"event");
     coordination::Registry(db_).set_status(state_.machine, coordination::status_ffl_review);
     coordination::Control(db_).set_status(event, coordination::control_nicsffl);
+    seal_form(db_, data_dir_, state_, coordination::seal_recertify);
     state_.control.set(u"status", coordination::control_nicsffl);
     state_.form_previous = coordination::control_nicscust;
     state_.form_state = coordination::control_nicsffl;
@@ -596,6 +605,10 @@ void FormLogic::signature_button(const QString& kind) {
     const auto button = buttons.find(kind);
     if (button != buttons.end() && allowed(button->second)) {
         take_signature(kind);
+        if (runtime::text_equals(state_.form_state, u"FFL2") ||
+            runtime::text_equals(state_.form_state, u"NICSFFL")) {
+            seal_form(db_, data_dir_, state_, coordination::seal_signature);
+        }
     }
     refresh();
     timer(true);

@@ -73,16 +73,8 @@ qint64 next_training_number(store::Database& db) {
 }
 
 qint64 next_real_number(store::Database& db) {
-    if (!db.begin_exclusive()) {
-        return 0;
-    }
-    const qint64 number = draw_locked(db);
-    if (number == 0) {
-        db.rollback();
-        return 0;
-    }
-    if (!db.commit()) {
-        db.rollback();
+    qint64 number = 0;
+    if (!db.exclusive_retried([&] { return (number = draw_locked(db)) != 0; })) {
         return 0;
     }
     return number;

@@ -149,7 +149,12 @@ QStringList cities_of_state(store::Database& db, const QString& code) {
     QStringList cities;
     for (const store::Record& r : db.select(store::table(u"zipcode"), QStringLiteral("state = ?"),
                                             {code.trimmed().toUpper()}, QStringLiteral("city"))) {
-        cities << r.text(u"city");
+        // Each city once: the list only ever puts the name into the answer, so a city of many
+        // ZIP codes would otherwise fill the list with the same row.
+        const QString city = r.text(u"city");
+        if (cities.isEmpty() || cities.last().compare(city, Qt::CaseInsensitive) != 0) {
+            cities << city;
+        }
     }
     return cities;
 }

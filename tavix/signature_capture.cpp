@@ -47,6 +47,16 @@ QString window_caption(const QString& name) {
     return caption_default;
 }
 
+QString heading(const QString& name) {
+    if (name.startsWith(u"e1")) {
+        return QStringLiteral("Witness 1 Signature");
+    }
+    if (name.startsWith(u"e2")) {
+        return QStringLiteral("Witness 2 Signature");
+    }
+    return window_caption(name);
+}
+
 QString image_folder(bool form_signature) {
     return form_signature ? form_folder : plain_folder;
 }
@@ -90,6 +100,10 @@ bool SignatureScreenLogic::take_run_once() {
 
 QString SignatureScreenLogic::window_caption() const {
     return signature::window_caption(request_);
+}
+
+QString SignatureScreenLogic::heading() const {
+    return signature::heading(request_);
 }
 
 SaveOutcome SignatureScreenLogic::save(int points, const QString& data_dir,

@@ -41,6 +41,10 @@ bool is_form_signature(const QString& name);
 QString image_base_name(const QString& request);
 // The window caption the request's first two letters choose.
 QString window_caption(const QString& name);
+// What the screen shows as its heading (a kiosk shows no title bar): the caption, or for a
+// witness capture, which witness signs.
+QString heading(const QString& name);
+inline const QString sign_above_line = QStringLiteral("Sign above the line");
 // The image's folder relative to the data folder.
 QString image_folder(bool form_signature);
 
@@ -72,6 +76,7 @@ public:
     bool save_visible() const { return !filename_.isEmpty(); }
     QString cancel_caption() const { return save_visible() ? caption_cancel : caption_exit; }
     QString window_caption() const;
+    QString heading() const;
 
     // "Save": `points` is what the pad counts; `write` writes the image to an absolute path and
     // says whether it succeeded. Messages go through `dialogs`.

@@ -3,6 +3,7 @@
 #include "tavix/file_names.h"
 
 #include "tavix/postal_lookup.h"
+#include "tavix/seals.h"
 
 #include "runtime/functions.h"
 
@@ -348,6 +349,9 @@ void StationLogic::cancel_clicked() {
         act = dialogs_->question(question_cancel_transaction);
     }
     if (act) {
+        if (reply == control_editffl) {
+            seal_form(db_, data_dir_, state_, coordination::seal_edit);
+        }
         control_.set_status(state_.event, reply);
         registry_.set_ready(state_.machine);
     }

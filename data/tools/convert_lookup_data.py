@@ -17,9 +17,19 @@ STATE_WIDTH = 2
 COUNTY_WIDTH = 25
 COUNTRY_WIDTH = 60
 
-# GeoNames files the military post offices without a state; the state is the last word of the
-# place name ("APO AE", "FPO AP").
+# GeoNames files the military post offices without a state, naming them "APO AE", "FPO AP"...
+# The place name's last word is not reliable (the whole Pacific range is filed as "APO AA"), so
+# the state comes from the ZIP code's first three digits, as the postal service assigns them.
 MILITARY = re.compile(r"^(APO|FPO|DPO) (AA|AE|AP)$")
+MILITARY_STATES = [("090", "098", "AE"), ("340", "340", "AA"), ("962", "966", "AP")]
+
+
+def military_state(zipcode):
+    prefix = zipcode[:3]
+    for first, last, state in MILITARY_STATES:
+        if first <= prefix <= last:
+            return state
+    return ""
 
 
 def clean(text, width):
@@ -42,7 +52,7 @@ def convert_us(src, out):
         zipcode, city, state, county = parts[1], parts[2], parts[4], parts[5]
         military = MILITARY.match(city)
         if not state and military:
-            city, state = military.group(1), military.group(2)
+            city, state = military.group(1), military_state(zipcode)
         if re.fullmatch(r"\d{5}", zipcode) and len(state) == STATE_WIDTH:
             rows.add((zipcode, clean(city, CITY_WIDTH), state, clean(county, COUNTY_WIDTH)))
     write(out, ["zipcode", "city", "state", "county"], sorted(rows))

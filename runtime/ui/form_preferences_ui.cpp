@@ -1,5 +1,6 @@
 #include "runtime/ui/form_preferences_ui.h"
 
+#include "runtime/ui/form_resizer.h"
 #include "runtime/ui/theme_ui.h"
 
 #include <QSize>
@@ -47,6 +48,8 @@ void load_form_preferences(QWidget* screen) {
     if (!runtime::comment_bypasses_theme(comment)) {
         apply_theme(screen);
     }
+    // Every screen's controls follow its size from here on.
+    FormResizer::install(screen);
     const std::shared_ptr<runtime::FormPreferences> preferences = store_slot();
     if (!preferences) {
         return;

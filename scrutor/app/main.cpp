@@ -35,12 +35,13 @@ int main(int argc, char** argv) {
     if (start.already_running) {
         return 0;
     }
-    auto db = coordination::open_station_folder(start, "scrutor");
+    auto db = coordination::open_examiner_station_folder(start, "scrutor", runtime::computer_name());
     if (!db) {
         return 1;
     }
     runtime::ErrorHandlerSettings errors;
     errors.data_dir = start.data_dir;
+    errors.open_log = [dir = start.data_dir] { return coordination::open_examiner_log(dir); };
     runtime_ui::install_error_hook(errors);
     runtime::report_settings_errors(start, runtime::Program::scrutor);
     scrutor::ExaminerLogic logic(*db, coordination::scrutor_station_name(runtime::computer_name()),

@@ -4,6 +4,7 @@
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/literal_text.h"
 #include "runtime/ui/test_seam.h"
 #include "runtime/ui/theme_ui.h"
 #include "scrutor/ad_load.h"
@@ -55,7 +56,7 @@ constexpr int column_widths[] = {60, 70, 210, 100, 70, 185, 70, 185, 65, 160};
 
 // A caption on a button: "&" is shown, not taken as an access key.
 QString button_text(const char* caption) {
-    return QString::fromLatin1(caption).replace(u'&', QStringLiteral("&&"));
+    return runtime_ui::literal(QString::fromLatin1(caption));
 }
 
 } // namespace
@@ -175,7 +176,7 @@ AtfGunLogBrowser::AtfGunLogBrowser(std::unique_ptr<AdBrowser> logic, AdBrowserSe
 AtfGunLogBrowser::~AtfGunLogBrowser() = default;
 
 QWidget* AtfGunLogBrowser::build_number_box() {
-    auto* box = new QGroupBox(QStringLiteral("Number Search"), this);
+    auto* box = new QGroupBox(runtime_ui::literal(QStringLiteral("Number Search")), this);
     box->setObjectName(QStringLiteral("grp_num"));
     auto* grid = new QGridLayout(box);
     num_type_ = new QButtonGroup(box);
@@ -237,7 +238,7 @@ QLineEdit* AtfGunLogBrowser::add_text(QWidget* parent, const QString& name,
 }
 
 QWidget* AtfGunLogBrowser::build_text_box() {
-    auto* box = new QGroupBox(QStringLiteral("Search"), this);
+    auto* box = new QGroupBox(runtime_ui::literal(QStringLiteral("Search")), this);
     box->setObjectName(QStringLiteral("grp_text"));
     auto* grid = new QGridLayout(box);
     const std::pair<const char*, std::pair<const char*, QString AdCriteria::*>> fields[] = {
@@ -299,13 +300,13 @@ QWidget* AtfGunLogBrowser::build_text_box() {
 }
 
 QWidget* AtfGunLogBrowser::build_choice_box() {
-    auto* box = new QGroupBox(QStringLiteral("Show"), this);
+    auto* box = new QGroupBox(runtime_ui::literal(QStringLiteral("Show")), this);
     box->setObjectName(QStringLiteral("grp_inhouse"));
     auto* col = new QVBoxLayout(box);
     inhouse_ = new QButtonGroup(box);
     inhouse_->setObjectName(QStringLiteral("opt_inhouse"));
     for (const InHouseInfo& c : in_house_choices()) {
-        auto* b = new QRadioButton(QString::fromLatin1(c.caption), box);
+        auto* b = new QRadioButton(button_text(c.caption), box);
         b->setObjectName(QStringLiteral("opt_inhouse_") + QString::fromLatin1(c.name));
         inhouse_->addButton(b, static_cast<int>(c.choice));
         col->addWidget(b);
@@ -318,7 +319,7 @@ QWidget* AtfGunLogBrowser::build_choice_box() {
         logic_->set_filter(host_.get());
         show_list();
     });
-    atf_review_ = new QCheckBox(QStringLiteral("Tagged For Review"), box);
+    atf_review_ = new QCheckBox(runtime_ui::literal(QStringLiteral("Tagged For Review")), box);
     atf_review_->setObjectName(QStringLiteral("chk_atf_review"));
     connect(atf_review_, &QCheckBox::toggled, this, [this](bool checked) {
         if (!showing_) {
@@ -327,7 +328,7 @@ QWidget* AtfGunLogBrowser::build_choice_box() {
         }
     });
     col->addWidget(atf_review_);
-    auto* reset = new QPushButton(QStringLiteral("Reset Search"), box);
+    auto* reset = new QPushButton(runtime_ui::literal(QStringLiteral("Reset Search")), box);
     reset->setObjectName(QStringLiteral("cmd_reset"));
     connect(reset, &QPushButton::clicked, this, [this] {
         logic_->reset_search(host_.get());
@@ -339,13 +340,13 @@ QWidget* AtfGunLogBrowser::build_choice_box() {
 }
 
 QWidget* AtfGunLogBrowser::build_type_box() {
-    auto* box = new QGroupBox(QStringLiteral("Type"), this);
+    auto* box = new QGroupBox(runtime_ui::literal(QStringLiteral("Type")), this);
     box->setObjectName(QStringLiteral("grp_types"));
     auto* grid = new QGridLayout(box);
     grid->setVerticalSpacing(2);
     const auto boxes = gun_type_boxes();
     for (size_t i = 0; i < boxes.size(); ++i) {
-        auto* check = new QCheckBox(QString::fromLatin1(boxes[i].caption), box);
+        auto* check = new QCheckBox(button_text(boxes[i].caption), box);
         // msearch_pist -> chk_pist
         check->setObjectName(QStringLiteral("chk_") + QString::fromLatin1(boxes[i].global).mid(8));
         types_[i] = check;
@@ -368,7 +369,7 @@ QWidget* AtfGunLogBrowser::build_buttons() {
     row->setContentsMargins(0, 0, 0, 0);
     auto button = [this, bar, row](const char* name, const QString& text,
                                    std::function<void()> press) {
-        auto* b = new QPushButton(text, bar);
+        auto* b = new QPushButton(runtime_ui::literal(text), bar);
         b->setObjectName(QString::fromLatin1(name));
         connect(b, &QPushButton::clicked, this, std::move(press));
         row->addWidget(b);
@@ -386,8 +387,8 @@ QWidget* AtfGunLogBrowser::build_buttons() {
     button("cmd_exit", QStringLiteral("Exit"), [this] { exit_browser(); });
     button("cmd_export", QStringLiteral("Export Data"),
            [output] { output(AdOutput::export_data); });
-    button("cmd_view_ad", QStringLiteral("View A && D"), [output] { output(AdOutput::view_ad); });
-    button("cmd_print_ad", QStringLiteral("Print A && D"),
+    button("cmd_view_ad", QStringLiteral("View A & D"), [output] { output(AdOutput::view_ad); });
+    button("cmd_print_ad", QStringLiteral("Print A & D"),
            [output] { output(AdOutput::print_ad); });
     button("cmd_view_record", QStringLiteral("View Highlighted Firearm Record"), [this] {
         logic_->view_highlighted(*services_.db, *host_);
@@ -480,7 +481,7 @@ void AtfGunLogBrowser::apply_controls() {
     num_range_->setEnabled(c.txt_num_range_enabled);
     open_tavix_->setVisible(c.cmd_open_tavix_visible);
     open_3310_->setVisible(c.cmd_open_3310_visible);
-    review_->setText(c.cmd_review_caption);
+    review_->setText(runtime_ui::literal(c.cmd_review_caption));
     stats_->setText(c.lbl_stats);
 }
 

@@ -1,6 +1,7 @@
 #include "scrutor/ui/atf_gun_log_browser_view.h"
 
 #include "runtime/ui/boxes.h"
+#include "runtime/ui/literal_text.h"
 #include "scrutor/ui/gun_log_editor_edit_browse.h"
 #include "scrutor/ui/gun_log_editor_edit_history.h"
 
@@ -89,7 +90,7 @@ void set_widget_text(QWidget* w, ViewKind kind, const QString& text) {
         static_cast<QPlainTextEdit*>(w)->setPlainText(text);
         break;
     case ViewKind::button:
-        static_cast<QPushButton*>(w)->setText(text);
+        static_cast<QPushButton*>(w)->setText(runtime_ui::literal(text));
         break;
     }
 }
@@ -146,7 +147,7 @@ AtfGunLogBrowserView::AtfGunLogBrowserView(GunRecordView& logic, store::Database
 
 QWidget* AtfGunLogBrowserView::build_panel(ViewPanel panel, const QString& name,
                                            const QString& title) {
-    auto* box = new QGroupBox(title, this);
+    auto* box = new QGroupBox(runtime_ui::literal(title), this);
     box->setObjectName(name);
     auto* grid = new QGridLayout(box);
     // Which value columns each row fills, so that a row's only box spans the whole width.

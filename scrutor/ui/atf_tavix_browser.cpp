@@ -5,6 +5,7 @@
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/literal_text.h"
 #include "runtime/ui/test_seam.h"
 #include "scrutor/ui/frm_select_printer.h"
 #include "scrutor/ui/tavix_browser_models.h"
@@ -41,7 +42,7 @@ QLabel* heading(const QString& text, QWidget* parent, const char* name) {
 }
 
 QPushButton* button(const QString& text, QWidget* parent, const char* name) {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new QPushButton(runtime_ui::literal(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
@@ -115,7 +116,7 @@ QWidget* AtfTavixBrowser::build_search_panel() {
         {AgeOption::date, {"opt_age_date", QStringLiteral("Date")}},
     };
     for (const auto& [option, named] : ages) {
-        auto* r = new QRadioButton(named.second, base);
+        auto* r = new QRadioButton(runtime_ui::literal(named.second), base);
         r->setObjectName(QString::fromLatin1(named.first));
         age_->addButton(r, static_cast<int>(option));
         v->addWidget(r);
@@ -184,7 +185,8 @@ QWidget* AtfTavixBrowser::build_search_panel() {
     v->addWidget(heading(QStringLiteral("TAVIX STATUS"), base, "lbl_status"));
     auto* boxes = new QGridLayout;
     for (int code = 0; code < form_status_count; ++code) {
-        auto* c = new QCheckBox(status_captions()[static_cast<size_t>(code)], base);
+        auto* c =
+            new QCheckBox(runtime_ui::literal(status_captions()[static_cast<size_t>(code)]), base);
         c->setObjectName(QStringLiteral("chk_status_%1").arg(code));
         c->setChecked(logic_.state().mestatus[static_cast<size_t>(code)]);
         chk_status_[static_cast<size_t>(code)] = c;
@@ -212,7 +214,7 @@ QWidget* AtfTavixBrowser::build_search_panel() {
     };
     for (const auto& [option, named] : saved) {
         // "&" would mark an access key.
-        auto* r = new QRadioButton(QString(named.second).replace(u'&', QStringLiteral("&&")), base);
+        auto* r = new QRadioButton(runtime_ui::literal(named.second), base);
         r->setObjectName(QString::fromLatin1(named.first));
         saved_->addButton(r, static_cast<int>(option));
         v->addWidget(r);

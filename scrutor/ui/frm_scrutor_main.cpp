@@ -4,6 +4,7 @@
 #include "runtime/ui/bitmaps.h"
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/literal_text.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -77,12 +78,12 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
     auto* layout = new QVBoxLayout(this);
     pageframe_ = new QTabWidget(this);
     pageframe_->setObjectName(QStringLiteral("pageframe_tavix"));
-    pageframe_->addTab(build_authorize_page(), QStringLiteral("Authorize"));
-    pageframe_->addTab(build_menu_page(), QStringLiteral("Menu"));
+    pageframe_->addTab(build_authorize_page(), runtime_ui::literal(QStringLiteral("Authorize")));
+    pageframe_->addTab(build_menu_page(), runtime_ui::literal(QStringLiteral("Menu")));
     pageframe_->setTabEnabled(1, false);
     layout->addWidget(pageframe_, 1);
 
-    auto* exit = new QPushButton(QStringLiteral("Exit App"), this);
+    auto* exit = new QPushButton(runtime_ui::literal(QStringLiteral("Exit App")), this);
     exit->setObjectName(QStringLiteral("cmd_exit"));
     exit->setFocusPolicy(Qt::ClickFocus); // not reached with the Tab key
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
@@ -129,9 +130,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
     auto* grid = new QGridLayout(page);
     int row = 0;
     for (const MenuEntry& e : menu_entries()) {
-        // "&" would mark an access key: the caption shows it as written.
-        auto* button = new QPushButton(
-            QString::fromLatin1(e.caption).replace(u'&', QStringLiteral("&&")), page);
+        auto* button = new QPushButton(runtime_ui::literal(QString::fromLatin1(e.caption)), page);
         button->setObjectName(QString::fromLatin1(e.name));
         const Browser which = row == 0 ? Browser::ad_book : Browser::tavix_forms;
         connect(button, &QPushButton::clicked, this, [this, which] { open_browser(which); });
@@ -140,6 +139,7 @@ QWidget* FrmScrutorMain::build_menu_page() {
             text << QString::fromLatin1(line);
         }
         auto* description = new QLabel(text.join(u'\n'), page);
+        description->setTextFormat(Qt::PlainText);
         description->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_description"));
         grid->addWidget(button, row, 0, Qt::AlignTop);
         grid->addWidget(description, row, 1, Qt::AlignTop);

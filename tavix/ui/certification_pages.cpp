@@ -1,5 +1,7 @@
 #include "tavix/ui/certification_pages.h"
 
+#include "runtime/ui/form_resizer.h"
+#include "runtime/ui/literal_text.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/help_icon.h"
 #include "tavix/ui/nav_button.h"
@@ -30,10 +32,10 @@ QLabel* text_block(const QString& text, QWidget* parent) {
 // The buttons beside the answers (signatures, the date's helpers): acts of their own, never
 // reached by tabbing through the answers, and big enough for a finger.
 QPushButton* side_button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new QPushButton(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumHeight(48);
+    b->setMinimumHeight(touch_target_px + 4);
     b->setMinimumWidth(b->sizeHint().width() + 24);
     return b;
 }
@@ -75,19 +77,31 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
     v->setSpacing(10);
     auto* head = new QHBoxLayout();
     head->addWidget(
-        heading_label(QStringLiteral("Section B: Transferee / Buyer Certification"), inner, 4), 1);
+        heading_label(QStringLiteral("Section B: Transferee / Buyer Certification"), inner, 1.3),
+        1);
     head->addWidget(help_icon(QStringLiteral("help_b"), host, inner), 0, Qt::AlignTop);
     v->addLayout(head);
     v->addWidget(heading_label(
         QStringLiteral("Section B - Must Be Completed Personally By Transferee / Buyer"), inner,
-        1));
+        1.05));
+
+    // After certification: the buyer is done and hands over to the clerk.
+    auto* complete = heading_label(QStringLiteral("Your form is complete. Please wait for the "
+                                                  "clerk to finish the transaction."),
+                                   inner, 1.6);
+    complete->setObjectName(QStringLiteral("lbl_cert_complete"));
+    complete->hide();
+    v->addWidget(complete);
 
     // The first missing answer, and the way back to it.
     auto* err = new QHBoxLayout();
     error_ = new QLabel(inner);
     error_->setObjectName(QStringLiteral("lbl_cert_error"));
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
+    alert_text(error_);
+    QFont ef = error_->font();
+    ef.setBold(true);
+    error_->setFont(ef);
     err->addWidget(error_, 1);
     go_to_ = new NavButton(QStringLiteral("GO TO ITEM WITH THIS ERROR"), NavButton::Kind::backward,
                            inner);
@@ -106,11 +120,21 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
     auto* cert = make_box(QStringLiteral("chk_b_cert"),
                           QStringLiteral("I agree with and certify the above statement"),
                           QStringLiteral("Section B certification"), inner);
-    QFont cf = cert->font();
+    QFont cf = runtime_ui::scaled_font(cert->font(), 1.1);
     cf.setBold(true);
-    cf.setPointSize(cf.pointSize() + 2);
     cert->setFont(cf);
-    v->addWidget(cert);
+    auto* cert_row = new QHBoxLayout();
+    cert_row->setSpacing(24);
+    cert_row->addWidget(cert);
+    // While the box waits for the helped question (the completeness check passed).
+    auto* note = text_block(QStringLiteral("Answer the question below, whether someone helped you "
+                                           "fill out this form, before you certify."),
+                            inner);
+    note->setObjectName(QStringLiteral("lbl_cert_note"));
+    alert_text(note);
+    note->hide();
+    cert_row->addWidget(note, 1);
+    v->addLayout(cert_row);
 
     auto* helped = new QHBoxLayout();
     helped->addWidget(required_mark(true, inner));
@@ -171,12 +195,12 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     // same margin itself.
     layout()->setContentsMargins(8, 8, 8, 8);
     v->setSpacing(10);
-    v->addWidget(heading_label(QStringLiteral("Section D: Recertification"), inner, 4));
+    v->addWidget(heading_label(QStringLiteral("Section D: Recertification"), inner, 1.3));
     v->addWidget(heading_label(
         QStringLiteral("Section D - Must Be Completed Personally By Transferee / Buyer"), inner,
-        1));
+        1.05));
     auto* req = new QLabel(QStringLiteral("Fields marked with an asterisk are required"), inner);
-    req->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+    alert_text(req);
     v->addWidget(req);
     v->addWidget(text_block(
         QStringLiteral("Read the Notices, Instructions, and Definitions on this form."), inner));
@@ -201,7 +225,7 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     auto* date = new QLineEdit(inner);
     date->setObjectName(QStringLiteral("txt_d_date"));
     date->setInputMask(QStringLiteral("99/99/9999;_"));
-    date->setMinimumHeight(44);
+    touch_height(date);
     date_caption->setBuddy(date);
     date->setAccessibleName(QStringLiteral("31. Recertification Date"));
     date_row->addWidget(date);

@@ -185,6 +185,14 @@ void FieldBinder::load_control(QWidget* w) {
         edit->setModified(false);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const QString t = shown_text(*f, v);
+        // Already showing it: the poll redraws every second, and a list of every country need
+        // not be searched to find what is in front.
+        if (!combo->isEditable() &&
+            (combo->currentIndex() < 0
+                 ? t.trimmed().isEmpty()
+                 : combo->currentText().trimmed().compare(t.trimmed(), Qt::CaseInsensitive) == 0)) {
+            return;
+        }
         QStringList entries;
         for (int k = 0; k < combo->count(); ++k) {
             entries << combo->itemText(k);

@@ -1,11 +1,15 @@
 #include "tavix/ui/form_builder.h"
 
+#include "runtime/ui/form_resizer.h"
+#include "runtime/ui/literal_text.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -13,15 +17,30 @@ namespace tavix::ui {
 
 void touch_page(QWidget* page) {
     QFont f = page->font();
-    f.setPointSize(std::max(f.pointSize() + 2, 11));
+    f.setPixelSize(page_text_px);
     page->setFont(f);
 }
 
 void touch_box(QCheckBox* box) {
     // On the box itself: a sheet on the page would stop its children inheriting the page's font.
-    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; }"
-                                      "QCheckBox::indicator { width: 28px; height: 28px; }"));
-    box->setMinimumHeight(44);
+    // The form-resizing component fills in the sizes for the window's scale.
+    const QString style = QStringLiteral("QCheckBox { spacing: {12}px; }"
+                                         "QCheckBox::indicator { width: {30}px; height: {30}px; }");
+    box->setProperty(runtime_ui::scaled_style_property, style);
+    box->setStyleSheet(runtime_ui::FormResizer::scaled_style(style, 1.0));
+    box->setMinimumSize(touch_target_px, touch_target_px);
+}
+
+void touch_height(QWidget* control) {
+    control->setMinimumHeight(touch_target_px);
+}
+
+void alert_text(QWidget* label) {
+    QPalette p = label->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::WindowText, QColor(176, 0, 0));
+    }
+    label->setPalette(p);
 }
 
 QVBoxLayout* scrolled_body(QWidget* page) {
@@ -38,13 +57,12 @@ QVBoxLayout* scrolled_body(QWidget* page) {
     return body;
 }
 
-QLabel* heading_label(const QString& text, QWidget* parent, int point_delta) {
+QLabel* heading_label(const QString& text, QWidget* parent, double growth) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
+    QFont f = runtime_ui::scaled_font(l->font(), growth);
     f.setBold(true);
-    f.setPointSize(f.pointSize() + point_delta);
     l->setFont(f);
     return l;
 }
@@ -61,7 +79,10 @@ QLabel* question_label(const QString& text, QWidget* parent) {
 
 QLabel* required_mark(bool required, QWidget* parent) {
     auto* a = new QLabel(required ? QStringLiteral("*") : QString(), parent);
-    a->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
+    alert_text(a);
+    QFont f = a->font();
+    f.setBold(true);
+    a->setFont(f);
     return a;
 }
 
@@ -70,7 +91,7 @@ QLineEdit* add_text_field(QGridLayout* grid, int row, int column, int span, cons
                           const QString& question, QWidget* parent) {
     auto* cap_row = new QHBoxLayout();
     cap_row->setSpacing(2);
-    auto* cap = new QLabel(caption, parent);
+    auto* cap = new QLabel(runtime_ui::literal(caption), parent); // a buddy's label reads "&"
     cap_row->addWidget(cap);
     if (required) {
         cap_row->addWidget(required_mark(true, parent));
@@ -82,7 +103,7 @@ QLineEdit* add_text_field(QGridLayout* grid, int row, int column, int span, cons
     if (max_length > 0) {
         edit->setMaxLength(max_length);
     }
-    edit->setMinimumHeight(44);
+    touch_height(edit);
     edit->setAccessibleName(question.isEmpty() ? caption
                                                : question + QStringLiteral(": ") + caption);
     cap->setBuddy(edit);
@@ -92,7 +113,7 @@ QLineEdit* add_text_field(QGridLayout* grid, int row, int column, int span, cons
 
 QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
                     QWidget* parent) {
-    auto* b = new QCheckBox(caption, parent);
+    auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
     touch_box(b);
     b->setAccessibleName(question.isEmpty() ? caption : question + QStringLiteral(": ") + caption);

@@ -3,9 +3,12 @@
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/form_resizer.h"
+#include "runtime/ui/literal_text.h"
 #include "tavix/ui/signature_pad.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -15,7 +18,7 @@ namespace tavix::ui {
 namespace {
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new QPushButton(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
     b->setMinimumSize(120, 48); // a finger-sized target on the tablet
     b->setAutoDefault(false);
@@ -40,9 +43,23 @@ FrmSignatureScanTopaz::FrmSignatureScanTopaz(std::optional<QString> argument, QS
     setMinimumSize(400, 220);
 
     auto* v = new QVBoxLayout(this);
+    heading_ = new QLabel(this);
+    heading_->setObjectName(QStringLiteral("lbl_caption"));
+    heading_->setTextFormat(Qt::PlainText);
+    heading_->setAlignment(Qt::AlignCenter);
+    QFont hf = runtime_ui::scaled_font(heading_->font(), 1.5);
+    hf.setBold(true);
+    heading_->setFont(hf);
+    v->addWidget(heading_);
     pad_ = new SignaturePad(this);
     pad_->setObjectName(QStringLiteral("ctl_signature_pad"));
     v->addWidget(pad_, 1);
+    auto* sign_here = new QLabel(signature::sign_above_line, this);
+    sign_here->setObjectName(QStringLiteral("lbl_sign_here"));
+    sign_here->setTextFormat(Qt::PlainText);
+    sign_here->setAlignment(Qt::AlignCenter);
+    sign_here->setFont(runtime_ui::scaled_font(sign_here->font(), 1.2));
+    v->addWidget(sign_here);
 
     auto* row = new QHBoxLayout();
     save_ = button(QStringLiteral("cmd_save"), signature::caption_save, this);
@@ -75,8 +92,9 @@ void FrmSignatureScanTopaz::activate() {
         runtime_ui::load_form_preferences(this);
     }
     save_->setVisible(logic_.save_visible());
-    cancel_->setText(logic_.cancel_caption());
+    cancel_->setText(runtime_ui::literal(logic_.cancel_caption()));
     setWindowTitle(caption);
+    heading_->setText(logic_.heading());
     pad_->setSigCompressionMode(0);
     pad_->setTabletState(1);
 }

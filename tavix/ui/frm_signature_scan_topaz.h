@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 namespace tavix::ui {
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<runtime::Dialogs> own_dialogs_;
     runtime::Dialogs* dialogs_;
     SignaturePad* pad_ = nullptr;
+    QLabel* heading_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* clear_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -6,8 +6,11 @@
 #include "tavix/station_logic.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QPointer>
 #include <QSize>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +39,18 @@ public:
 
     QTabWidget* pageframe() const { return pageframe_; }
     QWidget* page(const QString& name) const;
+    // A control by its page-qualified path ("page_b_2.txt_9_last") or its name on the screen;
+    // looked up once and remembered, so the poll never searches the widget tree.
+    QWidget* control(const QString& path) const;
+    // The kiosk's backdrop: a screen of the station's own colour behind every box and screen
+    // that hides the main screen, so the desktop is never shown. Null out of kiosk mode.
+    QWidget* backdrop() const { return backdrop_.get(); }
+    bool kiosk() const { return options_.d_tavix_maximized && !options_.mignore_fullscreen; }
+    // Marks a control with a red outline (the item the certification check leads to) and
+    // scrolls it into view; an empty path removes the mark.
+    void mark_control(const QString& path);
+    QString marked_control() const { return marked_path_; }
+    QWidget* mark() const { return mark_; }
     QTimer* timer() const { return timer_; }
     void tick(); // one poll tick, applied to the screen
     // Applies the enabling rules by name: pages ("page_b_2"), page-qualified controls
@@ -54,6 +69,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override; // no close box: only a shut-down closes the screen
 
 private:
@@ -62,6 +78,7 @@ private:
     void apply();
     void show_page(const QString& name);
     void focus_control(const QString& path);
+    void cover_screen();
 
     StationLogic& logic_;
     Options options_;
@@ -69,6 +86,11 @@ private:
     QLabel* lbl_status_ = nullptr;
     QPushButton* cmd_exit_ = nullptr;
     QTimer* timer_ = nullptr;
+    std::unique_ptr<QWidget> backdrop_;
+    QWidget* mark_ = nullptr;
+    QString marked_path_;
+    mutable QHash<QString, QPointer<QWidget>> controls_;
+    bool follows_screen_ = false;
     bool showing_page_ = false;
     unsigned applying_ = 0; // counts the passes of apply_enabling begun
 };

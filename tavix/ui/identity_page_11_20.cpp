@@ -59,7 +59,7 @@ void digits_only(QLineEdit* edit, int positions) {
 QComboBox* drop_down(const QString& name, const QString& question, QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
-    c->setMinimumHeight(40);
+    touch_height(c);
     c->setAccessibleName(question);
     c->setMaxVisibleItems(15);
     return c;
@@ -91,7 +91,7 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     city_ = new QLineEdit(inner);
     city_->setObjectName(QStringLiteral("txt_11_city"));
     city_->setMaxLength(30);
-    city_->setMinimumHeight(40);
+    touch_height(city_);
     city_->setAccessibleName(QStringLiteral("Question 11, city of birth"));
     city_list_ = new QListView(inner);
     city_list_->setObjectName(QStringLiteral("grd_11_lcity"));
@@ -203,7 +203,7 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     auto* ocl = new QLineEdit(inner);
     ocl->setObjectName(QStringLiteral("txt_19_ocl"));
     ocl->setMaxLength(80);
-    ocl->setMinimumHeight(40);
+    touch_height(ocl);
     ocl->setAccessibleName(QStringLiteral("Question 19, other countries of citizenship"));
     citizen->addWidget(ocl, 1);
     v->addLayout(citizen);
@@ -222,7 +222,7 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     auto* num = new QLineEdit(inner);
     num->setObjectName(QStringLiteral("txt_20_num"));
     num->setMaxLength(25);
-    num->setMinimumHeight(40);
+    touch_height(num);
     num->setAccessibleName(QStringLiteral("Question 20, alien or admission number"));
     alien->addWidget(num, 1);
     v->addLayout(alien);

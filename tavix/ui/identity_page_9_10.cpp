@@ -46,7 +46,7 @@ IdentityPage910::IdentityPage910(PageHost& host, const TextOf& text_of, QWidget*
                                       inner),
                         help_icon(QStringLiteral("help_b"), host, inner)));
     auto* req = new QLabel(QStringLiteral("Fields marked with an asterisk are required"), inner);
-    req->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+    alert_text(req);
     v->addWidget(req);
 
     // Business entity

@@ -1,6 +1,7 @@
 #include "tavix/ui/intro_pages.h"
 
 #include "runtime/ui/bitmaps.h"
+#include "runtime/ui/form_resizer.h"
 #include "tavix/ui/firearms_model.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/help_icon.h"
@@ -48,9 +49,7 @@ StartPage::StartPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
         auto* line = body_text(text_of(QStringLiteral("start_warning_%1").arg(i)), this);
         line->setObjectName(QStringLiteral("lbl_warning_%1").arg(i));
         line->setAlignment(Qt::AlignCenter);
-        QFont f = line->font();
-        f.setPointSize(f.pointSize() + 2);
-        line->setFont(f);
+        line->setFont(runtime_ui::scaled_font(line->font(), 1.1));
         v->addWidget(line);
     }
     v->addStretch(1);
@@ -78,18 +77,20 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
     auto* qty = new QLineEdit(this);
     qty->setObjectName(QStringLiteral("txt_6_qty"));
     qty->setReadOnly(true);
-    qty->setMinimumHeight(44);
+    touch_height(qty);
     qty->setAccessibleName(QStringLiteral("Question 6, total number of firearms"));
     v->addWidget(qty);
 
     auto* q7 = new QHBoxLayout();
-    auto* redm = make_box(QStringLiteral("chk_7_redm"), text_of(QStringLiteral("q7")),
+    // The question wraps beside its box: a check box's own caption cannot wrap.
+    auto* redm = make_box(QStringLiteral("chk_7_redm"), QString(),
                           QStringLiteral("Question 7, pawn redemption"), this);
-    q7->addWidget(redm, 1);
+    q7->addWidget(redm);
+    q7->addWidget(question_label(text_of(QStringLiteral("q7")), this), 1);
     auto* list = new QLineEdit(this);
     list->setObjectName(QStringLiteral("txt_7_list"));
     list->setReadOnly(true);
-    list->setMinimumHeight(44);
+    touch_height(list);
     list->setAccessibleName(QStringLiteral("Question 7, redeemed line numbers"));
     q7->addWidget(list);
     v->addLayout(q7);
@@ -115,7 +116,7 @@ WarningPage::WarningPage(const TextOf& text_of, QWidget* parent) : QWidget(paren
     QWidget* inner = v->parentWidget();
     v->setSpacing(12);
     v->addWidget(
-        heading_label(QStringLiteral("Section B: Transferee / Buyer Information"), inner, 4));
+        heading_label(QStringLiteral("Section B: Transferee / Buyer Information"), inner, 1.3));
     auto* warning = body_text(text_of(QStringLiteral("warning")), inner);
     warning->setObjectName(QStringLiteral("lbl_warning"));
     QFont wf = warning->font();

@@ -1,5 +1,7 @@
 #include "tavix/ui/question_pages.h"
 
+#include "runtime/ui/form_resizer.h"
+#include "runtime/ui/literal_text.h"
 #include "tavix/ui/firearms_model.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/help_icon.h"
@@ -27,7 +29,10 @@ QLabel* wrapped_label(const QString& text, QWidget* parent) {
 
 QLabel* asterisk(bool shown, QWidget* parent) {
     auto* a = new QLabel(shown ? QStringLiteral("*") : QString(), parent);
-    a->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
+    alert_text(a);
+    QFont f = a->font();
+    f.setBold(true);
+    a->setFont(f);
     a->setFixedWidth(16);
     a->setAlignment(Qt::AlignTop | Qt::AlignRight);
     return a;
@@ -35,7 +40,7 @@ QLabel* asterisk(bool shown, QWidget* parent) {
 
 QCheckBox* answer_box(const QString& name, const QString& caption, const QString& question,
                       const QString& wording, QWidget* parent) {
-    auto* b = new QCheckBox(caption, parent);
+    auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
     b->setAccessibleName(question + QStringLiteral(": ") + caption);
     // The screen reader reads the question itself after the answer's name.
@@ -103,9 +108,7 @@ void QuestionPage::add_question(const QuestionSpec& q, const TextOf& text_of) {
     auto* texts = new QVBoxLayout();
     const QString question = text_of(QStringLiteral("q") + q.id);
     auto* label = wrapped_label(question, inner);
-    QFont qf = label->font();
-    qf.setPointSize(qf.pointSize() + 1);
-    label->setFont(qf);
+    label->setFont(runtime_ui::scaled_font(label->font(), 1.05));
     if (!q.label_name.isEmpty()) {
         label->setObjectName(q.label_name);
     }

@@ -7,6 +7,7 @@
 #include "tavix/ui/certification_pages.h"
 #include "tavix/ui/field_binder.h"
 #include "tavix/ui/firearms_model.h"
+#include "tavix/ui/form_builder.h"
 #include "tavix/ui/frm_signature_scan_topaz.h"
 #include "tavix/ui/identity_page_11_20.h"
 #include "tavix/ui/identity_page_9_10.h"
@@ -164,8 +165,13 @@ QWidget* StationScreen::build_page(const QString& name) {
             main_->timer()->stop();
             const QString page = state_.cert_object.section(u'.', 0, 0);
             navigate(page);
-            state_.move_focus = state_.cert_object;
+            const QString target = state_.cert_object;
+            state_.move_focus = target;
             main_->tick();
+            // Outlined until it is answered (the check then names another item, or none).
+            if (state_.cert_object == target) {
+                main_->mark_control(target);
+            }
         });
         QObject::connect(certify_, &CertifyPage::signature_requested, certify_,
                          [this](const QString& kind) { form_logic_->signature_button(kind); });
@@ -186,6 +192,7 @@ QWidget* StationScreen::build_page(const QString& name) {
     // Every data page carries its BACK and NEXT below its questions; which show is decided
     // with the rest of the enabling.
     auto* page = new QWidget();
+    touch_page(page); // NEXT and BACK in the pages' type
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(8, 8, 8, 8);
     v->addWidget(content, 1);
@@ -282,6 +289,9 @@ void StationScreen::apply(const Enabling& enabling) {
     if (!current) {
         return;
     }
+    if (main_->mark() != nullptr && main_->marked_control() != state_.cert_object) {
+        main_->mark_control({});
+    }
     auto picture = [&enabling](const char* name) {
         const auto it = enabling.pictures.find(QString::fromLatin1(name));
         return it == enabling.pictures.end() ? QString() : it->second;
@@ -308,6 +318,7 @@ void StationScreen::commit(const QString& control_name) {
 }
 
 void StationScreen::refresh_screen() {
+    drawn_ = {};
     if (binder_) {
         binder_->load();
     }
@@ -318,11 +329,20 @@ void StationScreen::refresh_pages(const QStringList& pages) {
     // During data entry the poll names only the pages without answers, so a box the buyer is
     // typing in is not redrawn under the cursor.
     if (binder_ && main_ != nullptr) {
+        // The same pages in the same state from the same answers show what they showed at the
+        // last poll: the pages the poll redraws take no answer, so nothing else changed them.
+        // An answer saved, a redraw of the whole screen or another state draws them again.
+        if (pages == drawn_.pages && state_.form_state == drawn_.state &&
+            state_.form.values() == drawn_.values) {
+            refresh_city_list();
+            return;
+        }
         std::vector<const QWidget*> roots;
         for (const QString& name : pages) {
             roots.push_back(main_->page(name));
         }
         binder_->load(roots);
+        drawn_ = {pages, state_.form_state, state_.form.values()};
     }
     refresh_city_list();
 }

@@ -88,6 +88,11 @@ private:
     std::unique_ptr<QObject> key_flush_; // drops pending keys when a date box is entered
     FrmTavixMain* main_ = nullptr;
     std::map<QString, LastKey*> last_keys_;
+    struct Drawn {
+        QStringList pages;
+        QString state;
+        std::vector<QVariant> values;
+    } drawn_; // what the poll's last redraw showed
     std::vector<NavButton*> nav_buttons_;
     IdentityPage1120* page_1120_ = nullptr;
     CertifyPage* certify_ = nullptr;

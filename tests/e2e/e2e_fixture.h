@@ -1,6 +1,8 @@
 #pragma once
 // The real programs against a temporary data folder, driven only through the store console.
-// One customer station runs per computer, so the tests of this folder take turns through a lock.
+// One customer station runs per computer: each test starts its stations in a process namespace
+// of its own (as root), so a station running elsewhere on the computer - a developer's demo, a
+// test of another run - cannot disturb it. Without namespaces the tests take turns by a lock.
 
 #include "tests/support/data_folder.h"
 
@@ -13,7 +15,9 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -37,6 +41,60 @@ inline bool wait_until(const std::function<bool()>& done, int ms) {
     }
     return true;
 }
+
+// A process namespace (`unshare --pid --fork --mount-proc`) whose /proc shows only the
+// processes started into it with `nsenter`; ending its first process ends them all.
+class ProcessNamespace {
+public:
+    static bool available() {
+        static const bool yes = [] {
+            QProcess probe;
+            probe.start(QStringLiteral("unshare"),
+                        {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                         QStringLiteral("--mount-proc"), QStringLiteral("true")});
+            return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit &&
+                   probe.exitCode() == 0 &&
+                   !QStandardPaths::findExecutable(QStringLiteral("nsenter")).isEmpty();
+        }();
+        return yes;
+    }
+    ~ProcessNamespace() {
+        if (holder_.state() != QProcess::NotRunning) {
+            holder_.kill(); // --kill-child ends the namespace's first process, and with it all
+            holder_.waitForFinished(5000);
+        }
+    }
+    bool start() {
+        holder_.start(QStringLiteral("unshare"),
+                      {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                       QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"),
+                       QStringLiteral("sleep"), QStringLiteral("infinity")});
+        if (!holder_.waitForStarted(5000)) {
+            return false;
+        }
+        return wait_until([this] { return (init_ = child_of(holder_.processId())) > 0; }, 5000);
+    }
+    // The program and arguments that start `program` inside the namespace.
+    std::pair<QString, QStringList> wrap(const QString& program, const QStringList& args) const {
+        return {QStringLiteral("nsenter"),
+                QStringList{QStringLiteral("--target"), QString::number(init_),
+                            QStringLiteral("--pid"), QStringLiteral("--mount"),
+                            QStringLiteral("--"), program} +
+                    args};
+    }
+    // The process that nsenter started (nsenter itself waits for it).
+    static qint64 child_of(qint64 parent) {
+        QFile f(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        if (!f.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        return f.readAll().trimmed().split(' ').value(0).toLongLong();
+    }
+
+private:
+    QProcess holder_;
+    qint64 init_ = 0;
+};
 
 struct Result {
     int rc = -1;
@@ -62,12 +120,23 @@ protected:
     void TearDown() override {
         for (auto& p : processes_) {
             if (p->state() != QProcess::NotRunning) {
-                p->kill();
+                kill(p.get());
                 p->waitForFinished(5000);
             }
         }
         processes_.clear();
+        namespace_.reset();
         folder_.reset();
+    }
+
+    // Kills a started program (not the nsenter in front of it).
+    void kill(QProcess* p) {
+        const qint64 pid = namespace_ ? ProcessNamespace::child_of(p->processId()) : 0;
+        if (pid > 0) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        } else {
+            p->kill();
+        }
     }
 
     Result ffl(QStringList args) {
@@ -93,7 +162,11 @@ protected:
     }
 
     QProcess* launch(const QString& program, const QStringList& args = {}) {
-        if (!lock_) {
+        if (!namespace_ && !lock_ && ProcessNamespace::available()) {
+            namespace_ = std::make_unique<ProcessNamespace>();
+            EXPECT_TRUE(namespace_->start()) << "the test's process namespace did not start";
+        }
+        if (!namespace_ && !lock_) {
             lock_ = std::make_unique<QLockFile>(
                 QDir::temp().filePath(QStringLiteral("tavix-e2e.lock")));
             lock_->setStaleLockTime(0);
@@ -102,8 +175,14 @@ protected:
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(environment());
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QDir(bin_).filePath(program),
-                 QStringList{QStringLiteral("--data"), folder_->path()} + args);
+        const QString path = QDir(bin_).filePath(program);
+        const QStringList all = QStringList{QStringLiteral("--data"), folder_->path()} + args;
+        if (namespace_) {
+            const auto [wrapper, wrapped] = namespace_->wrap(path, all);
+            p->start(wrapper, wrapped);
+        } else {
+            p->start(path, all);
+        }
         EXPECT_TRUE(p->waitForStarted(10000));
         processes_.push_back(std::move(p));
         return processes_.back().get();
@@ -143,17 +222,27 @@ protected:
             [p] { return p->state() == QProcess::NotRunning || p->waitForFinished(10); }, ms);
     }
     const testing_support::DataFolder& folder() const { return *folder_; }
+    // The programs launched from now on show on this X display (":N") instead of offscreen.
+    void use_display(const QString& display) { display_ = display; }
 
 private:
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("COMPUTERNAME"), computer);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display_.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display_);
+        }
         return env;
     }
 
+    QString display_;
+
     QString bin_;
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<ProcessNamespace> namespace_;
     std::unique_ptr<testing_support::DataFolder> folder_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };

@@ -1,6 +1,8 @@
 // The customer and examiner stations as processes, following what the store console writes.
 #include "e2e_fixture.h"
 
+#include <QTemporaryDir>
+
 using e2e::examiner;
 using e2e::Programs;
 using e2e::station;
@@ -50,7 +52,7 @@ TEST_P(Programs, AKilledStationReentersItsEventWhenRestarted) {
                                QStringLiteral("--station"), station, QStringLiteral("--type"),
                                QStringLiteral("D"), QStringLiteral("--gun"), gun});
     ASSERT_TRUE(wait_until([&] { return custpage(ev) == u"PAGE_A"; }, 3000));
-    first->kill();
+    kill(first);
     ASSERT_TRUE(first->waitForFinished(5000));
     EXPECT_EQ(row(station).value(QStringLiteral("event")).toInteger(), ev.toLongLong());
 
@@ -90,6 +92,24 @@ TEST_P(Programs, AnExaminerWaitsForTheStoreToAuthorizeIt) {
     ffl_ok({QStringLiteral("shutdown"), examiner});
     EXPECT_TRUE(finished_within(scrutor, 6000));
     EXPECT_TRUE(row(examiner).isEmpty());
+}
+
+// A program named tavix running elsewhere on the computer (a developer's demo, as the
+// single-instance rule sees it), outside the test's process namespace.
+TEST_P(Programs, AStationRunningElsewhereOnTheComputerDoesNotStopTheTestsStation) {
+    if (!e2e::ProcessNamespace::available()) {
+        GTEST_SKIP() << "no process namespaces here (they need root)";
+    }
+    QTemporaryDir elsewhere;
+    const QString demo = elsewhere.filePath(QStringLiteral("tavix"));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), demo));
+    QProcess outside;
+    outside.start(demo, {QStringLiteral("60")});
+    ASSERT_TRUE(outside.waitForStarted(5000));
+    launch(QStringLiteral("tavix"));
+    EXPECT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+    outside.kill();
+    outside.waitForFinished(5000);
 }
 
 TEST_P(Programs, AnExaminerWithAValueOfTheWrongTypeStartsWithoutTheErrorBox) {

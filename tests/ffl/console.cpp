@@ -14,7 +14,6 @@ QString pg_argument(const QString& schema, int port_override) {
         .arg(s.dbname, s.user, schema);
 }
 
-namespace {
 std::unique_ptr<store::Database> admin() {
     QString error;
     auto db = store::Database::open(testing_support::pg_server(), &error);
@@ -23,7 +22,6 @@ std::unique_ptr<store::Database> admin() {
     }
     return db;
 }
-} // namespace
 
 ScratchSchema::ScratchSchema(bool create)
     : name_(QStringLiteral("ffl_") + QUuid::createUuid().toString(QUuid::Id128).left(20)) {

@@ -28,6 +28,9 @@ inline Result run(const QStringList& args) {
     return r;
 }
 
+// A connection to the test run's PostgreSQL server itself (no schema).
+std::unique_ptr<store::Database> admin();
+
 // "--postgres" argument for the server and schema.
 QString pg_argument(const QString& schema, int port_override = 0);
 

@@ -69,7 +69,7 @@ TEST(FflPostalFile, ABadLineFailsTheFileWithItsLineNumber) {
         QString error;
         EXPECT_FALSE(
             ffl::read_postal_codes(write_file(tmp, "bad.tsv", c.content), c.canada, &error));
-        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
     }
     QString error;
     EXPECT_FALSE(ffl::read_postal_codes(tmp.filePath(QStringLiteral("none.tsv")), false, &error));
@@ -169,18 +169,19 @@ TEST_P(FflOpenFolder, RefusesAnotherSchemaVersionAndAFolderWithoutTables) {
     testing_support::DataFolder empty(GetParam(), false);
     const struct {
         QString dir;
-        const char* reason;
+        QString reason;
     } cases[] = {
-        {other.path(), "has schema version 99; this program works with version 1 only"},
-        {empty.path(), "holds no tables"},
+        {other.path(), QStringLiteral("has schema version 99; this program works with version %1 only")
+                           .arg(store::schema_version)},
+        {empty.path(), QStringLiteral("holds no tables")},
     };
     for (const auto& c : cases) {
         QString error;
         EXPECT_FALSE(store::open_data_folder(c.dir, &error));
-        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
         const Result r = run({QStringLiteral("info"), QStringLiteral("--data"), c.dir});
         EXPECT_NE(r.rc, 0);
-        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.reason))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
         EXPECT_EQ(r.err.count(u'\n'), 1);
     }
 }

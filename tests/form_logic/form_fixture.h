@@ -7,6 +7,7 @@
 #include "tavix/form_logic.h"
 #include "tavix/signature_capture.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/signature_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,14 +43,7 @@ public:
         if (!signs) {
             return false;
         }
-        const auto path = tavix::signature::image_path(data_dir, true,
-                                                       tavix::signature::image_base_name(request));
-        if (!path) {
-            return false;
-        }
-        QDir().mkpath(QFileInfo(*path).absolutePath());
-        QFile f(*path);
-        return f.open(QIODevice::WriteOnly) && f.write("jpeg") == 4;
+        return testing_support::write_signature_file(request, data_dir, "jpeg");
     }
     bool topaz_installed() override { return pad; }
     void discard_keystrokes() override { ++discards; }

@@ -174,10 +174,12 @@ TEST_P(PostalLookup, StateListAndEachStatesCitiesInOrder) {
     zip("00000", "Nowhere", "", "");
     EXPECT_EQ(tavix::states_usa(db()),
               (QStringList{QStringLiteral("AE"), QStringLiteral("NY"), QStringLiteral("TN")}));
-    // One entry per record, as the city list of the birth state offers them.
+    zip("37202", "Nashville", "TN", "Davidson");
+    // Each city once, however many ZIP codes it has, as the city list of the birth state offers
+    // them.
     EXPECT_EQ(tavix::cities_of_state(db(), QStringLiteral(" tn")),
-              (QStringList{QStringLiteral("Knoxville"), QStringLiteral("Knoxville"),
-                           QStringLiteral("Memphis"), QStringLiteral("Nashville")}));
+              (QStringList{QStringLiteral("Knoxville"), QStringLiteral("Memphis"),
+                           QStringLiteral("Nashville")}));
     EXPECT_TRUE(tavix::cities_of_state(db(), QStringLiteral("ON")).isEmpty());
 }
 

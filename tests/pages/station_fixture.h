@@ -83,7 +83,10 @@ protected:
         sc.pad = [this] { return pad; };
         station_opened();
         tavix::ui::FrmTavixMain::Options options;
-        options.mignore_fullscreen = true;
+        // The screenshots script runs the pages on a bare X server in the kiosk presentation.
+        const bool kiosk = qEnvironmentVariableIsSet("SCREENSHOT_KIOSK");
+        options.mignore_fullscreen = !kiosk;
+        options.d_tavix_maximized = kiosk;
         options.pages = screen->page_factory();
         main = std::make_unique<tavix::ui::FrmTavixMain>(*logic, options);
         screen->attach(*main);

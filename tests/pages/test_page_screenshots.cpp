@@ -1,32 +1,44 @@
 // Every page of the customer station, with a buyer's answers filled in, at the kiosk tablet's
-// 1280x800 and at the desktop window's designed size: nothing cut off sideways or overlapping,
-// every control named for a screen reader, the Tab key following the questions and every target
-// big enough for a finger. With SCREENSHOT_DIR set the pages are also written there as pictures
-// (docs/screens/pages/ holds the committed ones).
+// 1280x800, at the desktop window's designed size and on a 1920x1080 kiosk: nothing cut off
+// sideways or overlapping, every control named for a screen reader, the Tab key following the
+// questions, every target big enough for a finger and every text legible at arm's length. With
+// SCREENSHOT_DIR set the pages are also written there as pictures (docs/screens/pages/ holds the
+// committed ones).
 #include "tavix/ui/help_icon.h"
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
+#include "tests/support/shown_texts.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <cstdio>
 
 using namespace station_support;
+using testing_support::joined;
 
 namespace {
 
 struct Size {
     const char* tag;
     QSize size;
+    bool picture; // kept as the README's screenshot
 };
 
-const Size sizes[] = {{"1280x800", QSize(1280, 800)},
-                      {"desktop", tavix::ui::FrmTavixMain::designed_size}};
+const Size sizes[] = {{"1280x800", QSize(1280, 800), true},
+                      {"desktop", tavix::ui::FrmTavixMain::designed_size, true},
+                      {"1920x1080", QSize(1920, 1080), false}};
+
+// At least a finger's size (WCAG 2.5.5) and a type read at arm's length.
+constexpr int least_target = 44;
+constexpr int least_text_px = 18;
 
 // The widgets a buyer sees and touches; the insides of lists and drop-downs are theirs.
 bool inside_compound(QWidget* w, QWidget* page) {
@@ -110,9 +122,10 @@ std::vector<std::string> layout_faults(QWidget* page) {
                 faults.push_back(where(w) + " shows its text clipped");
             }
         }
-        if (is_control(w) && !qobject_cast<QAbstractItemView*>(w) && w->height() < 40) {
-            faults.push_back(where(w) + " is " + std::to_string(w->height()) +
-                             " px high, too small to touch");
+        if (is_control(w) && !qobject_cast<QAbstractItemView*>(w) &&
+            (w->height() < least_target || w->width() < least_target)) {
+            faults.push_back(where(w) + " is " + std::to_string(w->width()) + "x" +
+                             std::to_string(w->height()) + " px, too small to touch");
         }
     }
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -126,6 +139,44 @@ std::vector<std::string> layout_faults(QWidget* page) {
         }
     }
     return faults;
+}
+
+// The smallest text and touch target a buyer meets on a page, and what is below the least.
+struct Legibility {
+    int text_px = 1000;
+    QSize target{1000, 1000};
+    std::vector<std::string> faults;
+};
+
+int text_px(const QWidget* w) {
+    return QFontInfo(w->font()).pixelSize();
+}
+
+Legibility legibility(QWidget* page) {
+    Legibility l;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || inside_compound(w, page)) {
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* nav = qobject_cast<tavix::ui::NavButton*>(w);
+        const bool has_text = (label != nullptr && !label->text().isEmpty()) ||
+                              (button != nullptr && !button->text().isEmpty()) || nav != nullptr;
+        if (has_text) {
+            l.text_px = std::min(l.text_px, text_px(w));
+            if (text_px(w) < least_text_px) {
+                l.faults.push_back(where(w) + " shows its text " + std::to_string(text_px(w)) +
+                                   " px high");
+            }
+        }
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+            qobject_cast<QComboBox*>(w) || nav != nullptr ||
+            qobject_cast<tavix::ui::HelpIcon*>(w)) {
+            l.target = l.target.boundedTo(w->size());
+        }
+    }
+    return l;
 }
 
 // The controls the Tab key visits on the page, in its order.
@@ -174,18 +225,13 @@ std::vector<std::string> keyboard_faults(QWidget* page) {
     return faults;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines) {
-        all += "\n  " + l;
-    }
-    return all;
-}
-
 class PageScreenshots : public StationFixture {
 protected:
     // Shows the page at each size, checks it and, when asked for, keeps its picture.
     void look_at(const QString& name, bool keep_picture = true) {
+        look_at_as(name, name, keep_picture);
+    }
+    void look_at_as(const QString& name, const QString& picture, bool keep_picture = true) {
         QWidget* page = main->page(name);
         ASSERT_NE(page, nullptr) << name.toStdString();
         if (main->pageframe()->currentWidget() != page) {
@@ -201,9 +247,25 @@ protected:
             EXPECT_TRUE(faults.empty()) << at << joined(faults);
             const auto keys = keyboard_faults(page);
             EXPECT_TRUE(keys.empty()) << at << joined(keys);
+            const Legibility l = legibility(page);
+            EXPECT_TRUE(l.faults.empty()) << at << joined(l.faults);
+            QTabBar* tabs = main->pageframe()->tabBar();
+            int tab_height = 1000;
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->isTabVisible(i)) {
+                    tab_height = std::min(tab_height, tabs->tabRect(i).height());
+                    EXPECT_GE(text_px(tabs), least_text_px) << at;
+                }
+            }
+            EXPECT_GE(tab_height, least_target) << at;
+            if (size.size == QSize(1280, 800)) {
+                std::printf("measured %s: smallest text %d px, smallest target %dx%d px, tabs %d "
+                            "px high\n",
+                            at.c_str(), l.text_px, l.target.width(), l.target.height(), tab_height);
+            }
             const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-            if (keep_picture && !dir.isEmpty()) {
-                keep_pictures(page, dir + u'/' + name + u'_' + QString::fromLatin1(size.tag));
+            if (keep_picture && size.picture && !dir.isEmpty()) {
+                keep_pictures(page, dir + u'/' + picture + u'_' + QString::fromLatin1(size.tag));
             }
         }
     }
@@ -298,7 +360,24 @@ protected:
         look_at(s("page_b_7"));
         press_nav(s("page_b_7"), s("cmd_next"));
         main->tick();
+        // Complete but for the helped question: the certify box says what it waits for.
+        EXPECT_TRUE(control<QLabel>(s("lbl_cert_note"))->isVisible());
+        EXPECT_FALSE(control<QCheckBox>(s("chk_b_cert"))->isEnabled());
         look_at(s("page_cert"));
+
+        click(s("chk_b_rw_n"));
+        main->tick();
+        EXPECT_FALSE(control<QLabel>(s("lbl_cert_note"))->isVisible());
+        answers.push_back(true); // "Are you sure you want to certify this 4473 ...?"
+        click(s("chk_b_cert"));
+        main->tick();
+        ASSERT_EQ(state.form_state, s("FFL2"));
+        // Certified: the buyer is told, in large type, that the clerk takes over.
+        auto* done = control<QLabel>(s("lbl_cert_complete"));
+        EXPECT_TRUE(done->isVisible());
+        EXPECT_GT(QFontInfo(done->font()).pixelSize(),
+                  QFontInfo(main->page(s("page_cert"))->font()).pixelSize());
+        look_at_as(s("page_cert"), s("page_cert_complete"));
     }
 };
 

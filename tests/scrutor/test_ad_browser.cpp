@@ -10,8 +10,12 @@
 #include "tests/support/data_folder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace scrutor;
 using testing_support::DataFolder;
@@ -583,6 +587,13 @@ TEST_P(AdBrowserTest, TheHighlightAfterAFilterAndAfterASort) {
 }
 
 TEST_P(AdBrowserTest, ButtonsAndStatusLine) {
+    {
+        // Before the first activation: no counts yet, the status line's placeholder.
+        const AdBrowser fresh(load_ad_book(folder.db(), AdSettings()), AdSettings(), folder.path());
+        EXPECT_EQ(fresh.controls().lbl_stats, QStringLiteral("Info / Stats Display"));
+        EXPECT_EQ(fresh.counts(), AdCounts{});
+        EXPECT_EQ(fresh.order(), AdOrder::gun);
+    }
     AdBrowser b = open_browser();
     highlight_gun(b, 4);
     EXPECT_EQ(
@@ -668,6 +679,36 @@ TEST_P(AdBrowserTest, UntaggingUnderTaggedForReviewDropsTheRow) {
     EXPECT_EQ(b.counts().mstat_acq, 1);
     EXPECT_FALSE(
         folder.db().find(store::table(u"invt_guns"), u"item", 101)->logical(u"atf_review"));
+}
+
+// Another station holding the details record: the tag waits for it instead of failing.
+TEST_P(AdBrowserTest, TheTagWaitsForAnotherStationsLock) {
+    std::promise<void> locked;
+    std::thread other([this, &locked] {
+        auto db = folder.open(); // a connection of this thread's own
+        const bool held =
+            db->begin_exclusive() &&
+            db->exec(QStringLiteral("SELECT \"item\" FROM \"invt_guns\" WHERE \"item\" = ?") +
+                         db->for_update(),
+                     {101}) &&
+            db->update(store::table(u"invt_guns"),
+                       {{QStringLiteral("gunnote"), QStringLiteral("HELD")}},
+                       QStringLiteral("\"item\" = ?"), {101});
+        EXPECT_TRUE(held);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_TRUE(db->commit());
+    });
+    locked.get_future().wait();
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(write_review_tag(folder.db(), 101, true));
+    EXPECT_GE(waited.elapsed(), 300);
+    other.join();
+    const auto stored = folder.db().find(store::table(u"invt_guns"), u"item", 101);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->logical(u"atf_review"));
+    EXPECT_EQ(stored->text(u"gunnote"), QStringLiteral("HELD")); // both writes kept
 }
 
 TEST_P(AdBrowserTest, ConsoleTagsAsTheBrowserDoes) {

@@ -13,7 +13,9 @@
 #include "scrutor/ui/ad_book_model.h"
 #include "scrutor/ui/atf_gun_log_browser.h"
 #include "scrutor/ui/examiner_browsers.h"
+#include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -36,6 +38,16 @@ using testing_support::DataFolder;
 namespace {
 
 const QDate today(2026, 3, 18);
+
+// What the widget named `name` inside `root` shows.
+QString shown_text_of(QWidget* root, const char* name) {
+    for (const auto& t : testing_support::shown_texts(root)) {
+        if (t.where == name) {
+            return t.shown;
+        }
+    }
+    return {};
+}
 
 class BrowserScreen : public ::testing::TestWithParam<store::Engine> {
 protected:
@@ -116,7 +128,7 @@ void BrowserScreen::drive(AtfGunLogBrowser& b) {
     EXPECT_FALSE(b.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(b.windowFlags() & Qt::WindowMinimizeButtonHint);
     QAbstractItemModelTester tester(grid->model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 
     // The first activation counted the whole book; the end of the book is highlighted.
@@ -296,6 +308,31 @@ TEST_P(BrowserScreen, FromTheMenuOnTheDemoStore) {
     menu->click();
     EXPECT_TRUE(drove);
     EXPECT_TRUE(main.isVisible()); // back after "Exit"
+    main.done(QDialog::Accepted);
+}
+
+// Every text of the menu and the browser shows as written, none losing an "&" to Qt's access keys.
+TEST_P(BrowserScreen, MenuAndBrowserShowTheirTextsAsWritten) {
+    ExaminerLogic examiner(folder.db(), QStringLiteral("ATF-TEST"), true);
+    ASSERT_TRUE(examiner.start());
+    ui::FrmScrutorMain main(examiner, ui::examiner_browsers(services));
+    bool walked = false;
+    seam::queue_action(ui::browser_name, [&](QDialog* d) {
+        EXPECT_TRUE(testing_support::eaten_ampersands(d).empty())
+            << testing_support::joined(testing_support::eaten_ampersands(d));
+        EXPECT_EQ(shown_text_of(d, "cmd_view_ad"), QStringLiteral("View A & D"));
+        EXPECT_EQ(shown_text_of(d, "cmd_print_ad"), QStringLiteral("Print A & D"));
+        walked = true;
+        d->findChild<QPushButton*>(QStringLiteral("cmd_exit"))->click();
+    });
+    main.show();
+    main.tick();
+    EXPECT_TRUE(testing_support::eaten_ampersands(&main).empty())
+        << testing_support::joined(testing_support::eaten_ampersands(&main));
+    EXPECT_EQ(shown_text_of(&main, "cmd_ad_book"), QStringLiteral("A & D Book Browser"));
+    EXPECT_EQ(shown_text_of(&main, "cmd_tavix_browser"), QStringLiteral("Tavix Form Browser"));
+    main.findChild<QPushButton*>(QStringLiteral("cmd_ad_book"))->click();
+    EXPECT_TRUE(walked);
     main.done(QDialog::Accepted);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -76,6 +77,25 @@ TEST_P(MainScreen, KioskOnlyWithoutALaunchArgument) {
         screen.show();
         EXPECT_EQ(screen.isMaximized(), !ignore);
         EXPECT_EQ(bool(screen.windowFlags() & Qt::FramelessWindowHint), !ignore);
+        // The kiosk covers its display whatever its designed size, with the backdrop behind.
+        const QRect display = screen.screen()->geometry();
+        if (!ignore) {
+            EXPECT_EQ(screen.geometry(), display);
+            ASSERT_NE(screen.backdrop(), nullptr);
+            EXPECT_TRUE(screen.backdrop()->isVisible());
+            EXPECT_EQ(screen.backdrop()->geometry(), display);
+            // A box steps the main screen aside: the backdrop stays.
+            screen.QWidget::setVisible(false);
+            EXPECT_TRUE(screen.backdrop()->isVisible());
+            screen.show();
+            // The display changes its size: the kiosk follows it.
+            screen.setGeometry(QRect(10, 10, 1100, 800));
+            Q_EMIT screen.screen()->geometryChanged(display);
+            EXPECT_EQ(screen.geometry(), display);
+        } else {
+            EXPECT_EQ(screen.backdrop(), nullptr);
+            EXPECT_EQ(screen.size(), FrmTavixMain::designed_size);
+        }
     }
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// `ffl examiner-role`: the PostgreSQL role the examiner station connects as, with exactly the
+// rights it needs, named in the data folder's connection file as `examiner_user`.
+
+#include "store/database.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace ffl {
+
+inline constexpr const char* examiner_role_help =
+    "ffl examiner-role [--data DIR] ROLE\n"
+    "PostgreSQL only; run it as a role that owns the store's tables and may create roles.\n"
+    "Creates or updates ROLE (a login role; give it a password or another way in as the\n"
+    "server's rules ask) with exactly what the examiner station needs: SELECT on every table\n"
+    "of the store; UPDATE of invt_guns.atf_review and INSERT of an invt_guns record holding\n"
+    "only an item number; INSERT, UPDATE of status and DELETE of its own tavix_machines row\n"
+    "(names beginning \"ATF-\", by row-level security); INSERT into errorlog; INSERT and UPDATE\n"
+    "of form_preferences. Every other right of ROLE on the schema's tables is revoked. The\n"
+    "connection file gains examiner_user = ROLE, and the examiner station connects as ROLE.\n";
+
+// Grants `role` its rights on the folder's schema; false with a one-line reason.
+bool grant_examiner_role(store::Database& db, const QString& role, QString* error);
+
+int cmd_examiner_role(const QStringList& args, QTextStream& out, QTextStream& err);
+
+} // namespace ffl

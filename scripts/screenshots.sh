@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Regenerates the pictures in docs/screens from the screen tests, on a bare X server of the
+# kiosk tablet's size (Xvfb 1280x800, no window manager), as a locked-down kiosk runs: the
+# customer station's pages in the kiosk presentation at 1280x800 and as a 1024x768 window, the
+# boxes and the date picker; then the Certify and Recertify pages of the certification tests and
+# the examiner's browser and record view.
+# Usage: bash scripts/screenshots.sh [--build DIR]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$here/build"
+[ "${1:-}" = "--build" ] && build="$2"
+for tool in Xvfb; do
+    command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (package xvfb)" >&2; exit 1; }
+done
+cmake --build "$build" -j "${JOBS:-4}" >/dev/null
+
+# The server picks a free display and writes its number to the descriptor given.
+fifo="$(mktemp -u)"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT
+read -r display <"$fifo"
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+log="$(mktemp)"
+
+run() { # DIR PROGRAM FILTER
+    mkdir -p "$1"
+    SCREENSHOT_DIR="$1" "$build/bin/$2" --gtest_filter="$3" >"$log" 2>&1 ||
+        { grep -B2 -A6 Failure "$log" | head -30 >&2; tail -3 "$log" >&2; echo "screenshots: $2 $3 failed" >&2; exit 1; }
+}
+# The station's pages as the kiosk shows them, and as a desktop window.
+SCREENSHOT_KIOSK=1 run "$here/docs/screens/pages" pages_tests '*PageScreenshots*sqlite*'
+run "$here/docs/screens" runtime_ui_tests 'Screenshots.*'
+# The pages within the main screen that the certification tests reach (their tests press keys
+# and sign with the mouse as the offscreen platform delivers them; the pixels are the same).
+QT_QPA_PLATFORM=offscreen run "$here/docs/screens" certify_tests '*sqlite*'
+QT_QPA_PLATFORM=offscreen run "$here/docs/screens" scrutor_tests '*BrowserScreen*sqlite*:*RecordView*sqlite*'
+echo "screenshots: written to docs/screens on display $DISPLAY"

@@ -1,0 +1,152 @@
+// A customer station whose buyer follows a script: the station's own logic (poll, transitions,
+// saving, certification, numbering) without its screens. Each time the poll shows Section B it
+// gives the next unanswered answer, then certifies and signs. After each answer is saved it
+// prints "saved EVENT FIELD"; after a certification "certified EVENT NUMBER". Killed at any
+// moment and started again, it carries on with the event as a buyer would.
+// Usage: scripted_station DATA_DIR MACHINE
+#include "runtime/dialogs.h"
+#include "store/open.h"
+#include "tavix/form_logic.h"
+#include "tavix/station_logic.h"
+#include "tests/support/signature_file.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+// The buyer: says Yes to every question and signs on the pad.
+class Buyer : public tavix::FormRequests {
+public:
+    void message(const QString&) override {}
+    bool question(const QString&) override { return true; }
+    void help(const QString&) override {}
+    int pick(const std::vector<store::Record>&, bool) override { return 0; }
+    bool capture_signature(const QString& request, const QString& data_dir) override {
+        return testing_support::write_signature_file(request, data_dir, "signature");
+    }
+    bool topaz_installed() override { return true; }
+    void discard_keystrokes() override {}
+};
+
+struct Answer {
+    QString control;
+    QVariant value;
+};
+
+// Every answer the completeness rules ask for, in page order.
+std::vector<Answer> script() {
+    auto c = [](const char* name) { return QString::fromLatin1(name); };
+    std::vector<Answer> a = {
+        {c("txt_9_last"), QStringLiteral("Smith")},
+        {c("txt_9_frst"), QStringLiteral("Anna")},
+        {c("txt_9_mid"), QStringLiteral("Lee")},
+        {c("txt_10_add1"), QStringLiteral("12 Main St")},
+        {c("txt_10_zip1"), QStringLiteral("77001")},
+        {c("txt_10_cit1"), QStringLiteral("Houston")},
+        {c("txt_10_sta1"), QStringLiteral("TX")},
+        {c("txt_10_cou1"), QStringLiteral("Harris")},
+        {c("chk_10_resy"), true},
+        {c("chk_11_usa"), true},
+        {c("cmb_11_stat"), QStringLiteral("Texas")},
+        {c("txt_11_city"), QStringLiteral("Houston")},
+        {c("txt_12_feet"), 5},
+        {c("txt_12_inch"), 7},
+        {c("txt_13_wght"), 150},
+        {c("chk_14_fema"), true},
+        {c("txt_15_dob"), QDate(1980, 5, 17)},
+        {c("chk_18a_nhl"), true},
+        {c("chk_18b_whit"), true},
+        {c("chk_19_usa"), true},
+        {c("chk_21a_y"), true},
+    };
+    for (const char* q :
+         {"21b", "21c", "21d", "21e", "21f", "21g", "21h", "21i", "21j", "21k", "21l", "21n"}) {
+        a.push_back({QStringLiteral("chk_") + QLatin1String(q) + QStringLiteral("_n"), true});
+    }
+    a.push_back({"chk_b_rw_n", true});
+    return a;
+}
+
+bool answered(const store::Record& form, const QString& field) {
+    const store::Field* f = form.table().field(field);
+    switch (f->type) {
+    case store::FieldType::logical:
+        return form.logical(field);
+    case store::FieldType::number:
+        return form.integer(field) != 0;
+    case store::FieldType::date:
+        return form.date(field).isValid();
+    default:
+        return !form.text(field).trimmed().isEmpty();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: scripted_station DATA_DIR MACHINE\n");
+        return 2;
+    }
+    const QString data_dir = QString::fromLocal8Bit(argv[1]);
+    QString error;
+    auto db = store::open_data_folder(data_dir, &error);
+    if (!db) {
+        std::fprintf(stderr, "scripted_station: %s\n", qPrintable(error));
+        return 1;
+    }
+    // A failure a buyer would see on the error box.
+    store::set_error_hook([](const store::Failure& f) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(f.message));
+        std::fflush(stderr);
+        return store::Reply::retry;
+    });
+    Buyer buyer;
+    tavix::StationState state;
+    tavix::StationLogic station(*db, buyer, state, data_dir, QString::fromLocal8Bit(argv[2]));
+    tavix::FormLogic form(*db, buyer, state, data_dir);
+    station.hooks().init_memvars = [&form] { form.init_memvars(); };
+    station.hooks().set_controls = [&form] { form.set_controls(); };
+    if (!station.start()) {
+        return 1;
+    }
+    const std::vector<Answer> answers = script();
+    for (;;) {
+        station.poll_tick();
+        if (state.form_state == u"CUST") {
+            const qint64 event = state.event;
+            bool gave = false;
+            for (const Answer& a : answers) {
+                const QString& control = a.control;
+                const QString field = tavix::field_of_control(control);
+                if (!answered(state.form, field)) {
+                    state.form.set(field, a.value);
+                    form.save_field(control);
+                    std::printf("saved %lld %s\n", static_cast<long long>(event),
+                                qPrintable(field));
+                    std::fflush(stdout);
+                    gave = true;
+                    break;
+                }
+            }
+            if (!gave) {
+                // A certification cut short leaves the box checked without a number: the buyer
+                // takes it back and certifies again.
+                if (state.form.logical(u"eb_cert")) {
+                    form.change_cert_box(false);
+                }
+                form.change_cert_box(true);
+                if (state.form_state == u"FFL2") {
+                    std::printf("certified %lld %lld\n", static_cast<long long>(event),
+                                static_cast<long long>(state.form.integer(u"tavix_num")));
+                    std::fflush(stdout);
+                }
+            }
+        }
+        QThread::msleep(15);
+    }
+}

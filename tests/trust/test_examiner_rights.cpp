@@ -1,0 +1,255 @@
+// The examiner can only read: through its own store objects every write but its registry row,
+// review tags, error log records and window preferences is refused; on PostgreSQL the role that
+// `ffl examiner-role` makes refuses the same at the server.
+#include "coordination/launch.h"
+#include "coordination/registry.h"
+#include "runtime/form_preferences.h"
+#include "scrutor/ad_browser.h"
+#include "store/open.h"
+#include "tavix/numbering.h"
+#include "tests/trust/trust_fixture.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <functional>
+
+using testing_support::DataFolder;
+
+namespace {
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+const store::ExaminerRights rights{s("ATF-PC7"), s("PC7")};
+
+// Counts the failures the store reports instead of asking anyone.
+class FailureCount {
+public:
+    FailureCount() {
+        store::set_error_hook([this](const store::Failure& f) {
+            ++count;
+            last = f.message;
+            return store::Reply::ignore;
+        });
+    }
+    ~FailureCount() { store::set_error_hook({}); }
+    int count = 0;
+    QString last;
+};
+
+class ExaminerRights : public ::testing::TestWithParam<store::Engine> {
+protected:
+    ExaminerRights() : folder(GetParam()) {
+        coordination::Registry(folder.db()).register_station(s("COUNTER1"), s("READY"));
+        store::Record form(store::table(u"tavix_forms"));
+        form.set(u"event", 1);
+        form.set(u"tavix_num", 57);
+        form.set(u"e9_last", s("Smith"));
+        EXPECT_TRUE(folder.db().insert(form));
+        for (const char* name : {"invt", "invt_guns"}) {
+            store::Record item(store::table(QString::fromLatin1(name)));
+            item.set(u"item", 100);
+            EXPECT_TRUE(folder.db().insert(item));
+        }
+    }
+    void TearDown() override {
+        if (!role.isEmpty()) {
+            folder.db().exec(s("DROP OWNED BY ") + store::quoted(role));
+            folder.db().exec(s("DROP ROLE ") + store::quoted(role));
+        }
+    }
+    // On PostgreSQL the examiner connects as a role of its own, as a store sets it up.
+    void make_role() {
+        if (GetParam() != store::Engine::postgresql) {
+            return;
+        }
+        if (role.isEmpty()) {
+            role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        }
+        const trust_testing::Result r =
+            trust_testing::console({s("examiner-role"), s("--data"), folder.path(), role});
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    }
+    std::unique_ptr<store::Database> examiner() {
+        QString error;
+        auto db = store::open_examiner_folder(folder.path(), rights, &error);
+        EXPECT_TRUE(db) << error.toStdString();
+        return db;
+    }
+    QString stored_last_name() {
+        return folder.db().find(store::table(u"tavix_forms"), u"event", 1)->text(u"e9_last");
+    }
+
+    DataFolder folder;
+    QString role;
+};
+
+TEST_P(ExaminerRights, ItsOwnWritesGoThrough) {
+    make_role();
+    auto db = examiner();
+    ASSERT_TRUE(db);
+    FailureCount failures;
+    coordination::Registry registry(*db);
+    EXPECT_TRUE(registry.register_station(s("ATF-PC7"), s("EXAMINER")));
+    EXPECT_TRUE(registry.set_status(s("ATF-PC7"), s("AUTHORIZED")));
+    EXPECT_EQ(registry.poll(s("ATF-PC7")).status, s("AUTHORIZED"));
+    runtime::FormPreferences preferences(*db, s("pc7"));
+    preferences.load(s("frm_scrutor_main"), 800, 600);
+    preferences.save(s("frm_scrutor_main"), {900, 700, 10, 20, runtime::window_normal});
+    EXPECT_TRUE(preferences.load(s("frm_scrutor_main"), 800, 600));
+    const store::Table& details = store::table(u"invt_guns");
+    EXPECT_TRUE(db->update(details, {{s("atf_review"), true}}, s("item = ?"), {100}));
+    store::Record fresh(details);
+    fresh.set(u"item", 200);
+    EXPECT_TRUE(db->insert(fresh));
+    // The A & D browser's review tag, in its own transaction, for a firearm without details.
+    EXPECT_TRUE(scrutor::write_review_tag(*db, 500, true));
+    store::Record log(store::table(u"errorlog"));
+    log.set(u"log", s("Error message: test"));
+    EXPECT_TRUE(db->insert(log));
+    EXPECT_TRUE(registry.unregister(s("ATF-PC7")));
+    EXPECT_EQ(failures.count, 0) << failures.last.toStdString();
+
+    EXPECT_TRUE(folder.db().find(details, u"item", 100)->logical(u"atf_review"));
+    EXPECT_TRUE(folder.db().find(details, u"item", 200));
+    EXPECT_TRUE(folder.db().find(details, u"item", 500)->logical(u"atf_review"));
+    EXPECT_EQ(folder.db().count(store::table(u"form_preferences")), 1);
+    EXPECT_EQ(folder.db().count(store::table(u"errorlog")), 1);
+    EXPECT_EQ(folder.db().count(store::table(u"tavix_machines")), 1) << "only COUNTER1 is left";
+
+    // The error log's own connection is the examiner's too.
+    auto log_db = coordination::open_examiner_log(folder.path());
+    ASSERT_TRUE(log_db);
+    if (GetParam() == store::Engine::postgresql) {
+        auto q = log_db->exec(s("SELECT current_user"));
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(q->value(0).toString(), role);
+    }
+}
+
+TEST_P(ExaminerRights, EveryOtherWriteIsRefused) {
+    make_role();
+    auto db = examiner();
+    ASSERT_TRUE(db);
+    const store::Table& forms = store::table(u"tavix_forms");
+    const store::Table& details = store::table(u"invt_guns");
+    const std::vector<std::pair<const char*, std::function<bool(store::Database&)>>> writes = {
+        {"an answer of a form",
+         [&](store::Database& d) {
+             return d.update(forms, {{s("e9_last"), s("Smyth")}}, s("event = ?"), {1});
+         }},
+        {"an inventory record",
+         [](store::Database& d) {
+             return d.update(store::table(u"invt"), {{s("desc"), s("x")}}, s("item = ?"), {100});
+         }},
+        {"another column of the firearm details",
+         [&](store::Database& d) {
+             return d.update(details, {{s("serial"), s("X1")}}, s("item = ?"), {100});
+         }},
+        {"details with more than an item number",
+         [&](store::Database& d) {
+             store::Record r(details);
+             r.set(u"item", 300);
+             r.set(u"serial", s("X2"));
+             return d.insert(r);
+         }},
+        {"a new form", [&](store::Database& d) { return d.insert(store::Record(forms)); }},
+        {"a deleted form", [&](store::Database& d) { return d.remove(forms, {}, {}) >= 0; }},
+        {"deleted details", [&](store::Database& d) { return d.remove(details, {}, {}) >= 0; }},
+        {"another station's row",
+         [](store::Database& d) {
+             return coordination::Registry(d).register_station(s("COUNTER9"), s("READY"));
+         }},
+        {"a control record",
+         [](store::Database& d) { return coordination::Control(d).set_status(1, s("FFL2")); }},
+        {"the form-number counter",
+         [](store::Database& d) { return tavix::next_real_number(d) != 0; }},
+        {"a statement of its own",
+         [](store::Database& d) {
+             return d.exec(s("UPDATE tavix_forms SET e9_last = 'Smyth'")).has_value();
+         }},
+    };
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        FailureCount failures;
+        EXPECT_FALSE(write(*db));
+        EXPECT_GE(failures.count, 1);
+    }
+    // Another station's row cannot be changed or removed either: those writes find no row.
+    coordination::Registry registry(*db);
+    registry.set_status(s("COUNTER1"), s("SHUTDOWN"));
+    registry.unregister(s("COUNTER1"));
+    EXPECT_EQ(coordination::Registry(folder.db()).poll(s("COUNTER1")).status, s("READY"));
+    EXPECT_EQ(stored_last_name(), s("Smith"));
+    EXPECT_EQ(folder.db().count(details), 1);
+}
+
+// Statements run as the role itself, past the station's own writer.
+TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
+    if (GetParam() != store::Engine::postgresql) {
+        const trust_testing::Result r =
+            trust_testing::console({s("examiner-role"), s("--data"), folder.path(), s("examiner")});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(s("read-only already"))) << r.err.toStdString();
+        return;
+    }
+    make_role();
+    make_role(); // a second run updates the same role
+    QString error;
+    auto settings = store::connection_settings(folder.path(), &error);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->examiner_user, role);
+    settings->user = role;
+    auto as_role = store::Database::open(*settings, &error);
+    ASSERT_TRUE(as_role) << error.toStdString();
+    auto run = [&](const QString& sql) {
+        QSqlQuery q(as_role->connection());
+        const bool ok = q.exec(sql);
+        return std::pair{ok, ok ? QString() : q.lastError().nativeErrorCode()};
+    };
+    for (const store::Table& t : store::all_tables()) {
+        EXPECT_TRUE(run(s("SELECT * FROM ") + store::quoted(t.name)).first) << t.name.toStdString();
+    }
+    const char* refused[] = {
+        "UPDATE tavix_forms SET e9_last = 'Smyth'",
+        "UPDATE invt SET \"desc\" = 'x'",
+        "UPDATE invt_guns SET serial = 'X1'",
+        "INSERT INTO invt_guns(item, serial) VALUES (300, 'X2')",
+        "INSERT INTO tavix_machines(machine, status, event) VALUES ('COUNTER9', 'READY', 0)",
+        "UPDATE tavix_machines SET event = 5",
+        "UPDATE next4473 SET next4473 = 1",
+        "DELETE FROM tavix_forms",
+        "DELETE FROM invt",
+        "DELETE FROM invt_guns",
+        "DELETE FROM errorlog",
+        "DELETE FROM form_preferences",
+        "DELETE FROM tavix_seals",
+        "DELETE FROM tavix_control",
+    };
+    for (const char* sql : refused) {
+        const auto [ok, code] = run(s(sql));
+        EXPECT_FALSE(ok) << sql;
+        EXPECT_EQ(code, s("42501")) << sql;
+    }
+    const char* allowed[] = {
+        "UPDATE invt_guns SET atf_review = true WHERE item = 100",
+        "INSERT INTO invt_guns(item) VALUES (400)",
+        "INSERT INTO errorlog(log) VALUES ('Error message: x')",
+        "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC7', 'EXAMINER', 0)",
+        "UPDATE tavix_machines SET status = 'AUTHORIZED' WHERE machine = 'ATF-PC7'",
+        "DELETE FROM tavix_machines",
+    };
+    for (const char* sql : allowed) {
+        EXPECT_TRUE(run(s(sql)).first) << sql;
+    }
+    // The delete of every row removed the examiner's own only.
+    EXPECT_EQ(coordination::Registry(folder.db()).poll(s("COUNTER1")).status, s("READY"));
+    EXPECT_EQ(stored_last_name(), s("Smith"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ExaminerRights, ::testing::ValuesIn(testing_support::engines()),
+                         testing_support::EngineName{});
+
+} // namespace
