@@ -4,6 +4,7 @@
 // questions, every target big enough for a finger and every text legible at arm's length. With
 // SCREENSHOT_DIR set the pages are also written there as pictures (docs/screens/pages/ holds the
 // committed ones).
+#include "runtime/ui/theme_ui.h"
 #include "tavix/ui/help_icon.h"
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
@@ -227,6 +228,8 @@ std::vector<std::string> keyboard_faults(QWidget* page) {
 
 class PageScreenshots : public StationFixture {
 protected:
+    // Coloured as the program colours its main screen when it opens it.
+    void station_shown() { runtime_ui::apply_theme(main.get()); }
     // Shows the page at each size, checks it and, when asked for, keeps its picture.
     void look_at(const QString& name, bool keep_picture = true) {
         look_at_as(name, name, keep_picture);
@@ -382,6 +385,7 @@ protected:
 };
 
 TEST_P(PageScreenshots, EveryPageFitsBothScreensAndReadsInQuestionOrder) {
+    station_shown();
     look_at(s("page_start"));
     event = start_event(s("CUST"));
     main->tick();
@@ -394,6 +398,7 @@ TEST_P(PageScreenshots, EveryPageFitsBothScreensAndReadsInQuestionOrder) {
 }
 
 TEST_P(PageScreenshots, TheStoreSectionShowsBeforeTheBuyerStarts) {
+    station_shown();
     event = start_event(s("FFL1"));
     main->tick();
     ASSERT_EQ(current_page(), s("page_a"));
