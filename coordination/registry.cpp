@@ -1,5 +1,7 @@
 #include "coordination/registry.h"
 
+#include "runtime/functions.h"
+
 namespace coordination {
 namespace {
 
@@ -131,8 +133,10 @@ bool Control::set_flag(qint64 event, const QString& flag) {
 }
 
 bool found_by_tavix_num(const QString& control_status) {
+    // On the status as the station derives its state from it, so that a recertification or an
+    // edit always finds (and writes) the numbered form.
     const QString s = norm(control_status);
-    return s.startsWith(u"NICS") || s.startsWith(u"EDIT");
+    return runtime::text_equals(s, u"NICS") || runtime::text_equals(s, u"EDIT");
 }
 
 std::optional<store::Record> read_form(store::Database& db, const store::Record& control,

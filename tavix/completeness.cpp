@@ -190,7 +190,8 @@ bool ok_to_certify(StationState& state, const QDate& today) {
     state.cert_error.clear();
     state.cert_object.clear();
     const QString& s = state.form_state;
-    if (s != u"CUST" && s != u"NICSCUST" && s != u"EDITCUST") {
+    if (!runtime::text_equals(s, u"CUST") && !runtime::text_equals(s, u"NICSCUST") &&
+        !runtime::text_equals(s, u"EDITCUST")) {
         return false;
     }
     const auto failing = first_failing_rule(state.form, today);

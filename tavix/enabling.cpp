@@ -2,6 +2,8 @@
 
 #include "tavix/completeness.h"
 
+#include "runtime/functions.h"
+
 #include <QStringList>
 
 namespace tavix {
@@ -27,12 +29,13 @@ public:
 private:
     bool is(std::initializer_list<const char*> states) const {
         for (const char* name : states) {
-            if (st_ == QLatin1String(name)) {
+            if (state_is(QString::fromLatin1(name))) {
                 return true;
             }
         }
         return false;
     }
+    bool state_is(QStringView name) const { return runtime::text_equals(st_, name); }
     bool data_entry() const { return is({"CUST", "NICSCUST", "EDITCUST"}); }
     bool flag(const char* name) const {
         return s_.control.logical(QStringLiteral("edit_") + QLatin1String(name));
@@ -69,7 +72,7 @@ private:
     }
 
     void pages() {
-        enable("page_start", st_ == u"READY");
+        enable("page_start", state_is(u"READY"));
         enable("page_a", is({"FFL1", "CUST", "NICSCUST", "EDITCUST"}));
         enable({"page_b_1", "page_b_2", "page_b_3", "page_b_4", "page_b_5", "page_b_6", "page_b_7"},
                data_entry());
@@ -156,19 +159,19 @@ private:
 
         bool cert = false;
         bool helped_first = false;
-        if (st_ == u"CUST") {
+        if (state_is(u"CUST")) {
             const bool complete = ok_to_certify(s_, in_.today);
             const bool helped = answer("eb_rw_y") || answer("eb_rw_n");
             cert = complete && helped;
             helped_first = complete && !helped;
-        } else if (st_ == u"EDITCUST") {
+        } else if (state_is(u"EDITCUST")) {
             cert = ok_to_certify(s_, in_.today) && flag("bct");
         }
         enable("chk_b_cert", cert);
         // Beside the certify box: why it cannot be checked yet, and once certified, that the
         // buyer is done.
         out_.controls[QStringLiteral("lbl_cert_note")] = {true, helped_first};
-        out_.controls[QStringLiteral("lbl_cert_complete")] = {true, st_ == u"FFL2"};
+        out_.controls[QStringLiteral("lbl_cert_complete")] = {true, state_is(u"FFL2")};
         // The error line shows what the latest validation left, renewed just above where the
         // state validates: one pass decides line and box alike, and a second pass agrees.
         out_.controls[QStringLiteral("lbl_cert_error")] = {true, !s_.cert_error.isEmpty()};
@@ -176,7 +179,7 @@ private:
         const bool go_to = !s_.cert_object.isEmpty();
         out_.controls[QStringLiteral("cmd_goto_error")] = {go_to, go_to};
 
-        const bool customer = (st_ == u"FFL2" || (st_ == u"EDITCUST" && flag("bsg"))) && pad;
+        const bool customer = (state_is(u"FFL2") || (state_is(u"EDITCUST") && flag("bsg"))) && pad;
         out_.controls[QStringLiteral("cmd_cust_signature")] = {customer, customer};
         picture("img_cust_signature", QStringLiteral("ec"));
 
@@ -188,11 +191,11 @@ private:
     }
 
     void page_recertify() {
-        const bool allowed = st_ == u"NICSCUST" || (st_ == u"EDITCUST" && flag("dct"));
+        const bool allowed = state_is(u"NICSCUST") || (state_is(u"EDITCUST") && flag("dct"));
         enable({"txt_d_date", "cmd_d_clear", "cmd_d_today"}, allowed && !answer("ed_cert"));
         enable("chk_d_cert", allowed && s_.form.date(u"ed_date").isValid());
         const bool sign =
-            (st_ == u"NICSFFL" || (st_ == u"EDITCUST" && flag("dsg"))) && in_.pad_installed;
+            (state_is(u"NICSFFL") || (state_is(u"EDITCUST") && flag("dsg"))) && in_.pad_installed;
         out_.controls[QStringLiteral("cmd_recertify_signature")] = {sign, sign};
         picture("img_recertify_signature", QStringLiteral("er"));
     }
@@ -212,8 +215,9 @@ ControlFlags Enabling::at(const QString& name) const {
 
 bool editable_under(const StationState& state, const QString& flag) {
     const QString s = state.form_state.trimmed().toUpper();
-    return s == u"CUST" ||
-           (s == u"EDITCUST" && state.control.logical(QStringLiteral("edit_") + flag));
+    return runtime::text_equals(s, u"CUST") ||
+           (runtime::text_equals(s, u"EDITCUST") &&
+            state.control.logical(QStringLiteral("edit_") + flag));
 }
 
 Enabling set_controls(StationState& state, const EnablingInputs& inputs) {

@@ -1,6 +1,7 @@
 #include "tavix/file_names.h"
 
 #include "store/safe_file.h"
+#include "tavix/numbering.h"
 #include "tavix/signature_capture.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ QString tavix_filename(const StationState& state, bool force_temp) {
     const QString fflmach = state.control.text(u"fflmach");
     const QString station =
         file_name_part(fflmach.trimmed().isEmpty() ? state.mdemo_pc : ffl_station_name(fflmach));
-    if (state.control.text(u"type").trimmed().toUpper() == u"T") {
+    if (training_event(state.control)) {
         return station;
     }
     const qint64 number = state.form_number;

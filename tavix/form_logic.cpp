@@ -213,13 +213,14 @@ void FormLogic::save_field(const QString& control_name) {
     }
     apply_side_rule(name);
     write({field});
-    if (state_.form.logical(u"eb_cert") && state_.form_state == u"CUST") {
+    if (state_.form.logical(u"eb_cert") && runtime::text_equals(state_.form_state, u"CUST")) {
         certify();
     }
-    if (state_.form.logical(u"ed_cert") && state_.form_state == u"NICSCUST") {
+    if (state_.form.logical(u"ed_cert") && runtime::text_equals(state_.form_state, u"NICSCUST")) {
         recertify();
     }
-    if (name == u"b_cert" && state_.form.logical(u"eb_cert") && state_.form_state == u"EDITCUST") {
+    if (name == u"b_cert" && state_.form.logical(u"eb_cert") &&
+        runtime::text_equals(state_.form_state, u"EDITCUST")) {
         seal_form(db_, data_dir_, state_, coordination::seal_renew);
     }
     refresh();
@@ -604,7 +605,8 @@ void FormLogic::signature_button(const QString& kind) {
     const auto button = buttons.find(kind);
     if (button != buttons.end() && allowed(button->second)) {
         take_signature(kind);
-        if (state_.form_state == u"FFL2" || state_.form_state == u"NICSFFL") {
+        if (runtime::text_equals(state_.form_state, u"FFL2") ||
+            runtime::text_equals(state_.form_state, u"NICSFFL")) {
             seal_form(db_, data_dir_, state_, coordination::seal_signature);
         }
     }

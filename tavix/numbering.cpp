@@ -1,5 +1,7 @@
 #include "tavix/numbering.h"
 
+#include "runtime/functions.h"
+
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -78,8 +80,12 @@ qint64 next_real_number(store::Database& db) {
     return number;
 }
 
+bool training_event(const store::Record& control) {
+    return runtime::text_equals(control.text(u"type"), u"T");
+}
+
 qint64 next4473(store::Database& db, const store::Record& control) {
-    if (control.text(u"type").trimmed().toUpper() == u"T") {
+    if (training_event(control)) {
         return next_training_number(db);
     }
     return next_real_number(db);

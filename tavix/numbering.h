@@ -10,6 +10,8 @@ namespace tavix {
 
 // The number for the form of `control`'s event; 0 when the drawing failed (the failure went to
 // the error hook and nothing was consumed).
+// A training (demo) event: the control record's `type` is T.
+bool training_event(const store::Record& control);
 qint64 next4473(store::Database& db, const store::Record& control);
 
 // The two sequences on their own.

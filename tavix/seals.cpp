@@ -2,6 +2,7 @@
 
 #include "coordination/seals.h"
 #include "tavix/file_names.h"
+#include "tavix/numbering.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,7 @@ namespace tavix {
 void seal_form(store::Database& db, const QString& data_dir, const StationState& state,
                const QString& kind) {
     const qint64 number = state.form.integer(u"tavix_num");
-    if (number <= 0 || state.control.text(u"type").trimmed().toUpper() == u"T") {
+    if (number <= 0 || training_event(state.control)) {
         return;
     }
     const QString name = tavix_filename(state);

@@ -5,6 +5,8 @@
 #include "tavix/postal_lookup.h"
 #include "tavix/seals.h"
 
+#include "runtime/functions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,9 +53,8 @@ QString exit_caption_for_type(const QString& type) {
         {QStringLiteral("P"), QStringLiteral("Cancel Firearm Layaway Payoff")},
         {QStringLiteral("M"), QStringLiteral("Cancel Firearm Manual Entry")},
         {QStringLiteral("T"), QStringLiteral("Cancel Tavix Demo Mode")}};
-    const QString t = norm(type);
     for (const auto& [code, caption] : captions) {
-        if (t == code) {
+        if (runtime::text_equals(type, code)) {
             return caption;
         }
     }
@@ -156,8 +157,16 @@ void StationLogic::poll_tick() {
 }
 
 bool StationLogic::in_data_entry() const {
-    const QString& s = state_.form_state;
-    return s == control_cust || s == control_nicscust || s == control_editcust;
+    return is(control_cust) || is(control_nicscust) || is(control_editcust);
+}
+
+bool StationLogic::is(const QString& state) const {
+    return runtime::text_equals(state_.form_state, state);
+}
+
+bool StationLogic::state_from_control() const {
+    return state_.event != 0 &&
+           !runtime::text_equals(norm(state_.control.text(u"status")), control_cancel);
 }
 
 void StationLogic::timer(bool on) {
@@ -194,18 +203,16 @@ void StationLogic::refresh_page() {
     timer(false);
     if (state_.event != 0 && control_found_) {
         const QString page = state_.active_page.toUpper();
-        if (state_.control.text(u"custpage").trimmed().toUpper() != page) {
+        if (!runtime::text_equals(state_.control.text(u"custpage"), page)) {
             control_.set_custpage(state_.event, page);
             state_.control.set(u"custpage", page);
         }
     }
 
-    const QString control_status = norm(state_.control.text(u"status"));
-    state_.form_state = state_.event != 0 && control_status != control_cancel
-                            ? control_status
-                            : norm(state_.station_status);
+    state_.form_state =
+        state_from_control() ? norm(state_.control.text(u"status")) : norm(state_.station_status);
 
-    if (state_.form_state == status_shutdown || state_.mkeystroke_shutdown) {
+    if (is(status_shutdown) || state_.mkeystroke_shutdown) {
         shutdown();
         if (hooks_.release) {
             hooks_.release();
@@ -213,8 +220,8 @@ void StationLogic::refresh_page() {
         return;
     }
 
-    if (state_.form_state == status_ready) {
-        if (state_.form_previous != status_ready) {
+    if (is(status_ready)) {
+        if (!runtime::text_equals(state_.form_previous, status_ready)) {
             init_memvars();
             state_.pcs_proof_warning = false;
             // The last buyer's missing answer is no concern of the next event.
@@ -267,22 +274,23 @@ void StationLogic::load_form() {
 void StationLogic::run_transition() {
     const QString& from = state_.form_previous;
     const QString& to = state_.form_state;
-    if (to == status_ready) {
+    const auto was = [&from](const QString& state) { return runtime::text_equals(from, state); };
+    if (is(status_ready)) {
         if (state_.active_page != u"page_start") {
             show(QStringLiteral("page_start"));
         }
-    } else if (from == status_ready && to == control_ffl1) {
+    } else if (was(status_ready) && is(control_ffl1)) {
         state_.form_previous = control_ffl1;
         load_guns_by_event(state_.event);
         load_form();
         show(QStringLiteral("page_a"));
-    } else if ((from == status_ready || from == control_ffl1) && to == control_cust) {
+    } else if ((was(status_ready) || was(control_ffl1)) && is(control_cust)) {
         const QString caption = exit_caption_for_type(state_.control.text(u"type"));
         if (!caption.isEmpty()) {
             exit_caption_ = caption;
         }
         state_.mdemo_pc = ffl_station_name(state_.control.text(u"fflmach"));
-        if (from == status_ready) {
+        if (was(status_ready)) {
             load_guns_by_event(state_.event);
         }
         state_.form_previous = control_cust;
@@ -293,10 +301,10 @@ void StationLogic::run_transition() {
             hooks_.refresh_pages(section_b_pages);
         }
         show(QStringLiteral("page_b_1"));
-    } else if (from == control_cust && to == control_ffl2) {
+    } else if (was(control_cust) && is(control_ffl2)) {
         state_.form_previous = control_ffl2;
-    } else if (from == status_ready && (to == control_nicscust || to == control_editcust)) {
-        const bool recertify = to == control_nicscust;
+    } else if (was(status_ready) && (is(control_nicscust) || is(control_editcust))) {
+        const bool recertify = is(control_nicscust);
         state_.form_previous = to;
         exit_caption_ = recertify ? exit_caption_recertify : exit_caption_edit;
         load_guns_by_tavix_num(state_.control.integer(u"tavix_num"));
@@ -305,12 +313,26 @@ void StationLogic::run_transition() {
             hooks_.refresh_pages(section_b_pages);
         }
         show(recertify ? QStringLiteral("page_recertify") : QStringLiteral("page_b_2"));
+    } else if (was(status_ready) && control_found_ && state_from_control()) {
+        // A station started again while its event is past data entry (FFL2, NICSFFL, ...):
+        // show the form as the store holds it. Only loaded: nothing is editable here, so the
+        // certified record is never written from this copy.
+        state_.form_previous = to;
+        if (found_by_tavix_num(state_.control.text(u"status"))) {
+            load_guns_by_tavix_num(state_.control.integer(u"tavix_num"));
+        } else {
+            load_guns_by_event(state_.event);
+        }
+        load_form();
+        // The enabling of this pass was decided on the blank copy: decide it on the answers.
+        if (hooks_.set_controls) {
+            hooks_.set_controls();
+        }
     }
 }
 
 void StationLogic::cancel_clicked() {
     timer(false);
-    const QString s = state_.form_state;
     if (!in_data_entry()) {
         // A certified or recertified form is the store's record: nothing on this station
         // cancels it, whatever the screen still shows.
@@ -319,11 +341,11 @@ void StationLogic::cancel_clicked() {
     }
     bool act = true;
     QString reply = control_cancel;
-    if (s == control_nicscust) {
+    if (is(control_nicscust)) {
         act = dialogs_->question(question_cancel_recertify);
-    } else if (s == control_editcust) {
+    } else if (is(control_editcust)) {
         reply = control_editffl;
-    } else if (s == control_cust) {
+    } else if (is(control_cust)) {
         act = dialogs_->question(question_cancel_transaction);
     }
     if (act) {

@@ -104,6 +104,10 @@ private:
     void show(const QString& page);
     void timer(bool on);
     bool in_data_entry() const;
+    // Whether the derived state is `state` (the store's text equality).
+    bool is(const QString& state) const;
+    // Whether this tick's state comes from the control record rather than the station row.
+    bool state_from_control() const;
 
     store::Database& db_;
     runtime::Dialogs* dialogs_;

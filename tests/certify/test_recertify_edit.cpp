@@ -231,6 +231,52 @@ TEST_P(Recertify, AStationStartedAgainSignsUnderTheFormsNumber) {
     EXPECT_EQ(signature_files(), (QStringList{n + s("-ec.jpg"), n + s("-er.jpg")}));
 }
 
+// A station started again while the store reviews the form shows the buyer's stored answers (not
+// blank pages), and showing them never writes the certified record.
+TEST_P(Recertify, AStationStartedAgainShowsTheStoredAnswersAndNeverWritesThem) {
+    pad = false;
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const auto shows_answers_of = [&](const store::Record& stored, const char* st) {
+        EXPECT_EQ(control<QLineEdit>(s("txt_9_last"))->text().trimmed().toStdString(),
+                  stored.text(u"e9_last").trimmed().toStdString())
+            << st;
+        EXPECT_FALSE(stored.text(u"e9_last").trimmed().isEmpty());
+        EXPECT_EQ(control<QLineEdit>(s("txt_10_add1"))->text().trimmed().toStdString(),
+                  stored.text(u"e10_add1").trimmed().toStdString())
+            << st;
+        EXPECT_TRUE(control<QLineEdit>(s("txt_15_dob"))->text().contains(u"1980")) << st;
+        EXPECT_TRUE(control<QAbstractButton>(s("chk_21a_y"))->isChecked()) << st;
+        EXPECT_TRUE(control<QAbstractButton>(s("chk_b_cert"))->isChecked()) << st;
+        EXPECT_EQ(state.guns.size(), 2u) << st;
+    };
+    // Started again in `st`; a few ticks and a look at each page leave the record as it was.
+    const auto restarted = [&](const char* st) {
+        const store::Record before = form_numbered(number);
+        restart_station();
+        ASSERT_EQ(state.form_state, s(st));
+        shows_answers_of(before, st);
+        for (const char* page : {"page_b_2", "page_b_3", "page_cert", "page_recertify"}) {
+            main->pageframe()->setCurrentWidget(main->page(s(page)));
+            QApplication::processEvents();
+            main->tick();
+        }
+        shows_answers_of(before, st);
+        EXPECT_TRUE(form_numbered(number) == before) << st << ": the certified record changed";
+    };
+
+    restarted("FFL2");
+    store_ends_the_event();
+    store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    click(s("cmd_d_today"));
+    answers.push_back(true);
+    click(s("chk_d_cert"));
+    ASSERT_EQ(state.form_state, s("NICSFFL"));
+    restarted("NICSFFL");
+    EXPECT_FALSE(control<QLineEdit>(s("txt_d_date"))->text().remove(u'/').trimmed().isEmpty());
+    EXPECT_TRUE(control<QAbstractButton>(s("chk_d_cert"))->isChecked());
+}
+
 // Once the buyer certifies (or recertifies) the form is the store's: the cancel button goes in
 // the same step, and a click that still arrives writes nothing.
 TEST_P(Recertify, NothingCancelsACertifiedOrRecertifiedForm) {

@@ -61,7 +61,7 @@ TEST_P(Numbering, TrainingCountsDownWithoutTheCounter) {
     add_form(1, 12);
     EXPECT_EQ(tavix::next4473(db, control_of_type("T")), -1);
     add_form(2, -1);
-    EXPECT_EQ(tavix::next4473(db, control_of_type("t")), -2);
+    EXPECT_EQ(tavix::next4473(db, control_of_type("T")), -2);
     add_form(3, -2);
     EXPECT_EQ(tavix::next4473(db, control_of_type("T")), -3);
     EXPECT_EQ(db.count(store::table(u"next4473")), 0) << "training never touches the counter";
