@@ -112,7 +112,7 @@ const Command commands[] = {
      "large store for benchmarks).\n"},
     {"forms", &cmd_forms,
      "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
-     "          [--status 8,15|all] [--saved both|printed|paperless] [--json]\n"
+     "          [--status 8,15|all] [--saved both|printed|paperless] [--json] [--seals]\n"
      "          [--pdf FILE | --printer NAME]\n"
      "Lists the form events the examiner's form browser lists (its opening state unless told:\n"
      "NICS Delayed and NICS Incomplete of the last 90 days, oldest first), or writes their\n"
@@ -121,7 +121,9 @@ const Command commands[] = {
      "  --age          90 (last 90 days), all (all history) or FROM[..TO] (one day or a range)\n"
      "  --name TEXT    within the customer's last, first and middle names\n"
      "  --status       status codes 0 to 15, comma separated, or all\n"
-     "  --saved        both, printed or paperless\n"},
+     "  --saved        both, printed or paperless\n"
+     "  --seals        (list) checks each listed form's seal and marks the customer line of a\n"
+     "                 form changed after certification, as the browser does for its form\n"},
     {"ad", &cmd_ad,
      "ffl ad search|export|report|tag ... [--data DIR]\n"
      "The A & D book as the examiner station searches it. ffl ad --help lists the "

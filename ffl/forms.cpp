@@ -36,8 +36,26 @@ QString customer_of(const scrutor::FormEventList& list, const scrutor::FormEvent
                                   e.flag(scrutor::FormEvent::paperless));
 }
 
+// The seal mark of a listed event: its form record read and its seal checked, one by one, so
+// only on request.
+QString seal_mark_of(store::Database& db, const QString& data_dir, const scrutor::FormEvent& e) {
+    if (e.tavix_num == 0) {
+        return {};
+    }
+    const auto form = db.find(store::table(u"tavix_forms"), u"event", e.event);
+    return form ? scrutor::seal_mark(db, data_dir, *form) : QString();
+}
+
+struct ListOptions {
+    bool json = false;
+    bool seals = false; // check each listed form's seal
+    QString data_dir;
+};
+
 int list_events(store::Database& db, const scrutor::SearchState& state, const QDate& today,
-                const runtime::DefaultSettings& d, bool json, QTextStream& out, QTextStream& err) {
+                const runtime::DefaultSettings& d, const ListOptions& lo, QTextStream& out,
+                QTextStream& err) {
+    const bool json = lo.json;
     scrutor::FormEventList list;
     if (!scrutor::fill_event_list(db, state, today, list, {true})) {
         return fail(err, "forms", QStringLiteral("the form records could not be read"));
@@ -47,7 +65,8 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
     for (const scrutor::FormEvent& e : list.rows) {
         const QString number = scrutor::form_number_text(e.tavix_num, e.tavix_sub);
         const QString status = scrutor::status_text(e, ages);
-        const QString customer = customer_of(list, e);
+        const QString customer =
+            customer_of(list, e) + (lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString());
         if (json) {
             rows.append(QJsonObject{{QStringLiteral("tavix"), number},
                                     {QStringLiteral("tavix_num"), e.tavix_num},
@@ -199,7 +218,7 @@ int cmd_forms(const QStringList& args, QTextStream& out, QTextStream& err) {
                                  search_options + QStringList{QStringLiteral("--data"),
                                                               QStringLiteral("--pdf"),
                                                               QStringLiteral("--printer")},
-                                 {QStringLiteral("--json")}, &error);
+                                 {QStringLiteral("--json"), QStringLiteral("--seals")}, &error);
     if (!o) {
         return fail(err, "forms", error);
     }
@@ -224,8 +243,13 @@ int cmd_forms(const QStringList& args, QTextStream& out, QTextStream& err) {
             o->values.contains(QStringLiteral("--printer"))) {
             return fail(err, "forms", QStringLiteral("--pdf and --printer belong to report"));
         }
-        return list_events(*db, *state, today, settings.defaults, o->has(QStringLiteral("--json")),
-                           out, err);
+        return list_events(
+            *db, *state, today, settings.defaults,
+            {o->has(QStringLiteral("--json")), o->has(QStringLiteral("--seals")), o->data_folder()},
+            out, err);
+    }
+    if (o->has(QStringLiteral("--seals"))) {
+        return fail(err, "forms", QStringLiteral("--seals belongs to list"));
     }
     return write_report(*db, *state, today, settings, *o, out, err);
 }

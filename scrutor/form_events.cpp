@@ -318,4 +318,14 @@ QString customer_line(int tavix_num, bool found, QStringView last, QStringView f
     return line;
 }
 
+QString seal_mark(coordination::SealState state) {
+    return state == coordination::SealState::changed ? seal_broken_mark : QString();
+}
+
+QString seal_mark(store::Database& db, const QString& data_dir, const store::Record& form) {
+    return form.integer(u"tavix_num") == 0
+               ? QString()
+               : seal_mark(coordination::seal_state(db, data_dir, form));
+}
+
 } // namespace scrutor

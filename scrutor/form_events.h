@@ -4,6 +4,7 @@
 // values (number or date option, training forms, saved-form option, status boxes); the name
 // rule runs over the rows read. The browser, its audit report and `ffl forms` share this code.
 
+#include "coordination/seals.h"
 #include "runtime/settings.h"
 #include "scrutor/string_arena.h"
 #include "store/database.h"
@@ -127,5 +128,13 @@ QString search_date_text(const QDate& date); // MM/DD/YY, empty for an empty dat
 // The customer line: "LAST, FIRST MIDDLE (Sale) Paperless"; empty for form number 0.
 QString customer_line(int tavix_num, bool found, QStringView last, QStringView first,
                       QStringView middle, const QString& type, bool paperless);
+
+// What the customer line adds for a form whose seal does not hold; empty for a seal that holds
+// and for a form without one (not certified yet, certified before seals were kept, training).
+inline const QString seal_broken_mark =
+    QStringLiteral("  [SEAL BROKEN: changed after certification]");
+QString seal_mark(coordination::SealState state);
+// The mark of the form record `form` (its row of `tavix_forms`), checked now.
+QString seal_mark(store::Database& db, const QString& data_dir, const store::Record& form);
 
 } // namespace scrutor

@@ -103,13 +103,13 @@ void TavixBrowserLogic::refresh_details() {
         return;
     }
     const QVariantList number = {e->tavix_num};
-    auto f = s_.db.exec(QStringLiteral("SELECT e9_last, e9_frst, e9_mid, type, epaperless FROM "
-                                       "tavix_forms WHERE tavix_num = ? ORDER BY event"),
-                        number);
-    if (f && f->next()) {
-        customer_ =
-            customer_line(e->tavix_num, true, f->value(0).toString(), f->value(1).toString(),
-                          f->value(2).toString(), f->value(3).toString(), f->value(4).toBool());
+    const auto f = s_.db.select_first(store::table(u"tavix_forms"), QStringLiteral("tavix_num = ?"),
+                                      number, QStringLiteral("event"));
+    if (f) {
+        // Only the highlighted form's seal is checked: it reads the seals and hashes images.
+        customer_ = customer_line(e->tavix_num, true, f->text(u"e9_last"), f->text(u"e9_frst"),
+                                  f->text(u"e9_mid"), f->text(u"type"), f->logical(u"epaperless")) +
+                    seal_mark(s_.db, s_.data_dir, *f);
     } else {
         customer_ = customer_line(e->tavix_num, false, {}, {}, {}, {}, false);
     }

@@ -2,6 +2,7 @@
 // certifies, renews the certification or finishes an edit; `ffl verify` names the form and the
 // item changed behind the station's back, and any break in the chain of seals.
 #include "coordination/seals.h"
+#include "scrutor/tavix_browser.h"
 #include "store/open.h"
 #include "tests/form_logic/form_fixture.h"
 #include "tests/trust/trust_fixture.h"
@@ -73,6 +74,45 @@ TEST_P(Seals, AnAnswerChangedBehindTheStationsBackIsNamed) {
     const QJsonObject fault = json.value(u"faults").toArray().at(0).toObject();
     EXPECT_EQ(fault.value(u"form").toInt(), 1);
     EXPECT_EQ(fault.value(u"items").toArray().at(0).toString(), s("e9_last"));
+}
+
+TEST_P(Seals, TheFormBrowserAndTheConsoleMarkAFormChangedAfterCertification) {
+    certify_sale();
+    scrutor::TavixBrowserLogic browser({db, folder.path(), runtime::DefaultSettings{},
+                                        s("DEMO PAWN & GUN"),
+                                        [] { return form_testing::fixed_today; }});
+    browser.state().tick_all();
+    browser.state().msearch_number = 1;
+    auto customer_line = [&] {
+        browser.fill();
+        EXPECT_EQ(browser.list().size(), 1u);
+        return browser.customer();
+    };
+    auto listed = [&](const QStringList& extra) {
+        const Result r = console(QStringList{s("forms"), s("list"), s("--data"), folder.path(),
+                                             s("--number"), s("1"), s("--status"), s("all")} +
+                                 extra);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        return r.out;
+    };
+    const QString intact = customer_line();
+    ASSERT_FALSE(intact.isEmpty());
+    EXPECT_FALSE(intact.contains(s("SEAL"))) << intact.toStdString();
+    EXPECT_FALSE(listed({s("--seals")}).contains(s("SEAL")));
+
+    tamper("e9_frst", s("JOHNNY"));
+    const QString broken = customer_line();
+    EXPECT_TRUE(broken.endsWith(s("  [SEAL BROKEN: changed after certification]")))
+        << broken.toStdString();
+    EXPECT_TRUE(listed({s("--seals")}).contains(broken)) << "the console prints the same line";
+    EXPECT_FALSE(listed({}).contains(s("SEAL"))) << "seals are checked on request only";
+    const QJsonArray rows =
+        QJsonDocument::fromJson(listed({s("--seals"), s("--json")}).toUtf8()).array();
+    EXPECT_EQ(rows.at(0).toObject().value(u"customer").toString(), broken);
+    const Result r = console({s("forms"), s("report"), s("--data"), folder.path(), s("--seals"),
+                              s("--pdf"), folder.path() + s("/r.pdf")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(s("--seals belongs to list"))) << r.err.toStdString();
 }
 
 TEST_P(Seals, AReplacedSignatureImageIsNamed) {
@@ -167,6 +207,8 @@ TEST_P(Seals, FormsCertifiedBeforeSealsAreListedNotFailed) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(r.out.contains(s("1 certified forms have no seal"))) << r.out.toStdString();
     EXPECT_EQ(mark(), coordination::SealState::unsealed);
+    EXPECT_TRUE(scrutor::seal_mark(db, folder.path(), stored_form()).isEmpty())
+        << "the browser marks no form for want of a seal";
     EXPECT_EQ(coordination::seal_holds(db, folder.path(), 57, 1), std::nullopt)
         << "another version than the record's";
 }
