@@ -241,16 +241,11 @@ std::optional<AdSelection> open_ad_selection(const Options& o, const char* comma
 }
 
 int cmd_ad_search(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString error;
     AdSearchOptions options = ad_search_options();
     options.flags << QStringLiteral("--count") << QStringLiteral("--json");
-    const auto o = parse_options(args, options.values, options.flags, &error);
+    const auto o = parse_command_options(args, options.values, options.flags, "ad search", err);
     if (!o) {
-        return fail(err, "ad search", error);
-    }
-    if (!o->positional.isEmpty()) {
-        return fail(err, "ad search",
-                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+        return 1;
     }
     auto s = open_ad_selection(*o, "ad search", err);
     if (!s) {

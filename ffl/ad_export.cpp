@@ -19,17 +19,7 @@ std::optional<Options> parse_output_options(const QStringList& args, const char*
                                             const QStringList& own, QTextStream& err) {
     AdSearchOptions options = ad_search_options();
     options.values << QStringLiteral("--item") << own;
-    QString error;
-    auto o = parse_options(args, options.values, options.flags, &error);
-    if (!o) {
-        fail(err, command, error);
-        return std::nullopt;
-    }
-    if (!o->positional.isEmpty()) {
-        fail(err, command, QStringLiteral("unexpected argument %1").arg(o->positional.first()));
-        return std::nullopt;
-    }
-    return o;
+    return parse_command_options(args, options.values, options.flags, command, err);
 }
 
 // The scope as the browser makes it: with --item, that firearm as the highlighted row (it must

@@ -1057,16 +1057,11 @@ bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate
 
 int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
-    const auto o = parse_options(args,
-                                 {QStringLiteral("--data"), QStringLiteral("--firearms"),
-                                  QStringLiteral("--forms")},
-                                 {}, &error);
+    const auto o = parse_command_options(
+        args, {QStringLiteral("--data"), QStringLiteral("--firearms"), QStringLiteral("--forms")},
+        {}, "seed", err);
     if (!o) {
-        return fail(err, "seed", error);
-    }
-    if (!o->positional.isEmpty()) {
-        return fail(err, "seed",
-                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+        return 1;
     }
     const bool firearms = o->values.contains(QStringLiteral("--firearms"));
     const bool forms = o->values.contains(QStringLiteral("--forms"));

@@ -111,14 +111,10 @@ QJsonObject folder_info(store::Database& db, const QString& data_dir) {
 }
 
 int cmd_info(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString error;
-    auto o = parse_options(args, {QStringLiteral("--data")}, {QStringLiteral("--json")}, &error);
+    auto o = parse_command_options(args, {QStringLiteral("--data")}, {QStringLiteral("--json")},
+                                   command, err);
     if (!o) {
-        return fail(err, command, error);
-    }
-    if (!o->positional.isEmpty()) {
-        return fail(err, command,
-                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+        return 1;
     }
     auto db = open_folder(*o, command, err);
     if (!db) {

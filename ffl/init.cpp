@@ -313,14 +313,11 @@ bool init_data_folder(const InitRequest& r, QTextStream& log, QString* error) {
 
 int cmd_init(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
-    auto o = parse_options(args, {QStringLiteral("--data"), QStringLiteral("--postgres")},
-                           {QStringLiteral("--demo"), QStringLiteral("--force")}, &error);
+    auto o =
+        parse_command_options(args, {QStringLiteral("--data"), QStringLiteral("--postgres")},
+                              {QStringLiteral("--demo"), QStringLiteral("--force")}, command, err);
     if (!o) {
-        return fail(err, command, error);
-    }
-    if (!o->positional.isEmpty()) {
-        return fail(err, command,
-                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+        return 1;
     }
     InitRequest r;
     r.data_dir = o->data_folder();

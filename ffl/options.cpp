@@ -47,6 +47,23 @@ std::optional<Options> parse_options(const QStringList& args, const QStringList&
     return o;
 }
 
+std::optional<Options> parse_command_options(const QStringList& args,
+                                             const QStringList& value_options,
+                                             const QStringList& flag_options, const char* command,
+                                             QTextStream& err) {
+    QString error;
+    auto o = parse_options(args, value_options, flag_options, &error);
+    if (!o) {
+        fail(err, command, error);
+        return std::nullopt;
+    }
+    if (!o->positional.isEmpty()) {
+        fail(err, command, QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+        return std::nullopt;
+    }
+    return o;
+}
+
 std::unique_ptr<store::Database> open_folder(const Options& options, const char* command,
                                              QTextStream& err) {
     QString error;

@@ -30,6 +30,13 @@ struct Options {
 std::optional<Options> parse_options(const QStringList& args, const QStringList& value_options,
                                      const QStringList& flag_options, QString* error);
 
+// parse_options for a command that takes no positional words; on failure writes
+// "ffl COMMAND: reason" to `err` and returns nullopt (the command then exits 1).
+std::optional<Options> parse_command_options(const QStringList& args,
+                                             const QStringList& value_options,
+                                             const QStringList& flag_options, const char* command,
+                                             QTextStream& err);
+
 // Opens the data folder named by the options, refusing a missing folder or another schema
 // version; on failure writes "ffl COMMAND: reason" to `err` and returns nullptr.
 std::unique_ptr<store::Database> open_folder(const Options& options, const char* command,

@@ -12,14 +12,10 @@ namespace ffl {
 
 int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
     constexpr const char* command = "verify";
-    QString error;
-    auto o = parse_options(args, {QStringLiteral("--data")}, {QStringLiteral("--json")}, &error);
+    auto o = parse_command_options(args, {QStringLiteral("--data")}, {QStringLiteral("--json")},
+                                   command, err);
     if (!o) {
-        return fail(err, command, error);
-    }
-    if (!o->positional.isEmpty()) {
-        return fail(err, command,
-                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+        return 1;
     }
     auto db = open_folder(*o, command, err);
     if (!db) {
@@ -67,13 +63,9 @@ int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
 int cmd_migrate(const QStringList& args, QTextStream& out, QTextStream& err) {
     constexpr const char* command = "migrate";
     QString error;
-    auto o = parse_options(args, {QStringLiteral("--data")}, {}, &error);
+    auto o = parse_command_options(args, {QStringLiteral("--data")}, {}, command, err);
     if (!o) {
-        return fail(err, command, error);
-    }
-    if (!o->positional.isEmpty()) {
-        return fail(err, command,
-                    QStringLiteral("unexpected argument %1").arg(o->positional.first()));
+        return 1;
     }
     auto db = store::Database::open(o->data_folder(), &error);
     if (!db) {
