@@ -128,7 +128,8 @@ void StationLogic::read_records() {
 }
 
 const std::optional<store::Record>& StationLogic::current_form() {
-    // Read when first wanted in a tick: most ticks never look at the form's answers.
+    // Read once a tick (its number names the signature images); later looks in the same tick
+    // use this copy.
     if (!form_read_ && state_.event != 0) {
         form_record_ = read_form(db_, state_.control, state_.event);
         form_read_ = true;
