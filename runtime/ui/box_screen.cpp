@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace runtime_ui {
 
@@ -18,6 +19,16 @@ void hide_caller(QWidget* caller) {
     // QDialog::setVisible(false) would leave the caller's own exec() and so close it for good;
     // the plain widget hide keeps a modal caller waiting for the box.
     caller->QWidget::setVisible(false);
+}
+
+void place_in_middle(QWidget* window) {
+    const QScreen* display = window->screen();
+    if (window->testAttribute(Qt::WA_Moved) || display == nullptr) {
+        return;
+    }
+    const QRect area = display->availableGeometry();
+    window->move(area.x() + (area.width() - window->width()) / 2,
+                 area.y() + (area.height() - window->height()) / 2);
 }
 
 QLabel* caption_heading(const QString& caption, QWidget* window) {
@@ -124,6 +135,7 @@ QString BoxScreen::run(QWidget* caller) {
         load_form_preferences(this);
     }
     activated_ = true;
+    place_in_middle(this);
     test_seam::arm(this, caller, [this](const QString& answer) { press(answer); });
     exec();
     if (caller_was_visible) {

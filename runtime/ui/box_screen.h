@@ -66,4 +66,9 @@ QLabel* caption_heading(const QString& caption, QWidget* window);
 // Hides a calling screen without ending its modal loop when it is itself a modal dialog.
 void hide_caller(QWidget* caller);
 
+// Opens a window not placed otherwise (by its saved place) in the middle of its screen. Qt's own
+// centring allows for a title bar and borders it guesses; the bare display of a kiosk draws none,
+// and every box stood 40 px above the middle.
+void place_in_middle(QWidget* window);
+
 } // namespace runtime_ui

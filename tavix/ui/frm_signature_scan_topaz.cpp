@@ -133,6 +133,7 @@ bool open_signature_screen(const QString& request, const QString& data_dir, QWid
         runtime_ui::hide_caller(over);
     }
     FrmSignatureScanTopaz screen(request, data_dir);
+    runtime_ui::place_in_middle(&screen);
     const bool saved = screen.exec() == QDialog::Accepted;
     if (was_visible) {
         over->show();

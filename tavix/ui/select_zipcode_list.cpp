@@ -53,6 +53,7 @@ int ZipcodeListScreen::choose(QWidget* caller) {
         accept();
     });
     list_->setFocus();
+    runtime_ui::place_in_middle(this);
     exec();
     return current_row();
 }

@@ -2,6 +2,7 @@
 // manager. With the kiosk presentation asked for, the station covers the whole display itself
 // (nothing maximizes it there) and keeps its backdrop behind it, so the desktop never shows.
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/bare_x.h"
 
 #include <QRect>
 #include <QRegularExpression>
@@ -23,41 +24,15 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         xwininfo_ = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
-        if (xvfb.isEmpty() || xwininfo_.isEmpty()) {
+        if (!testing_support::BareXServer::available() || xwininfo_.isEmpty()) {
             GTEST_SKIP() << "Xvfb and xwininfo (packages xvfb, x11-utils) are needed";
         }
-        // The server picks a free display and names it on the descriptor given.
-        server_.setProgram(xvfb);
-        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        server_.start();
-        ASSERT_TRUE(server_.waitForStarted(10000));
-        ASSERT_TRUE(wait_until(
-            [this] {
-                server_.waitForReadyRead(50);
-                out_ += QString::fromLatin1(server_.readAllStandardOutput());
-                return out_.contains(u'\n');
-            },
-            10000))
-            << "Xvfb named no display";
-        display_ = u':' + out_.trimmed();
+        QString why;
+        ASSERT_TRUE(server_.start(&why)) << why.toStdString();
+        display_ = server_.display();
         use_display(display_);
     }
-    void TearDown() override {
-        Programs::TearDown(); // the stations first, then their display
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000)) {
-                server_.kill();
-                server_.waitForFinished(5000);
-            }
-        }
-    }
-
     // A top-level window's place as the X server has it, by its title.
     Geometry window(const QString& title) {
         QProcess p;
@@ -95,8 +70,7 @@ protected:
 
     QString xwininfo_;
     QString display_;
-    QString out_;
-    QProcess server_;
+    testing_support::BareXServer server_; // ends after the stations (Programs::TearDown)
 };
 
 TEST_P(Kiosk, TheStationCoversTheBareDisplayWithItsBackdropBehind) {

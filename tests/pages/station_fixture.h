@@ -64,6 +64,26 @@ protected:
         screen =
             std::make_unique<tavix::ui::StationScreen>(*db, state, *logic, folder->path(), *texts);
         auto& sc = screen->screens();
+        if (!real_screens) {
+            script_screens(sc);
+        }
+        station_opened();
+        tavix::ui::FrmTavixMain::Options options;
+        options.mignore_fullscreen = !kiosk;
+        options.d_tavix_maximized = kiosk;
+        options.pages = screen->page_factory();
+        main = std::make_unique<tavix::ui::FrmTavixMain>(*logic, options);
+        screen->attach(*main);
+        logic->set_dialogs(*screen);
+        main->resize(window_size);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        main->timer()->stop(); // ticks run when the test says so
+        main->tick();
+    }
+
+    // The boxes record what they were asked and answer from the test's script.
+    void script_screens(tavix::ui::StationScreen::Screens& sc) {
         sc.message = [this](const QString& t, QWidget*) { messages.push_back(t); };
         sc.question = [this](const QString& t, QWidget*) {
             if (modal_questions) {
@@ -81,21 +101,6 @@ protected:
         sc.help = [this](const QString& t, QWidget*) { helps.push_back(t); };
         sc.pick = [](const std::vector<store::Record>&, bool, QWidget*) { return 0; };
         sc.pad = [this] { return pad; };
-        station_opened();
-        tavix::ui::FrmTavixMain::Options options;
-        // The screenshots script runs the pages on a bare X server in the kiosk presentation.
-        const bool kiosk = qEnvironmentVariableIsSet("SCREENSHOT_KIOSK");
-        options.mignore_fullscreen = !kiosk;
-        options.d_tavix_maximized = kiosk;
-        options.pages = screen->page_factory();
-        main = std::make_unique<tavix::ui::FrmTavixMain>(*logic, options);
-        screen->attach(*main);
-        logic->set_dialogs(*screen);
-        main->resize(1280, 800);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->timer()->stop(); // ticks run when the test says so
-        main->tick();
     }
 
     void TearDown() override {
@@ -289,6 +294,11 @@ protected:
     std::deque<bool> answers;
     bool pad = false;
     bool modal_questions = false;
+    // How the next opening of the station presents its main screen. The screenshots script runs
+    // the pages on a bare X server in the kiosk presentation.
+    bool kiosk = qEnvironmentVariableIsSet("SCREENSHOT_KIOSK");
+    QSize window_size{1280, 800};
+    bool real_screens = false; // the real boxes, pickers and signature screen
     qint64 event = 0;
 };
 

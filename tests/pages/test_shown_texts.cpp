@@ -1,13 +1,14 @@
 // Every text of the customer station shows as written: the form's wording with an "&" in every
-// text, walked through every page in a sale (and the signature screen), keeps its "&" on every
-// label, button, check box and tab.
-#include "tavix/ui/frm_signature_scan_topaz.h"
-#include "tests/pages/station_fixture.h"
+// text, walked through every page in a sale (and the signature screen over it), keeps its "&" on
+// every label, button, check box and tab, in the kiosk presentation on the tablet's bare display
+// and in a desktop window.
+#include "tests/pages/bare_x_station.h"
 #include "tests/support/shown_texts.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 
 using namespace station_support;
 using testing_support::eaten_ampersands;
@@ -18,8 +19,40 @@ namespace {
 
 const QString marker = QStringLiteral("A & B: ");
 
-class ShownTexts : public StationFixture {
+struct Presentation {
+    const char* tag;
+    bool kiosk;
+    QSize size;
+};
+const Presentation presentations[] = {
+    {"the kiosk at 1280x800", true, testing_support::kiosk_display},
+    {"a 1024x768 window", false, tavix::ui::FrmTavixMain::designed_size}};
+
+class ShownTexts : public BareXStation {
 protected:
+    ShownTexts() {
+        bare_x_only = false;
+        // Opened at once as the first walk needs it.
+        kiosk = testing_support::on_bare_x();
+        window_size = presentations[kiosk ? 0 : 1].size;
+    }
+
+    // Opens the station again in `p`; false when `p` needs the bare X server this run lacks.
+    bool present(const Presentation& p) {
+        if (p.kiosk && !testing_support::on_bare_x()) {
+            std::printf("not walked in %s: no bare X server (Xvfb)\n", p.tag);
+            return false;
+        }
+        if (kiosk != p.kiosk || main->size() != p.size) {
+            kiosk = p.kiosk;
+            window_size = p.size;
+            restart_station();
+        }
+        EXPECT_EQ(main->size(), p.size) << p.tag;
+        EXPECT_EQ(main->backdrop() != nullptr && main->backdrop()->isVisible(), p.kiosk) << p.tag;
+        return true;
+    }
+
     // The form's wording, each text beginning with an ampersand phrase.
     void station_opened() override {
         QFile in(tavix::FormTexts::find_file());
@@ -58,34 +91,56 @@ protected:
 };
 
 TEST_P(ShownTexts, EveryPageShowsTheFormsWordingAsWritten) {
-    event = start_event(s("CUST"));
-    main->tick();
-    std::vector<std::string> faults;
-    const int marked = walk(faults);
-    EXPECT_TRUE(faults.empty()) << joined(faults);
-    // The wording reaches the pages: the questions, notes, warnings and headings.
-    EXPECT_GE(marked, 40);
-    // Outside the pages: the tabs, the status line and the cancel button.
-    EXPECT_TRUE(eaten_ampersands(main.get()).empty()) << joined(eaten_ampersands(main.get()));
-    QTabBar* tabs = main->pageframe()->tabBar();
-    const auto pages = tavix::station_pages();
-    ASSERT_EQ(tabs->count(), static_cast<int>(pages.size()));
-    for (int i = 0; i < tabs->count(); ++i) {
-        EXPECT_EQ(runtime_ui::shown_text(tabs->tabText(i)), pages[static_cast<size_t>(i)].caption);
+    if (ran_elsewhere()) {
+        return;
     }
-    auto* exit = main->findChild<QAbstractButton*>(s("cmd_exit"));
-    ASSERT_NE(exit, nullptr);
-    EXPECT_EQ(runtime_ui::shown_text(exit->text()), logic->exit_caption());
+    for (const Presentation& p : presentations) {
+        if (!present(p)) {
+            continue;
+        }
+        if (event == 0) {
+            event = start_event(s("CUST"));
+        }
+        main->tick();
+        std::vector<std::string> faults;
+        const int marked = walk(faults);
+        EXPECT_TRUE(faults.empty()) << p.tag << joined(faults);
+        // The wording reaches the pages: the questions, notes, warnings and headings.
+        EXPECT_GE(marked, 40) << p.tag;
+        // Outside the pages: the tabs, the status line and the cancel button.
+        EXPECT_TRUE(eaten_ampersands(main.get()).empty())
+            << p.tag << joined(eaten_ampersands(main.get()));
+        QTabBar* tabs = main->pageframe()->tabBar();
+        const auto pages = tavix::station_pages();
+        ASSERT_EQ(tabs->count(), static_cast<int>(pages.size()));
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_EQ(runtime_ui::shown_text(tabs->tabText(i)),
+                      pages[static_cast<size_t>(i)].caption)
+                << p.tag;
+        }
+        auto* exit = main->findChild<QAbstractButton*>(s("cmd_exit"));
+        ASSERT_NE(exit, nullptr);
+        EXPECT_EQ(runtime_ui::shown_text(exit->text()), logic->exit_caption()) << p.tag;
+    }
 }
 
 TEST_P(ShownTexts, TheSignatureScreenShowsItsTextsAsWritten) {
-    for (const char* request : {"ec-57", "e1-temp-ffl1", "e2-temp-ffl1", "er-57", "Test"}) {
-        tavix::ui::FrmSignatureScanTopaz screen(QString::fromLatin1(request), folder->path());
-        screen.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(eaten_ampersands(&screen).empty())
-            << request << joined(eaten_ampersands(&screen));
-        screen.done(QDialog::Rejected);
+    if (ran_elsewhere()) {
+        return;
+    }
+    for (const Presentation& p : presentations) {
+        if (!present(p)) {
+            continue;
+        }
+        for (const char* request : {"ec-57", "e1-temp-ffl1", "e2-temp-ffl1", "er-57", "Test"}) {
+            while_open(
+                s("frm_signature_scan_topaz"),
+                [&] { screen->capture_signature(s(request), folder->path()); },
+                [&](QDialog* open) {
+                    EXPECT_TRUE(eaten_ampersands(open).empty())
+                        << p.tag << ", " << request << joined(eaten_ampersands(open));
+                });
+        }
     }
 }
 

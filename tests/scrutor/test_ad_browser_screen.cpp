@@ -18,6 +18,7 @@
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -311,28 +312,37 @@ TEST_P(BrowserScreen, FromTheMenuOnTheDemoStore) {
     main.done(QDialog::Accepted);
 }
 
-// Every text of the menu and the browser shows as written, none losing an "&" to Qt's access keys.
+// Every text of the menu and the browser shows as written, none losing an "&" to Qt's access keys,
+// on the kiosk tablet's screen and in the desktop's window size.
 TEST_P(BrowserScreen, MenuAndBrowserShowTheirTextsAsWritten) {
     ExaminerLogic examiner(folder.db(), QStringLiteral("ATF-TEST"), true);
     ASSERT_TRUE(examiner.start());
     ui::FrmScrutorMain main(examiner, ui::examiner_browsers(services));
-    bool walked = false;
-    seam::queue_action(ui::browser_name, [&](QDialog* d) {
-        EXPECT_TRUE(testing_support::eaten_ampersands(d).empty())
-            << testing_support::joined(testing_support::eaten_ampersands(d));
-        EXPECT_EQ(shown_text_of(d, "cmd_view_ad"), QStringLiteral("View A & D"));
-        EXPECT_EQ(shown_text_of(d, "cmd_print_ad"), QStringLiteral("Print A & D"));
-        walked = true;
-        d->findChild<QPushButton*>(QStringLiteral("cmd_exit"))->click();
-    });
     main.show();
     main.tick();
-    EXPECT_TRUE(testing_support::eaten_ampersands(&main).empty())
-        << testing_support::joined(testing_support::eaten_ampersands(&main));
-    EXPECT_EQ(shown_text_of(&main, "cmd_ad_book"), QStringLiteral("A & D Book Browser"));
-    EXPECT_EQ(shown_text_of(&main, "cmd_tavix_browser"), QStringLiteral("Tavix Form Browser"));
-    main.findChild<QPushButton*>(QStringLiteral("cmd_ad_book"))->click();
-    EXPECT_TRUE(walked);
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        main.resize(size);
+        QApplication::processEvents();
+        bool walked = false;
+        seam::queue_action(ui::browser_name, [&](QDialog* d) {
+            d->resize(size);
+            QApplication::processEvents();
+            EXPECT_TRUE(testing_support::eaten_ampersands(d).empty())
+                << at << testing_support::joined(testing_support::eaten_ampersands(d));
+            EXPECT_EQ(shown_text_of(d, "cmd_view_ad"), QStringLiteral("View A & D")) << at;
+            EXPECT_EQ(shown_text_of(d, "cmd_print_ad"), QStringLiteral("Print A & D")) << at;
+            walked = true;
+            d->findChild<QPushButton*>(QStringLiteral("cmd_exit"))->click();
+        });
+        EXPECT_TRUE(testing_support::eaten_ampersands(&main).empty())
+            << at << testing_support::joined(testing_support::eaten_ampersands(&main));
+        EXPECT_EQ(shown_text_of(&main, "cmd_ad_book"), QStringLiteral("A & D Book Browser")) << at;
+        EXPECT_EQ(shown_text_of(&main, "cmd_tavix_browser"), QStringLiteral("Tavix Form Browser"))
+            << at;
+        main.findChild<QPushButton*>(QStringLiteral("cmd_ad_book"))->click();
+        EXPECT_TRUE(walked) << at;
+    }
     main.done(QDialog::Accepted);
 }
 
