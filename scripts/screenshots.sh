@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates the pictures in docs/screens from the screen tests, on a bare X server of the
 # kiosk tablet's size (Xvfb 1280x800, no window manager), as a locked-down kiosk runs: the
-# customer station's pages in the kiosk presentation at 1280x800 and as a 1024x768 window, the
-# boxes and the date picker; then the Certify and Recertify pages of the certification tests and
+# customer station's pages in the kiosk presentation at 1280x800 and as a 1024x768 window, every
+# box and screen that opens over the kiosk (the whole display, backdrop and all), the boxes and
+# the date picker on their own; then the Certify and Recertify pages of the certification tests and
 # the examiner's browser and record view.
 # Usage: bash scripts/screenshots.sh [--build DIR]
 set -euo pipefail
@@ -32,6 +33,8 @@ run() { # DIR PROGRAM FILTER
 }
 # The station's pages as the kiosk shows them, and as a desktop window.
 SCREENSHOT_KIOSK=1 run "$here/docs/screens/pages" pages_tests '*PageScreenshots*sqlite*'
+# Each box, picker and signature screen as it opens over the kiosk: the whole display.
+run "$here/docs/screens/kiosk" pages_tests '*KioskBoxes*'
 run "$here/docs/screens" runtime_ui_tests 'Screenshots.*'
 # The pages within the main screen that the certification tests reach (their tests press keys
 # and sign with the mouse as the offscreen platform delivers them; the pixels are the same).
