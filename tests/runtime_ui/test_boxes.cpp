@@ -1,3 +1,4 @@
+#include "runtime/theme.h"
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/test_seam.h"
@@ -6,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace seam = runtime_ui::test_seam;
@@ -97,23 +100,46 @@ TEST_F(BoxesTest, each_box_shows_its_caption_as_a_heading_inside_the_window) {
         {runtime_ui::question_box_name, QStringLiteral("No"),
          [] { runtime_ui::response_box(QStringLiteral("Saved?")); }},
     };
-    for (const HeadingCase& c : cases) {
-        seam::reset();
-        QString caption, heading;
-        bool heading_visible = false;
-        seam::queue_action(c.screen, [&](QDialog* box) {
-            caption = box->windowTitle();
-            if (auto* label = box->findChild<QLabel*>(QStringLiteral("lbl_caption"))) {
-                heading = label->text();
-                heading_visible = label->isVisible();
+    // WCAG's contrast ratio of two colours.
+    auto contrast = [](const QColor& a, const QColor& b) {
+        auto lum = [](const QColor& c) {
+            double sum = 0;
+            for (const auto& [v, weight] :
+                 {std::pair{c.redF(), 0.2126}, {c.greenF(), 0.7152}, {c.blueF(), 0.0722}}) {
+                sum += weight * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
             }
-            qobject_cast<runtime_ui::BoxScreen*>(box)->press(c.answer);
-        });
-        c.open();
-        EXPECT_FALSE(caption.isEmpty()) << c.screen.toStdString();
-        EXPECT_EQ(heading, caption) << c.screen.toStdString();
-        EXPECT_TRUE(heading_visible) << c.screen.toStdString();
+            return sum;
+        };
+        const auto [dark, light] = std::minmax(lum(a), lum(b));
+        return (light + 0.05) / (dark + 0.05);
+    };
+    // In every theme, whatever colour the box takes, its heading reads at 4.5:1 at least.
+    for (const QString& theme : runtime::mtheme_list()) {
+        runtime::set_theme_colors(theme);
+        for (const HeadingCase& c : cases) {
+            seam::reset();
+            const std::string at = theme.toStdString() + ", " + c.screen.toStdString();
+            QString caption, heading;
+            bool heading_visible = false;
+            double ratio = 0;
+            seam::queue_action(c.screen, [&](QDialog* box) {
+                caption = box->windowTitle();
+                if (auto* label = box->findChild<QLabel*>(QStringLiteral("lbl_caption"))) {
+                    heading = label->text();
+                    heading_visible = label->isVisible();
+                    ratio = contrast(label->palette().color(QPalette::WindowText),
+                                     box->palette().color(QPalette::Window));
+                }
+                qobject_cast<runtime_ui::BoxScreen*>(box)->press(c.answer);
+            });
+            c.open();
+            EXPECT_FALSE(caption.isEmpty()) << at;
+            EXPECT_EQ(heading, caption) << at;
+            EXPECT_TRUE(heading_visible) << at;
+            EXPECT_GE(ratio, 4.5) << at;
+        }
     }
+    runtime::set_theme_colors(runtime::classic_theme);
 }
 
 TEST_F(BoxesTest, an_empty_caption_gets_no_heading) {
