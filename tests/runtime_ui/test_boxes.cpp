@@ -110,8 +110,8 @@ TEST_F(BoxesTest, each_box_shows_its_caption_as_a_heading_inside_the_window) {
             }
             return sum;
         };
-        const auto [dark, light] = std::minmax(lum(a), lum(b));
-        return (light + 0.05) / (dark + 0.05);
+        const double la = lum(a), lb = lum(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     };
     // In every theme, whatever colour the box takes, its heading reads at 4.5:1 at least.
     for (const QString& theme : runtime::mtheme_list()) {
