@@ -190,6 +190,15 @@ void FormGrid::put_across(QWidget* w) {
     used(rows_);
 }
 
+void FormGrid::boxes(int row, std::initializer_list<Box> boxes, const QString& question) {
+    int at = 0;
+    for (const Box& b : boxes) {
+        put(make_box(QString::fromLatin1(b.name), QString::fromLatin1(b.caption), question, body_),
+            row, at, b.span);
+        at += b.span;
+    }
+}
+
 void FormGrid::rule() {
     auto* line = new QFrame(body_);
     line->setFrameShape(QFrame::HLine);

@@ -83,6 +83,13 @@ public:
                           const QString& caption, int max_length, const QString& question);
     // `w` across the whole page, the leading columns included (a wide list).
     void put_across(QWidget* w);
+    // A question's check boxes left to right on `row` from the text column, each over its span.
+    struct Box {
+        const char* name;
+        const char* caption;
+        int span;
+    };
+    void boxes(int row, std::initializer_list<Box> boxes, const QString& question);
     // A line across the page between two questions.
     void rule();
     // The rows take their height; what is left stays under the last.

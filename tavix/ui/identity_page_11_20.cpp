@@ -25,22 +25,6 @@ namespace {
 constexpr int indent_px = 42;
 constexpr std::initializer_list<int> columns = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-struct Box {
-    const char* name;
-    const char* caption;
-    int span; // page columns
-};
-// A question's boxes from the text column on, left to right on one row.
-void boxes_row(FormGrid& g, int row, std::initializer_list<Box> boxes, const QString& question) {
-    int at = 0;
-    for (const Box& b : boxes) {
-        g.put(make_box(QString::fromLatin1(b.name), QString::fromLatin1(b.caption), question,
-                       g.body()),
-              row, at, b.span);
-        at += b.span;
-    }
-}
-
 QLabel* caption(const char* text, const char* name, QWidget* parent) {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -132,11 +116,11 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     g.rule();
 
     question("q14", true, "help_14");
-    boxes_row(g, g.next_row(),
-              {{"chk_14_male", "Male", 3},
-               {"chk_14_fema", "Female", 3},
-               {"chk_14_nonb", "Non-Binary", 3}},
-              QStringLiteral("Question 14, sex"));
+    g.boxes(g.next_row(),
+            {{"chk_14_male", "Male", 3},
+             {"chk_14_fema", "Female", 3},
+             {"chk_14_nonb", "Non-Binary", 3}},
+            QStringLiteral("Question 14, sex"));
     g.rule();
 
     question("q15", true, nullptr);
@@ -158,10 +142,9 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     g.rule();
 
     question("q18a", true, "help_18a");
-    boxes_row(
-        g, g.next_row(),
-        {{"chk_18a_hl", "Hispanic or Latino", 5}, {"chk_18a_nhl", "Not Hispanic or Latino", 6}},
-        QStringLiteral("Question 18.a, ethnicity"));
+    g.boxes(g.next_row(),
+            {{"chk_18a_hl", "Hispanic or Latino", 5}, {"chk_18a_nhl", "Not Hispanic or Latino", 6}},
+            QStringLiteral("Question 18.a, ethnicity"));
     g.rule();
 
     g.question(question_label(text_of(QStringLiteral("q18b")) +
@@ -170,23 +153,22 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
                true, help_icon(QStringLiteral("help_18b"), host, inner));
     const QString race = QStringLiteral("Question 18.b, race");
     const int races = g.next_row();
-    boxes_row(
-        g, races,
-        {{"chk_18b_aian", "American Indian or Alaska Native", 6}, {"chk_18b_asia", "Asian", 6}},
-        race);
-    boxes_row(g, races + 1,
-              {{"chk_18b_boaa", "Black or African American", 6},
-               {"chk_18b_nhpi", "Native Hawaiian or Other Pacific Islander", 7}},
-              race);
-    boxes_row(g, races + 2, {{"chk_18b_whit", "White", 6}}, race);
+    g.boxes(races,
+            {{"chk_18b_aian", "American Indian or Alaska Native", 6}, {"chk_18b_asia", "Asian", 6}},
+            race);
+    g.boxes(races + 1,
+            {{"chk_18b_boaa", "Black or African American", 6},
+             {"chk_18b_nhpi", "Native Hawaiian or Other Pacific Islander", 7}},
+            race);
+    g.boxes(races + 2, {{"chk_18b_whit", "White", 6}}, race);
     g.rule();
 
     // 19: the other countries right after the box that asks for them.
     question("q19", true, nullptr);
     const QString cq = QStringLiteral("Question 19, citizenship");
-    boxes_row(g, g.next_row(), {{"chk_19_usa", "United States of America (U.S.A)", 6}}, cq);
+    g.boxes(g.next_row(), {{"chk_19_usa", "United States of America (U.S.A)", 6}}, cq);
     const int other = g.next_row();
-    boxes_row(g, other, {{"chk_19_othr", "Other Country / Countries (Specify):", 6}}, cq);
+    g.boxes(other, {{"chk_19_othr", "Other Country / Countries (Specify):", 6}}, cq);
     auto* ocl = new QLineEdit(inner);
     ocl->setObjectName(QStringLiteral("txt_19_ocl"));
     ocl->setMaxLength(80);
@@ -198,9 +180,8 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     // 20: the number after the kinds of number.
     question("q20", false, "help_20");
     const int kinds = g.next_row() + 1;
-    boxes_row(g, kinds,
-              {{"chk_20_ar", "AR", 2}, {"chk_20_usc", "USCIS", 2}, {"chk_20_i94", "I94", 2}},
-              QStringLiteral("Question 20, kind of number"));
+    g.boxes(kinds, {{"chk_20_ar", "AR", 2}, {"chk_20_usc", "USCIS", 2}, {"chk_20_i94", "I94", 2}},
+            QStringLiteral("Question 20, kind of number"));
     g.put(new QLabel(QStringLiteral("Alien or Admission Number"), inner), kinds - 1, 6, 7,
           Qt::AlignBottom);
     auto* num = new QLineEdit(inner);

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <tuple>
 
 namespace tavix::ui {
 
@@ -18,25 +17,21 @@ namespace {
 constexpr int indent_px = 42;
 constexpr std::initializer_list<int> columns = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-// Street and ZIP code over city, state and county, in the same columns for both residences.
-struct AddressField {
-    const char* name;
-    const char* caption;
-    int max_length;
-};
-void address_rows(FormGrid& g, const AddressField (&f)[5], const QString& question) {
+// Street and ZIP code over city, state and county, in the same columns for both residences
+// (`which` is 1 for the current one, 2 for the second).
+void address_rows(FormGrid& g, char which, const QString& question) {
+    auto field = [&](int row, int column, int span, const char* stem, const char* caption,
+                     int max_length) {
+        g.text_field(row, column, span, QString::fromLatin1(stem) + QLatin1Char(which),
+                     QString::fromLatin1(caption), max_length, question);
+    };
     const int top = g.next_row();
-    g.text_field(top, 0, 7, QString::fromLatin1(f[0].name), QString::fromLatin1(f[0].caption),
-                 f[0].max_length, question);
-    g.text_field(top, 7, 2, QString::fromLatin1(f[1].name), QString::fromLatin1(f[1].caption),
-                 f[1].max_length, question);
+    field(top, 0, 7, "txt_10_add", "Number and Street Address", 40);
+    field(top, 7, 2, "txt_10_zip", "Zip Code", 10);
     const int low = g.next_row();
-    g.text_field(low, 0, 5, QString::fromLatin1(f[2].name), QString::fromLatin1(f[2].caption),
-                 f[2].max_length, question);
-    g.text_field(low, 5, 2, QString::fromLatin1(f[3].name), QString::fromLatin1(f[3].caption),
-                 f[3].max_length, question);
-    g.text_field(low, 7, 6, QString::fromLatin1(f[4].name), QString::fromLatin1(f[4].caption),
-                 f[4].max_length, question);
+    field(low, 0, 5, "txt_10_cit", "City", 30);
+    field(low, 5, 2, "txt_10_sta", "State", 2);
+    field(low, 7, 6, "txt_10_cou", "County / Parish / Borough", 25);
 }
 } // namespace
 
@@ -92,35 +87,16 @@ IdentityPage910::IdentityPage910(PageHost& host, const TextOf& text_of, QWidget*
     // Question 10: the whole residence is required, and so is the city-limits answer.
     g.question(question_label(text_of(QStringLiteral("q10")), inner), true,
                help_icon(QStringLiteral("help_10"), host, inner));
-    address_rows(g,
-                 {{"txt_10_add1", "Number and Street Address", 40},
-                  {"txt_10_zip1", "Zip Code", 10},
-                  {"txt_10_cit1", "City", 30},
-                  {"txt_10_sta1", "State", 2},
-                  {"txt_10_cou1", "County / Parish / Borough", 25}},
-                 QStringLiteral("Question 10, current residence"));
+    address_rows(g, '1', QStringLiteral("Question 10, current residence"));
     g.question(new QLabel(QStringLiteral("Reside in City Limits"), inner), true, nullptr);
-    const QString lq = QStringLiteral("Reside in city limits");
-    const int limits = g.next_row();
-    int at = 0;
-    for (const auto& [n, c, span] :
-         {std::tuple{"chk_10_resy", "Yes", 3}, std::tuple{"chk_10_resn", "No", 3},
-          std::tuple{"chk_10_resu", "Unknown", 3}}) {
-        g.put(make_box(QString::fromLatin1(n), QString::fromLatin1(c), lq, inner), limits, at,
-              span);
-        at += span;
-    }
+    g.boxes(g.next_row(),
+            {{"chk_10_resy", "Yes", 3}, {"chk_10_resn", "No", 3}, {"chk_10_resu", "Unknown", 3}},
+            QStringLiteral("Reside in city limits"));
     g.question(question_label(QStringLiteral("Second Residence (Armed Forces on active duty "
                                              "permanent station location)"),
                               inner),
                false, nullptr);
-    address_rows(g,
-                 {{"txt_10_add2", "Number and Street Address", 40},
-                  {"txt_10_zip2", "Zip Code", 10},
-                  {"txt_10_cit2", "City", 30},
-                  {"txt_10_sta2", "State", 2},
-                  {"txt_10_cou2", "County / Parish / Borough", 25}},
-                 QStringLiteral("Second residence"));
+    address_rows(g, '2', QStringLiteral("Second residence"));
     g.finish();
 
     // City limits: a tapped answer jumps on; one confirmed with Enter moves to the next box.
