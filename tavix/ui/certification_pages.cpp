@@ -143,6 +143,7 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
 
     // Each signature button beside the picture it takes.
     auto* sigs = new QGridLayout();
+    sigs->setSpacing(10); // a layout in a cell of the page's grid inherits no spacing
     const struct {
         const char* button;
         const char* caption;
@@ -207,7 +208,9 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     const QString statement = text_of(QStringLiteral("recertification"));
     auto* cert = make_box(QStringLiteral("chk_d_cert"), QString(),
                           QStringLiteral("Section D recertification: ") + statement, inner);
+    // Layouts in a cell of the page's grid inherit no spacing.
     auto* cert_row = new QHBoxLayout();
+    cert_row->setSpacing(10);
     auto* cert_text = question_label(statement, inner);
     cert_row->addWidget(cert, 0, Qt::AlignTop);
     cert_row->addWidget(cert_text, 1);
@@ -216,6 +219,7 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     g.put(cert_row, certified, 0, 0);
 
     auto* date_row = new QHBoxLayout();
+    date_row->setSpacing(10);
     auto* date_caption = new QLabel(QStringLiteral("31. Recertification Date"), inner);
     date_row->addWidget(date_caption);
     auto* date = new QLineEdit(inner);
@@ -238,6 +242,7 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     g.put(date_row, dated, 0, 0);
 
     auto* sig_row = new QHBoxLayout();
+    sig_row->setSpacing(10);
     auto* sig = side_button(QStringLiteral("cmd_recertify_signature"),
                             QStringLiteral("Customer Signature"), inner);
     connect(sig, &QPushButton::clicked, this,

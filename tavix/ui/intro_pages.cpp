@@ -81,6 +81,7 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
 
     // The question wraps beside its box: a check box's own caption cannot wrap.
     auto* q7 = new QHBoxLayout();
+    q7->setSpacing(10); // a layout in a cell of the page's grid inherits no spacing
     auto* redm = make_box(QStringLiteral("chk_7_redm"), QString(),
                           QStringLiteral("Question 7, pawn redemption"), this);
     q7->addWidget(redm);
