@@ -45,6 +45,10 @@ struct GridCase {
     std::vector<int> designed; // the widths the screen gives its columns, the stretched last aside
 };
 
+void PrintTo(const GridCase& c, std::ostream* out) {
+    *out << c.screen << " " << c.grid;
+}
+
 const GridCase grid_cases[] = {
     {"cmd_ad_book", "atf_gun_log_browser", "grid_invt", {60, 70, 210, 100, 70, 185, 70, 185, 65}},
     {"cmd_tavix_browser", "atf_tavix_browser", "grd_nics_list", {110, 80, 80, 90, 80}},
@@ -180,6 +184,11 @@ TEST_P(GridScaling, ColumnsFollowTheWindowsScaleAndKeepAHandSetWidth) {
         const double scale = resizer->scale();
         ASSERT_GT(scale, 1.3);
         const Sizes big = measure(grid, columns);
+        // Nor cut off below: the header and the lines are as high as their text.
+        EXPECT_GE(header->height(), QFontMetrics(header->font()).height()) << the.grid;
+        if (grid->model()->rowCount() > 0) {
+            EXPECT_GE(grid->rowHeight(0), QFontMetrics(grid->font()).height()) << the.grid;
+        }
         for (size_t i = 0; i < columns.size(); ++i) {
             const std::string at = std::string(the.grid) + " column " + std::to_string(columns[i]);
             EXPECT_NEAR(big.width[i], designed.width[i] * scale, 1.0) << at;
