@@ -13,6 +13,7 @@
 #include "scrutor/ui/atf_tavix_browser.h"
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
+#include "tests/scrutor/one_printer.h"
 #include "tests/support/data_folder.h"
 
 #include <QApplication>
@@ -30,13 +31,7 @@ using namespace scrutor;
 
 namespace {
 
-class OnePrinter : public PrinterSystem {
-public:
-    std::vector<InstalledPrinter> installed_printers() const override {
-        return {{QStringLiteral("Office Laser"), QStringLiteral("ipp://laser")}};
-    }
-    QString default_printer() const override { return QStringLiteral("Office Laser"); }
-};
+using scrutor_tests::OnePrinter;
 
 struct GridCase {
     const char* menu_button;
