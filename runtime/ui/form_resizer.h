@@ -8,14 +8,22 @@
 // size, minimum and maximum size, icon size and each layout's spacing the first time it meets
 // them, and rescales from those, never from an already rescaled value. A widget may carry a style
 // sheet template in the property `scaled_style_property` whose "{N}" are pixel sizes at scale 1.
+//
+// A grid's columns follow the scale as well: each column's width is remembered at scale 1 (its
+// width when the resizer first meets it, divided by the scale then) and shown at that times the
+// scale. A width set later, by hand or by the screen, is taken as set at the scale of that
+// moment, so a column the examiner widened stays as wide relative to the window at every size.
+// Columns that size themselves (stretched, fitted to their contents) are left to the header.
 
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class QFont;
+class QHeaderView;
 class QLayout;
 class QWidget;
 
@@ -64,8 +72,12 @@ private:
     };
     void take_in(QWidget* widget);
     void take_in(QLayout* layout);
-    void apply(WidgetSizes& w) const;
+    void take_in_columns(QHeaderView* header);
+    void apply(WidgetSizes& w);
     void apply(LayoutSizes& l) const;
+    void apply_columns(QHeaderView* header);
+    void column_resized(QHeaderView* header, int column, int width);
+    void hold_minimum(bool scaling_up_from_designed);
 
     QWidget* screen_;
     QSize designed_;
@@ -73,6 +85,15 @@ private:
     std::vector<WidgetSizes> widgets_;
     std::vector<LayoutSizes> layouts_;
     std::unordered_set<const QObject*> known_;
+    // Each grid header's column widths at scale 1, by logical column; negative for a column the
+    // header sizes itself.
+    std::unordered_map<const QObject*, std::vector<double>> columns_;
+    bool applying_ = false; // widths set by the resizer are not new designs
+    // The screen's minimum at the designed scale, held while its contents are larger, so that a
+    // window made larger can be made small again; empty while the layout (or the screen's own
+    // setting) keeps it.
+    enum class Minimum { undecided, held, not_ours } minimum_ = Minimum::undecided;
+    QSize held_minimum_;
 };
 
 // A font `factor` times the size of `font` (in pixels, so that the result is the same on every

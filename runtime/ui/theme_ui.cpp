@@ -43,19 +43,23 @@ public:
                        const QWidget* widget) const override {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         if (element == PE_PanelLineEdit || element == PE_IndicatorCheckBox || element == PE_Frame) {
-            mark_disabled(option, painter);
+            mark_disabled(option, painter, Shape::square);
+        } else if (element == PE_IndicatorRadioButton) {
+            mark_disabled(option, painter, Shape::round);
         }
     }
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         if (control == CC_ComboBox || control == CC_SpinBox) {
-            mark_disabled(option, painter);
+            mark_disabled(option, painter, Shape::square);
         }
     }
 
 private:
-    static void mark_disabled(const QStyleOption* option, QPainter* painter) {
+    // An option button's indicator is round: its mark follows that outline.
+    enum class Shape { square, round };
+    static void mark_disabled(const QStyleOption* option, QPainter* painter, Shape shape) {
         if (option->state.testFlag(State_Enabled) || option->rect.width() < 4 ||
             option->rect.height() < 4) {
             return;
@@ -66,11 +70,21 @@ private:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
         const QRect inside = option->rect.adjusted(2, 2, -2, -2);
-        painter->fillRect(inside, QBrush(line, Qt::BDiagPattern));
+        const QRect edge = option->rect.adjusted(0, 0, -1, -1);
         QPen dashed(line.darker(130), 1, Qt::DashLine);
-        painter->setPen(dashed);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        if (shape == Shape::round) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QBrush(line, Qt::BDiagPattern));
+            painter->drawEllipse(inside);
+            painter->setPen(dashed);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(edge);
+        } else {
+            painter->fillRect(inside, QBrush(line, Qt::BDiagPattern));
+            painter->setPen(dashed);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(edge);
+        }
         painter->restore();
     }
 };
@@ -78,7 +92,8 @@ private:
 bool takes_input(runtime::ControlKind kind) {
     using runtime::ControlKind;
     return kind == ControlKind::text_box || kind == ControlKind::edit_box ||
-           kind == ControlKind::drop_down || kind == ControlKind::check_box;
+           kind == ControlKind::drop_down || kind == ControlKind::check_box ||
+           kind == ControlKind::option_button;
 }
 
 constexpr char disabled_look_property[] = "disabled_look";

@@ -40,9 +40,11 @@ QVariant AdBookModel::headerData(int section, Qt::Orientation orientation, int r
     if (role == Qt::DisplayRole) {
         return QString::fromLatin1(column.header);
     }
-    if (role == Qt::FontRole) {
+    if (role == Qt::FontRole && column.order == browser_.order()) {
+        // Only the bold one: the header measures its height with a font given here as it is,
+        // unscaled, so the other headers keep the header's own (scaled) font.
         QFont font;
-        font.setBold(column.order == browser_.order());
+        font.setBold(true);
         return font;
     }
     return {};

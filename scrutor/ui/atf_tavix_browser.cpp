@@ -183,14 +183,16 @@ QWidget* AtfTavixBrowser::build_search_panel() {
 
     v->addSpacing(6);
     v->addWidget(heading(QStringLiteral("TAVIX STATUS"), base, "lbl_status"));
+    // Two columns, read down then across, so that the panel fits the window's designed height.
     auto* boxes = new QGridLayout;
+    constexpr int status_rows = (form_status_count + 1) / 2;
     for (int code = 0; code < form_status_count; ++code) {
         auto* c =
             new QCheckBox(runtime_ui::literal(status_captions()[static_cast<size_t>(code)]), base);
         c->setObjectName(QStringLiteral("chk_status_%1").arg(code));
         c->setChecked(logic_.state().mestatus[static_cast<size_t>(code)]);
         chk_status_[static_cast<size_t>(code)] = c;
-        boxes->addWidget(c, code, 0);
+        boxes->addWidget(c, code % status_rows, code / status_rows);
         connect(c, &QCheckBox::toggled, this, [this, code](bool on) {
             refill([this, code, on] { logic_.set_status(code, on); });
         });

@@ -72,18 +72,17 @@ void show_signature(QLabel* label, const QString& path) {
 CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page_cert"));
     touch_page(this);
-    QVBoxLayout* v = scrolled_body(this);
-    QWidget* inner = v->parentWidget();
-    v->setSpacing(10);
-    auto* head = new QHBoxLayout();
-    head->addWidget(
+    QWidget* inner = scrolled_body(this);
+    // The text, then the helped question's Yes and No in columns of their own, as on the pages
+    // of question 21.
+    FormGrid g(inner, {1, 0, 0});
+    g.question(
         heading_label(QStringLiteral("Section B: Transferee / Buyer Certification"), inner, 1.3),
-        1);
-    head->addWidget(help_icon(QStringLiteral("help_b"), host, inner), 0, Qt::AlignTop);
-    v->addLayout(head);
-    v->addWidget(heading_label(
-        QStringLiteral("Section B - Must Be Completed Personally By Transferee / Buyer"), inner,
-        1.05));
+        false, help_icon(QStringLiteral("help_b"), host, inner));
+    g.put(heading_label(
+              QStringLiteral("Section B - Must Be Completed Personally By Transferee / Buyer"),
+              inner, 1.05),
+          g.next_row(), 0, 0);
 
     // After certification: the buyer is done and hands over to the clerk.
     auto* complete = heading_label(QStringLiteral("Your form is complete. Please wait for the "
@@ -91,10 +90,9 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
                                    inner, 1.6);
     complete->setObjectName(QStringLiteral("lbl_cert_complete"));
     complete->hide();
-    v->addWidget(complete);
+    g.put(complete, g.next_row(), 0, 0);
 
     // The first missing answer, and the way back to it.
-    auto* err = new QHBoxLayout();
     error_ = new QLabel(inner);
     error_->setObjectName(QStringLiteral("lbl_cert_error"));
     error_->setWordWrap(true);
@@ -102,20 +100,16 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
     QFont ef = error_->font();
     ef.setBold(true);
     error_->setFont(ef);
-    err->addWidget(error_, 1);
+    g.put(error_, g.next_row(), 0, 0);
     go_to_ = new NavButton(QStringLiteral("GO TO ITEM WITH THIS ERROR"), NavButton::Kind::backward,
                            inner);
     go_to_->setObjectName(QStringLiteral("cmd_goto_error"));
     connect(go_to_, &NavButton::clicked, this, &CertifyPage::go_to_error);
-    err->addWidget(go_to_);
-    v->addLayout(err);
+    g.put(go_to_, g.next_row(), 0, 0, Qt::AlignLeft);
 
-    auto* statement = new QHBoxLayout();
     auto* st = text_block(text_of(QStringLiteral("certification")), inner);
     st->setObjectName(QStringLiteral("lbl_certification"));
-    statement->addWidget(st, 1);
-    statement->addWidget(help_icon(QStringLiteral("help_22"), host, inner), 0, Qt::AlignTop);
-    v->addLayout(statement);
+    g.question(st, false, help_icon(QStringLiteral("help_22"), host, inner));
 
     auto* cert = make_box(QStringLiteral("chk_b_cert"),
                           QStringLiteral("I agree with and certify the above statement"),
@@ -123,6 +117,7 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
     QFont cf = runtime_ui::scaled_font(cert->font(), 1.1);
     cf.setBold(true);
     cert->setFont(cf);
+    // The box and, beside it, what it waits for: one answer of the page's, in one cell.
     auto* cert_row = new QHBoxLayout();
     cert_row->setSpacing(24);
     cert_row->addWidget(cert);
@@ -134,19 +129,21 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
     alert_text(note);
     note->hide();
     cert_row->addWidget(note, 1);
-    v->addLayout(cert_row);
+    g.put(cert_row, g.next_row(), 0, 0);
 
-    auto* helped = new QHBoxLayout();
-    helped->addWidget(required_mark(true, inner));
-    helped->addWidget(question_label(text_of(QStringLiteral("helped")), inner), 1);
+    const int helped =
+        g.question(question_label(text_of(QStringLiteral("helped")), inner), true, nullptr, 1);
     const QString hq = QStringLiteral("Someone helped fill out this form");
-    helped->addWidget(make_box(QStringLiteral("chk_b_rw_y"), QStringLiteral("Yes"), hq, inner));
-    helped->addWidget(make_box(QStringLiteral("chk_b_rw_n"), QStringLiteral("No"), hq, inner));
-    v->addLayout(helped);
-    v->addWidget(text_block(text_of(QStringLiteral("helped_note_1")), inner));
-    v->addWidget(text_block(text_of(QStringLiteral("helped_note_2")), inner));
+    g.put(make_box(QStringLiteral("chk_b_rw_y"), QStringLiteral("Yes"), hq, inner), helped, 1, 1,
+          Qt::AlignTop);
+    g.put(make_box(QStringLiteral("chk_b_rw_n"), QStringLiteral("No"), hq, inner), helped, 2, 1,
+          Qt::AlignTop);
+    g.put(text_block(text_of(QStringLiteral("helped_note_1")), inner), g.next_row(), 0, 0);
+    g.put(text_block(text_of(QStringLiteral("helped_note_2")), inner), g.next_row(), 0, 0);
 
+    // Each signature button beside the picture it takes.
     auto* sigs = new QGridLayout();
+    sigs->setSpacing(10); // a layout in a cell of the page's grid inherits no spacing
     const struct {
         const char* button;
         const char* caption;
@@ -167,8 +164,8 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
         ++row;
     }
     sigs->setColumnStretch(2, 1);
-    v->addLayout(sigs);
-    v->addStretch(1);
+    g.put(sigs, g.next_row(), 0, 0);
+    g.finish();
     error_->hide();
     go_to_->hide();
 }
@@ -189,37 +186,40 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     Q_UNUSED(host);
     setObjectName(QStringLiteral("page_recertify"));
     touch_page(this);
-    QVBoxLayout* v = scrolled_body(this);
-    QWidget* inner = v->parentWidget();
+    QWidget* inner = scrolled_body(this);
     // The other pages sit in a frame with their navigation; this one has none, so it keeps the
     // same margin itself.
     layout()->setContentsMargins(8, 8, 8, 8);
-    v->setSpacing(10);
-    v->addWidget(heading_label(QStringLiteral("Section D: Recertification"), inner, 1.3));
-    v->addWidget(heading_label(
+    FormGrid g(inner, {1});
+    auto wide = [&g](QWidget* w) { g.put(w, g.next_row(), 0, 0); };
+    wide(heading_label(QStringLiteral("Section D: Recertification"), inner, 1.3));
+    wide(heading_label(
         QStringLiteral("Section D - Must Be Completed Personally By Transferee / Buyer"), inner,
         1.05));
     auto* req = new QLabel(QStringLiteral("Fields marked with an asterisk are required"), inner);
     alert_text(req);
-    v->addWidget(req);
-    v->addWidget(text_block(
-        QStringLiteral("Read the Notices, Instructions, and Definitions on this form."), inner));
-    v->addWidget(text_block(text_of(QStringLiteral("recertification_instruction")), inner));
+    wide(req);
+    wide(text_block(QStringLiteral("Read the Notices, Instructions, and Definitions on this form."),
+                    inner));
+    wide(text_block(text_of(QStringLiteral("recertification_instruction")), inner));
 
     // The statement wraps beside its box: a check box's own caption cannot wrap, and the form's
     // wording may grow in a later edition.
     const QString statement = text_of(QStringLiteral("recertification"));
     auto* cert = make_box(QStringLiteral("chk_d_cert"), QString(),
                           QStringLiteral("Section D recertification: ") + statement, inner);
+    // Layouts in a cell of the page's grid inherit no spacing.
     auto* cert_row = new QHBoxLayout();
-    cert_row->addWidget(required_mark(true, inner));
+    cert_row->setSpacing(10);
     auto* cert_text = question_label(statement, inner);
-    cert_row->addWidget(cert);
+    cert_row->addWidget(cert, 0, Qt::AlignTop);
     cert_row->addWidget(cert_text, 1);
-    v->addLayout(cert_row);
+    const int certified = g.next_row();
+    g.mark(certified);
+    g.put(cert_row, certified, 0, 0);
 
     auto* date_row = new QHBoxLayout();
-    date_row->addWidget(required_mark(true, inner));
+    date_row->setSpacing(10);
     auto* date_caption = new QLabel(QStringLiteral("31. Recertification Date"), inner);
     date_row->addWidget(date_caption);
     auto* date = new QLineEdit(inner);
@@ -237,9 +237,12 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     date_row->addWidget(today);
     date_row->addWidget(clear);
     date_row->addStretch(1);
-    v->addLayout(date_row);
+    const int dated = g.next_row();
+    g.mark(dated);
+    g.put(date_row, dated, 0, 0);
 
     auto* sig_row = new QHBoxLayout();
+    sig_row->setSpacing(10);
     auto* sig = side_button(QStringLiteral("cmd_recertify_signature"),
                             QStringLiteral("Customer Signature"), inner);
     connect(sig, &QPushButton::clicked, this,
@@ -248,8 +251,8 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     sig_row->addWidget(sig);
     sig_row->addWidget(image_);
     sig_row->addStretch(1);
-    v->addLayout(sig_row);
-    v->addStretch(1);
+    g.put(sig_row, g.next_row(), 0, 0);
+    g.finish();
 }
 
 void RecertifyPage::set_image(const QString& recertification) {

@@ -2,11 +2,12 @@
 
 #include "runtime/ui/form_resizer.h"
 #include "runtime/ui/literal_text.h"
+#include "tavix/ui/help_icon.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -43,7 +44,7 @@ void alert_text(QWidget* label) {
     label->setPalette(p);
 }
 
-QVBoxLayout* scrolled_body(QWidget* page) {
+QWidget* scrolled_body(QWidget* page) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(page);
@@ -51,10 +52,9 @@ QVBoxLayout* scrolled_body(QWidget* page) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from answer to answer, not to the page
     auto* inner = new QWidget(scroll);
-    auto* body = new QVBoxLayout(inner);
     scroll->setWidget(inner);
     outer->addWidget(scroll);
-    return body;
+    return inner;
 }
 
 QLabel* heading_label(const QString& text, QWidget* parent, double growth) {
@@ -77,28 +77,102 @@ QLabel* question_label(const QString& text, QWidget* parent) {
     return l;
 }
 
-QLabel* required_mark(bool required, QWidget* parent) {
-    auto* a = new QLabel(required ? QStringLiteral("*") : QString(), parent);
+QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
+                    QWidget* parent) {
+    auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
+    b->setObjectName(name);
+    touch_box(b);
+    b->setAccessibleName(question.isEmpty() ? caption : question + QStringLiteral(": ") + caption);
+    return b;
+}
+
+namespace {
+// The leading columns' widths at the designed size: an asterisk, and a help icon's target.
+constexpr int mark_px = 22;
+constexpr int help_px = touch_target_px;
+constexpr int leading_columns = 2;
+
+// Holds a column at its width even on a page (or in a state) where nothing else shows in it.
+void strut(QGridLayout* grid, QWidget* parent, int column, int px) {
+    auto* s = new QWidget(parent);
+    s->setFixedSize(px, 0);
+    grid->addWidget(s, 0, column);
+}
+
+QLabel* asterisk(QWidget* parent) {
+    auto* a = new QLabel(QStringLiteral("*"), parent);
     alert_text(a);
     QFont f = a->font();
     f.setBold(true);
     a->setFont(f);
+    // As high as the help icon beside it, so that both sit on the question's first line.
+    a->setFixedSize(mark_px, help_px);
+    a->setAlignment(Qt::AlignCenter);
     return a;
 }
+} // namespace
 
-QLineEdit* add_text_field(QGridLayout* grid, int row, int column, int span, const QString& name,
-                          const QString& caption, int max_length, bool required,
-                          const QString& question, QWidget* parent) {
-    auto* cap_row = new QHBoxLayout();
-    cap_row->setSpacing(2);
-    auto* cap = new QLabel(runtime_ui::literal(caption), parent); // a buddy's label reads "&"
-    cap_row->addWidget(cap);
-    if (required) {
-        cap_row->addWidget(required_mark(true, parent));
+FormGrid::FormGrid(QWidget* body, std::initializer_list<int> stretches)
+    : body_(body), grid_(new QGridLayout(body)), columns_(static_cast<int>(stretches.size())) {
+    grid_->setHorizontalSpacing(10);
+    grid_->setVerticalSpacing(8);
+    strut(grid_, body, 0, mark_px);
+    strut(grid_, body, 1, help_px);
+    int c = leading_columns;
+    for (int stretch : stretches) {
+        grid_->setColumnStretch(c++, stretch);
     }
-    cap_row->addStretch(1);
-    grid->addLayout(cap_row, row, column, 1, span);
-    auto* edit = new QLineEdit(parent);
+}
+
+void FormGrid::fixed_column(int column, int px) {
+    strut(grid_, body_, leading_columns + column, px);
+}
+
+int FormGrid::question(QLabel* text, bool required, HelpIcon* help, int span) {
+    // The first line of the question sits level with its asterisk and icon.
+    text->setMinimumHeight(help_px);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int line = QFontMetrics(text->font()).height();
+    text->setContentsMargins(0, std::max(0, (help_px - line) / 2), 0, 0);
+    return item(text, required, help, span);
+}
+
+int FormGrid::item(QWidget* w, bool required, HelpIcon* help, int span) {
+    const int row = rows_;
+    if (required) {
+        mark(row);
+    }
+    if (help != nullptr) {
+        grid_->addWidget(help, row, 1, Qt::AlignTop);
+    }
+    put(w, row, 0, span);
+    return row;
+}
+
+void FormGrid::mark(int row) {
+    grid_->addWidget(asterisk(body_), row, 0, Qt::AlignTop);
+    used(row);
+}
+
+void FormGrid::put(QWidget* w, int row, int column, int span, Qt::Alignment align) {
+    const int width = span > 0 ? span : columns_ - column;
+    grid_->addWidget(w, row, leading_columns + column, 1, width, align);
+    used(row);
+}
+
+void FormGrid::put(QLayout* l, int row, int column, int span) {
+    const int width = span > 0 ? span : columns_ - column;
+    grid_->addLayout(l, row, leading_columns + column, 1, width);
+    used(row);
+}
+
+QLineEdit* FormGrid::text_field(int row, int column, int span, const QString& name,
+                                const QString& caption, int max_length, const QString& question) {
+    auto* cap = new QLabel(runtime_ui::literal(caption), body_); // a buddy's label reads "&"
+    // A long caption wraps upwards; the boxes of a row stay on one line.
+    cap->setWordWrap(true);
+    put(cap, row, column, span, Qt::AlignBottom);
+    auto* edit = new QLineEdit(body_);
     edit->setObjectName(name);
     if (max_length > 0) {
         edit->setMaxLength(max_length);
@@ -107,17 +181,34 @@ QLineEdit* add_text_field(QGridLayout* grid, int row, int column, int span, cons
     edit->setAccessibleName(question.isEmpty() ? caption
                                                : question + QStringLiteral(": ") + caption);
     cap->setBuddy(edit);
-    grid->addWidget(edit, row + 1, column, 1, span);
+    put(edit, row + 1, column, span);
     return edit;
 }
 
-QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
-                    QWidget* parent) {
-    auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
-    b->setObjectName(name);
-    touch_box(b);
-    b->setAccessibleName(question.isEmpty() ? caption : question + QStringLiteral(": ") + caption);
-    return b;
+void FormGrid::put_across(QWidget* w) {
+    grid_->addWidget(w, rows_, 0, 1, leading_columns + columns_);
+    used(rows_);
+}
+
+void FormGrid::boxes(int row, std::initializer_list<Box> boxes, const QString& question) {
+    int at = 0;
+    for (const Box& b : boxes) {
+        put(make_box(QString::fromLatin1(b.name), QString::fromLatin1(b.caption), question, body_),
+            row, at, b.span);
+        at += b.span;
+    }
+}
+
+void FormGrid::rule() {
+    auto* line = new QFrame(body_);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    grid_->addWidget(line, rows_, 0, 1, leading_columns + columns_);
+    used(rows_);
+}
+
+void FormGrid::finish() {
+    grid_->setRowStretch(rows_, 1);
 }
 
 } // namespace tavix::ui

@@ -1,18 +1,22 @@
 #pragma once
-// Small builders for the data pages: captioned fields with the red asterisk of a required item,
-// sized for a finger on the tablet, each with an accessible name that reads its question.
+// Small builders for the data pages: the page's one grid with the red asterisk and the help icon
+// of each question in the same place on every page, captioned fields sized for a finger on the
+// tablet, each with an accessible name that reads its question.
 
 #include <QString>
+#include <algorithm>
+#include <initializer_list>
 
 class QCheckBox;
 class QGridLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QWidget;
-class QBoxLayout;
-class QVBoxLayout;
 
 namespace tavix::ui {
+
+class HelpIcon;
 
 // Sizes at the designed window size; the form-resizing component scales them with the window.
 inline constexpr int page_text_px = 18;    // every text of a page, questions included
@@ -29,18 +33,74 @@ void touch_height(QWidget* control);
 void alert_text(QWidget* label);
 
 // The page's body in a scroll area: long federal wording scrolls down on a small screen instead
-// of being cut off. Returns the layout of the widget the page's questions go on.
-QVBoxLayout* scrolled_body(QWidget* page);
+// of being cut off. Returns the widget the page's questions go on.
+QWidget* scrolled_body(QWidget* page);
 
 QLabel* heading_label(const QString& text, QWidget* parent, double growth = 1.2);
 QLabel* question_label(const QString& text, QWidget* parent);
-QLabel* required_mark(bool required, QWidget* parent);
-
-// A text box named `name` under its caption, at (row, column) of `grid` spanning `span` columns.
-QLineEdit* add_text_field(QGridLayout* grid, int row, int column, int span, const QString& name,
-                          const QString& caption, int max_length, bool required,
-                          const QString& question, QWidget* parent);
 QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
                     QWidget* parent);
+
+// The one layout of a data page, read as the paper form is: left to right, then down, in the
+// order of the questions' numbers. Every page has the same leading columns:
+//   column 0  the red asterisk of a required item, on the item's first row;
+//   column 1  the help icon of a question that has one;
+//   then      the page's own columns: the question's text, then its answers.
+// Both leading columns keep their width on every page, so the marks, the icons and the texts
+// line up from page to page. A question whose answers are all required carries the one asterisk
+// of its row (its fields' captions carry none); a required item inside a question that is not
+// marked as a whole (the city limits of 10) carries its own on the item's row.
+// Controls are made in reading order, which is the order the Tab key follows. Whether a control
+// shows is the enabling rules' alone: nothing here shows or hides one.
+class FormGrid {
+public:
+    // The grid on `body`, with one stretch factor per page column (0 for a column as narrow as
+    // what it holds).
+    FormGrid(QWidget* body, std::initializer_list<int> stretches);
+
+    QGridLayout* grid() const { return grid_; }
+    QWidget* body() const { return body_; }
+    int columns() const { return columns_; }
+    // The row under everything placed so far.
+    int next_row() const { return rows_; }
+
+    // A page column that is `px` wide at the designed size whatever it holds (an indent).
+    void fixed_column(int column, int px);
+    // A question (or heading) on a new row: its asterisk when `required`, its help icon when it
+    // has one, its text from page column 0 over `span` columns (all of them when 0). Returns
+    // the row.
+    int question(QLabel* text, bool required, HelpIcon* help, int span = 0);
+    // The same for an item that is its own answer (a box whose caption is the question).
+    int item(QWidget* w, bool required, HelpIcon* help, int span = 0);
+    // The asterisk of a required item at `row`.
+    void mark(int row);
+    // `w` at `row`, from page column `column` over `span` columns (to the last when 0).
+    void put(QWidget* w, int row, int column, int span = 1, Qt::Alignment align = {});
+    // A few controls that belong together in one cell (a box and its note beside it).
+    void put(QLayout* l, int row, int column, int span = 1);
+    // A text box under its caption: the caption on `row`, the box on the row after it.
+    QLineEdit* text_field(int row, int column, int span, const QString& name,
+                          const QString& caption, int max_length, const QString& question);
+    // `w` across the whole page, the leading columns included (a wide list).
+    void put_across(QWidget* w);
+    // A question's check boxes left to right on `row` from the text column, each over its span.
+    struct Box {
+        const char* name;
+        const char* caption;
+        int span;
+    };
+    void boxes(int row, std::initializer_list<Box> boxes, const QString& question);
+    // A line across the page between two questions.
+    void rule();
+    // The rows take their height; what is left stays under the last.
+    void finish();
+
+private:
+    void used(int row) { rows_ = std::max(rows_, row + 1); }
+    QWidget* body_;
+    QGridLayout* grid_;
+    int columns_;
+    int rows_ = 0;
+};
 
 } // namespace tavix::ui

@@ -9,9 +9,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,34 +16,19 @@
 #include <QRegularExpressionValidator>
 #include <QStringListModel>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace tavix::ui {
 
 namespace {
 
-// A question's label, its asterisk and its help icon on one line.
-QHBoxLayout* question_row(const QString& text, bool required, HelpIcon* icon, QWidget* parent) {
-    auto* row = new QHBoxLayout();
-    row->addWidget(required_mark(required, parent));
-    row->addWidget(question_label(text, parent), 1);
-    if (icon != nullptr) {
-        row->addWidget(icon, 0, Qt::AlignTop);
-    }
-    return row;
-}
+// Twelve equal columns after an indent as wide as a check box's square, as on page 9-10.
+constexpr int indent_px = 42;
+constexpr std::initializer_list<int> columns = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-QHBoxLayout* boxes_row(std::initializer_list<std::pair<const char*, const char*>> boxes,
-                       const QString& question, QWidget* parent) {
-    auto* row = new QHBoxLayout();
-    row->setSpacing(28); // a caption must not read as belonging to the next box
-    row->addSpacing(20);
-    for (const auto& [name, caption] : boxes) {
-        row->addWidget(
-            make_box(QString::fromLatin1(name), QString::fromLatin1(caption), question, parent));
-    }
-    row->addStretch(1);
-    return row;
+QLabel* caption(const char* text, const char* name, QWidget* parent) {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
 }
 
 // "#" positions of the form's masks: a digit, a blank or a sign.
@@ -72,27 +54,31 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     setObjectName(QStringLiteral("page_b_3"));
     last_key_ = new LastKey(this);
     touch_page(this);
-    QVBoxLayout* v = scrolled_body(this);
-    QWidget* inner = v->parentWidget();
-    v->setSpacing(6);
+    QWidget* inner = scrolled_body(this);
+    FormGrid g(inner, columns);
+    g.fixed_column(0, indent_px);
+    auto question = [&](const char* key, bool required, const char* help) {
+        g.question(question_label(text_of(QString::fromLatin1(key)), inner), required,
+                   help == nullptr ? nullptr : help_icon(QString::fromLatin1(help), host, inner));
+    };
 
-    // 11: place of birth
-    v->addLayout(question_row(text_of(QStringLiteral("q11")), true, nullptr, inner));
-    v->addLayout(
-        boxes_row({{"chk_11_usa", "U.S. City and State"}, {"chk_11_fore", "Foreign Country"}},
-                  QStringLiteral("Question 11, place of birth"), inner));
-    auto* birth = new QGridLayout();
-    auto* state_cap = new QLabel(QStringLiteral("State"), inner);
-    state_cap->setObjectName(QStringLiteral("lbl_11_stat"));
+    // 11: each place of birth with the lists it opens beside it, the city list under the city.
+    question("q11", true, nullptr);
+    const int usa = g.next_row() + 1;
+    g.put(make_box(QStringLiteral("chk_11_usa"), QStringLiteral("U.S. City and State"),
+                   QStringLiteral("Question 11, place of birth"), inner),
+          usa, 0, 4);
+    g.put(caption("State", "lbl_11_stat", inner), usa - 1, 4, 4, Qt::AlignBottom);
     state_ = drop_down(QStringLiteral("cmb_11_stat"), QStringLiteral("Question 11, state of birth"),
                        inner);
-    auto* city_cap = new QLabel(QStringLiteral("City"), inner);
-    city_cap->setObjectName(QStringLiteral("lbl_11_city"));
+    g.put(state_, usa, 4, 4);
+    g.put(caption("City", "lbl_11_city", inner), usa - 1, 8, 5, Qt::AlignBottom);
     city_ = new QLineEdit(inner);
     city_->setObjectName(QStringLiteral("txt_11_city"));
     city_->setMaxLength(30);
     touch_height(city_);
     city_->setAccessibleName(QStringLiteral("Question 11, city of birth"));
+    g.put(city_, usa, 8, 5);
     city_list_ = new QListView(inner);
     city_list_->setObjectName(QStringLiteral("grd_11_lcity"));
     city_model_ = new QStringListModel(this);
@@ -102,131 +88,109 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     city_list_->setMinimumHeight(110);
     city_list_->setMaximumHeight(160);
     city_list_->setAccessibleName(QStringLiteral("Cities of the state of birth"));
-    auto* country_cap = new QLabel(QStringLiteral("Country"), inner);
-    country_cap->setObjectName(QStringLiteral("lbl_11_ctry"));
+    g.put(city_list_, usa + 1, 8, 5);
+    const int fore = usa + 3;
+    g.put(make_box(QStringLiteral("chk_11_fore"), QStringLiteral("Foreign Country"),
+                   QStringLiteral("Question 11, place of birth"), inner),
+          fore, 0, 4);
+    g.put(caption("Country", "lbl_11_ctry", inner), fore - 1, 4, 4, Qt::AlignBottom);
     country_ = drop_down(QStringLiteral("cmb_11_ctry"),
                          QStringLiteral("Question 11, country of birth"), inner);
-    birth->addWidget(state_cap, 0, 0);
-    birth->addWidget(state_, 1, 0);
-    birth->addWidget(city_cap, 0, 1);
-    birth->addWidget(city_, 1, 1);
-    birth->addWidget(city_list_, 2, 1);
-    birth->addWidget(country_cap, 0, 2);
-    birth->addWidget(country_, 1, 2);
-    birth->setColumnStretch(0, 2);
-    birth->setColumnStretch(1, 2);
-    birth->setColumnStretch(2, 2);
-    v->addLayout(birth);
+    g.put(country_, fore, 4, 4);
+    g.rule();
 
-    // 12 to 17 on a grid of captioned boxes
-    auto* body = new QGridLayout();
-    body->addLayout(question_row(text_of(QStringLiteral("q12")), true, nullptr, inner), 0, 0, 1, 2,
-                    Qt::AlignBottom);
-    auto* feet =
-        add_text_field(body, 1, 0, 1, QStringLiteral("txt_12_feet"), QStringLiteral("Feet"), 1,
-                       false, QStringLiteral("Question 12, height"), inner);
-    digits_only(feet, 1);
-    auto* inch =
-        add_text_field(body, 1, 1, 1, QStringLiteral("txt_12_inch"), QStringLiteral("Inches"), 2,
-                       false, QStringLiteral("Question 12, height"), inner);
-    digits_only(inch, 2);
-    body->addLayout(question_row(text_of(QStringLiteral("q13")), true, nullptr, inner), 0, 2,
-                    Qt::AlignBottom);
-    auto* weight =
-        add_text_field(body, 1, 2, 1, QStringLiteral("txt_13_wght"), QStringLiteral("Pounds"), 3,
-                       false, QStringLiteral("Question 13, weight"), inner);
-    digits_only(weight, 3);
-    body->addLayout(question_row(text_of(QStringLiteral("q15")), true, nullptr, inner), 0, 3,
-                    Qt::AlignBottom);
-    auto* dob =
-        add_text_field(body, 1, 3, 1, QStringLiteral("txt_15_dob"), QStringLiteral("MM/DD/YYYY"),
-                       10, false, QStringLiteral("Question 15, birth date"), inner);
-    dob->setInputMask(QStringLiteral("99/99/9999;_"));
-    v->addLayout(body);
+    question("q12", true, nullptr);
+    const int height = g.next_row();
+    digits_only(g.text_field(height, 0, 3, QStringLiteral("txt_12_feet"), QStringLiteral("Feet"), 1,
+                             QStringLiteral("Question 12, height")),
+                1);
+    digits_only(g.text_field(height, 3, 2, QStringLiteral("txt_12_inch"), QStringLiteral("Inches"),
+                             2, QStringLiteral("Question 12, height")),
+                2);
+    g.rule();
 
-    v->addLayout(question_row(text_of(QStringLiteral("q14")), true,
-                              help_icon(QStringLiteral("help_14"), host, inner), inner));
-    v->addLayout(boxes_row(
-        {{"chk_14_male", "Male"}, {"chk_14_fema", "Female"}, {"chk_14_nonb", "Non-Binary"}},
-        QStringLiteral("Question 14, sex"), inner));
+    question("q13", true, nullptr);
+    digits_only(g.text_field(g.next_row(), 0, 3, QStringLiteral("txt_13_wght"),
+                             QStringLiteral("Pounds"), 3, QStringLiteral("Question 13, weight")),
+                3);
+    g.rule();
 
-    auto* ids = new QGridLayout();
-    // The two questions' titles sit on their boxes however many lines each takes; both come
-    // first so that Tab meets the help of 17 before the boxes under the titles.
-    ids->addLayout(question_row(text_of(QStringLiteral("q16")), false, nullptr, inner), 0, 0,
-                   Qt::AlignBottom);
-    ids->addLayout(question_row(text_of(QStringLiteral("q17")), false,
-                                help_icon(QStringLiteral("help_17"), host, inner), inner),
-                   0, 1, Qt::AlignBottom);
-    auto* ssn =
-        add_text_field(ids, 1, 0, 1, QStringLiteral("txt_16_ssn"),
-                       QStringLiteral("(optional, but will help prevent misidentification)"), 11,
-                       false, QStringLiteral("Question 16, social security number"), inner);
-    digits_only(ssn, 11);
-    add_text_field(ids, 1, 1, 1, QStringLiteral("txt_17_upin"), QStringLiteral("UPIN or AMD ID"),
-                   25, false, QStringLiteral("Question 17"), inner);
-    v->addLayout(ids);
+    question("q14", true, "help_14");
+    g.boxes(g.next_row(),
+            {{"chk_14_male", "Male", 3},
+             {"chk_14_fema", "Female", 3},
+             {"chk_14_nonb", "Non-Binary", 3}},
+            QStringLiteral("Question 14, sex"));
+    g.rule();
 
-    v->addLayout(question_row(text_of(QStringLiteral("q18a")), true,
-                              help_icon(QStringLiteral("help_18a"), host, inner), inner));
-    v->addLayout(
-        boxes_row({{"chk_18a_hl", "Hispanic or Latino"}, {"chk_18a_nhl", "Not Hispanic or Latino"}},
-                  QStringLiteral("Question 18.a, ethnicity"), inner));
-    v->addLayout(question_row(text_of(QStringLiteral("q18b")) +
+    question("q15", true, nullptr);
+    g.text_field(g.next_row(), 0, 4, QStringLiteral("txt_15_dob"), QStringLiteral("MM/DD/YYYY"), 10,
+                 QStringLiteral("Question 15, birth date"))
+        ->setInputMask(QStringLiteral("99/99/9999;_"));
+    g.rule();
+
+    question("q16", false, nullptr);
+    digits_only(g.text_field(g.next_row(), 0, 7, QStringLiteral("txt_16_ssn"),
+                             QStringLiteral("(optional, but will help prevent misidentification)"),
+                             11, QStringLiteral("Question 16, social security number")),
+                11);
+    g.rule();
+
+    question("q17", false, "help_17");
+    g.text_field(g.next_row(), 0, 7, QStringLiteral("txt_17_upin"),
+                 QStringLiteral("UPIN or AMD ID"), 25, QStringLiteral("Question 17"));
+    g.rule();
+
+    question("q18a", true, "help_18a");
+    g.boxes(g.next_row(),
+            {{"chk_18a_hl", "Hispanic or Latino", 5}, {"chk_18a_nhl", "Not Hispanic or Latino", 6}},
+            QStringLiteral("Question 18.a, ethnicity"));
+    g.rule();
+
+    g.question(question_label(text_of(QStringLiteral("q18b")) +
                                   QStringLiteral(" (Select one or more race in 18(B))"),
-                              true, help_icon(QStringLiteral("help_18b"), host, inner), inner));
-    auto* race = new QGridLayout();
-    int i = 0;
-    for (const auto& [n, c] :
-         {std::pair{"chk_18b_aian", "American Indian or Alaska Native"},
-          std::pair{"chk_18b_asia", "Asian"},
-          std::pair{"chk_18b_boaa", "Black or African American"},
-          std::pair{"chk_18b_nhpi", "Native Hawaiian or Other Pacific Islander"},
-          std::pair{"chk_18b_whit", "White"}}) {
-        race->addWidget(make_box(QString::fromLatin1(n), QString::fromLatin1(c),
-                                 QStringLiteral("Question 18.b, race"), inner),
-                        i / 3, i % 3);
-        ++i;
-    }
-    v->addLayout(race);
+                              inner),
+               true, help_icon(QStringLiteral("help_18b"), host, inner));
+    const QString race = QStringLiteral("Question 18.b, race");
+    const int races = g.next_row();
+    g.boxes(races,
+            {{"chk_18b_aian", "American Indian or Alaska Native", 6}, {"chk_18b_asia", "Asian", 6}},
+            race);
+    g.boxes(races + 1,
+            {{"chk_18b_boaa", "Black or African American", 6},
+             {"chk_18b_nhpi", "Native Hawaiian or Other Pacific Islander", 7}},
+            race);
+    g.boxes(races + 2, {{"chk_18b_whit", "White", 6}}, race);
+    g.rule();
 
-    v->addLayout(question_row(text_of(QStringLiteral("q19")), true, nullptr, inner));
-    auto* citizen = new QHBoxLayout();
-    citizen->setSpacing(28);
-    citizen->addSpacing(20);
-    citizen->addWidget(make_box(QStringLiteral("chk_19_usa"),
-                                QStringLiteral("United States of America (U.S.A)"),
-                                QStringLiteral("Question 19, citizenship"), inner));
-    citizen->addWidget(make_box(QStringLiteral("chk_19_othr"),
-                                QStringLiteral("Other Country / Countries (Specify):"),
-                                QStringLiteral("Question 19, citizenship"), inner));
+    // 19: the other countries right after the box that asks for them.
+    question("q19", true, nullptr);
+    const QString cq = QStringLiteral("Question 19, citizenship");
+    g.boxes(g.next_row(), {{"chk_19_usa", "United States of America (U.S.A)", 6}}, cq);
+    const int other = g.next_row();
+    g.boxes(other, {{"chk_19_othr", "Other Country / Countries (Specify):", 6}}, cq);
     auto* ocl = new QLineEdit(inner);
     ocl->setObjectName(QStringLiteral("txt_19_ocl"));
     ocl->setMaxLength(80);
     touch_height(ocl);
     ocl->setAccessibleName(QStringLiteral("Question 19, other countries of citizenship"));
-    citizen->addWidget(ocl, 1);
-    v->addLayout(citizen);
+    g.put(ocl, other, 6, 7);
+    g.rule();
 
-    v->addLayout(question_row(text_of(QStringLiteral("q20")), false,
-                              help_icon(QStringLiteral("help_20"), host, inner), inner));
-    auto* alien = new QHBoxLayout();
-    alien->setSpacing(28);
-    alien->addSpacing(20);
-    for (const auto& [n, c] : {std::pair{"chk_20_ar", "AR"}, std::pair{"chk_20_usc", "USCIS"},
-                               std::pair{"chk_20_i94", "I94"}}) {
-        alien->addWidget(make_box(QString::fromLatin1(n), QString::fromLatin1(c),
-                                  QStringLiteral("Question 20, kind of number"), inner));
-    }
-    alien->addWidget(new QLabel(QStringLiteral("Alien or Admission Number"), inner));
+    // 20: the number after the kinds of number.
+    question("q20", false, "help_20");
+    const int kinds = g.next_row() + 1;
+    g.boxes(kinds, {{"chk_20_ar", "AR", 2}, {"chk_20_usc", "USCIS", 2}, {"chk_20_i94", "I94", 2}},
+            QStringLiteral("Question 20, kind of number"));
+    g.put(new QLabel(QStringLiteral("Alien or Admission Number"), inner), kinds - 1, 6, 7,
+          Qt::AlignBottom);
     auto* num = new QLineEdit(inner);
     num->setObjectName(QStringLiteral("txt_20_num"));
     num->setMaxLength(25);
     touch_height(num);
     num->setAccessibleName(QStringLiteral("Question 20, alien or admission number"));
-    alien->addWidget(num, 1);
-    v->addLayout(alien);
-    v->addStretch(1);
+    g.put(num, kinds, 6, 7);
+    g.finish();
 
     // Focus moves after an answer box; they run after the answer is saved.
     for (QCheckBox* box : findChildren<QCheckBox*>()) {

@@ -60,51 +60,47 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
     : QWidget(parent) {
     setObjectName(QStringLiteral("page_a"));
     touch_page(this);
-    auto* v = new QVBoxLayout(this);
-    v->setSpacing(10);
-    auto* head = new QHBoxLayout();
-    head->addWidget(heading_label(text_of(QStringLiteral("section_a_heading")), this), 1);
-    head->addWidget(help_icon(QStringLiteral("help_1"), host, this), 0, Qt::AlignTop);
-    v->addLayout(head);
+    // The leading columns of the data pages, so that the help icons stand where they do there.
+    FormGrid g(this, {1});
+    g.question(heading_label(text_of(QStringLiteral("section_a_heading")), this), false,
+               help_icon(QStringLiteral("help_1"), host, this));
     grid_ = make_firearms_grid(firearms, QStringLiteral("grid_firearms"), this);
     grid_->setMinimumHeight(180);
-    v->addWidget(grid_, 1);
+    const int list = g.next_row();
+    g.put_across(grid_);
+    g.grid()->setRowStretch(list, 1);
 
-    auto* q6 = new QHBoxLayout();
-    q6->addWidget(question_label(text_of(QStringLiteral("q6")), this), 1);
-    q6->addWidget(help_icon(QStringLiteral("help_6"), host, this), 0, Qt::AlignTop);
-    v->addLayout(q6);
+    g.question(question_label(text_of(QStringLiteral("q6")), this), false,
+               help_icon(QStringLiteral("help_6"), host, this));
     auto* qty = new QLineEdit(this);
     qty->setObjectName(QStringLiteral("txt_6_qty"));
     qty->setReadOnly(true);
     touch_height(qty);
     qty->setAccessibleName(QStringLiteral("Question 6, total number of firearms"));
-    v->addWidget(qty);
+    g.put(qty, g.next_row(), 0, 0);
 
-    auto* q7 = new QHBoxLayout();
     // The question wraps beside its box: a check box's own caption cannot wrap.
+    auto* q7 = new QHBoxLayout();
+    q7->setSpacing(10); // a layout in a cell of the page's grid inherits no spacing
     auto* redm = make_box(QStringLiteral("chk_7_redm"), QString(),
                           QStringLiteral("Question 7, pawn redemption"), this);
     q7->addWidget(redm);
     q7->addWidget(question_label(text_of(QStringLiteral("q7")), this), 1);
-    auto* list = new QLineEdit(this);
-    list->setObjectName(QStringLiteral("txt_7_list"));
-    list->setReadOnly(true);
-    touch_height(list);
-    list->setAccessibleName(QStringLiteral("Question 7, redeemed line numbers"));
-    q7->addWidget(list);
-    v->addLayout(q7);
+    auto* list_lines = new QLineEdit(this);
+    list_lines->setObjectName(QStringLiteral("txt_7_list"));
+    list_lines->setReadOnly(true);
+    touch_height(list_lines);
+    list_lines->setAccessibleName(QStringLiteral("Question 7, redeemed line numbers"));
+    q7->addWidget(list_lines);
+    g.put(q7, g.next_row(), 0, 0);
 
-    auto* q8 = new QHBoxLayout();
-    q8->addWidget(make_box(QStringLiteral("chk_8_ppt"), text_of(QStringLiteral("q8")),
-                           QStringLiteral("Question 8, private party transfer"), this),
-                  1);
-    q8->addWidget(help_icon(QStringLiteral("help_8"), host, this), 0, Qt::AlignTop);
-    v->addLayout(q8);
+    g.item(make_box(QStringLiteral("chk_8_ppt"), text_of(QStringLiteral("q8")),
+                    QStringLiteral("Question 8, private party transfer"), this),
+           false, help_icon(QStringLiteral("help_8"), host, this));
     // Section A is the store's: the buyer only reads it.
     for (QWidget* w :
-         {static_cast<QWidget*>(qty), static_cast<QWidget*>(redm), static_cast<QWidget*>(list),
-          findChild<QWidget*>(QStringLiteral("chk_8_ppt"))}) {
+         {static_cast<QWidget*>(qty), static_cast<QWidget*>(redm),
+          static_cast<QWidget*>(list_lines), findChild<QWidget*>(QStringLiteral("chk_8_ppt"))}) {
         w->setEnabled(false);
     }
 }
@@ -112,8 +108,8 @@ SectionAPage::SectionAPage(PageHost& host, FirearmsModel* firearms, const TextOf
 WarningPage::WarningPage(const TextOf& text_of, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page_b_1"));
     touch_page(this);
-    QVBoxLayout* v = scrolled_body(this);
-    QWidget* inner = v->parentWidget();
+    QWidget* inner = scrolled_body(this);
+    auto* v = new QVBoxLayout(inner);
     v->setSpacing(12);
     v->addWidget(
         heading_label(QStringLiteral("Section B: Transferee / Buyer Information"), inner, 1.3));

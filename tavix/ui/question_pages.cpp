@@ -7,14 +7,10 @@
 #include "tavix/ui/help_icon.h"
 
 #include <QCheckBox>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace tavix::ui {
 
@@ -25,17 +21,6 @@ QLabel* wrapped_label(const QString& text, QWidget* parent) {
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
     return l;
-}
-
-QLabel* asterisk(bool shown, QWidget* parent) {
-    auto* a = new QLabel(shown ? QStringLiteral("*") : QString(), parent);
-    alert_text(a);
-    QFont f = a->font();
-    f.setBold(true);
-    a->setFont(f);
-    a->setFixedWidth(16);
-    a->setAlignment(Qt::AlignTop | Qt::AlignRight);
-    return a;
 }
 
 QCheckBox* answer_box(const QString& name, const QString& caption, const QString& question,
@@ -73,46 +58,71 @@ public:
 
 } // namespace
 
-QuestionPage::QuestionPage(const QString& page_name, const std::vector<QuestionSpec>& questions,
-                           const TextOf& text_of, QWidget* parent)
-    : QWidget(parent) {
+// The question's text, then Yes and No, each answer in the same column for every question of
+// the four pages, as on the paper form; 21.a's No Response Required under its Yes and No.
+QuestionPage::QuestionPage(const QString& page_name, QWidget* parent) : QWidget(parent) {
     setObjectName(page_name);
     touch_page(this);
-    body_ = scrolled_body(this);
-    body_->setSpacing(10);
-    questions_ = new QVBoxLayout();
-    questions_->setSpacing(14);
-    body_->addLayout(questions_);
-    body_->addStretch(1);
-    for (const QuestionSpec& q : questions) {
-        add_question(q, text_of);
-    }
+    form_ = std::make_unique<FormGrid>(scrolled_body(this), std::initializer_list<int>{1, 0, 0});
+}
+
+QuestionPage::~QuestionPage() = default;
+
+QWidget* QuestionPage::body() const {
+    return form_->body();
+}
+
+void QuestionPage::add_wide(QWidget* w) {
+    form_->put(w, form_->next_row(), 0, 0);
+}
+
+void QuestionPage::add_across(QWidget* w) {
+    form_->put_across(w);
 }
 
 void QuestionPage::add_warning(const QString& text, const QString& name) {
-    auto* w = wrapped_label(text, body_->parentWidget());
+    auto* w = wrapped_label(text, body());
     w->setObjectName(name);
     QFont f = w->font();
     f.setBold(true);
     w->setFont(f);
-    body_->insertWidget(body_->indexOf(questions_), w);
+    add_wide(w);
+}
+
+void QuestionPage::add_questions(const std::vector<QuestionSpec>& questions,
+                                 const TextOf& text_of) {
+    for (const QuestionSpec& q : questions) {
+        form_->rule();
+        add_question(q, text_of);
+    }
+    form_->finish();
 }
 
 void QuestionPage::add_question(const QuestionSpec& q, const TextOf& text_of) {
     // Made on the scrolled widget itself, so that they inherit the page's type.
-    QWidget* inner = body_->parentWidget();
-    auto* row = new QHBoxLayout();
-    row->setSpacing(12);
-    row->addWidget(asterisk(q.required, inner), 0, Qt::AlignTop);
-
-    auto* texts = new QVBoxLayout();
+    QWidget* inner = body();
     const QString question = text_of(QStringLiteral("q") + q.id);
     auto* label = wrapped_label(question, inner);
     label->setFont(runtime_ui::scaled_font(label->font(), 1.05));
     if (!q.label_name.isEmpty()) {
         label->setObjectName(q.label_name);
     }
-    texts->addWidget(label);
+    HelpIcon* help = nullptr;
+    if (q.has_help) {
+        help = new HelpIcon(QStringLiteral("help_") + q.id, inner);
+        connect(help, &HelpIcon::help_requested, this, &QuestionPage::help_requested);
+    }
+    const int row = form_->question(label, q.required, help, 1);
+    const QString spoken = QStringLiteral("Question ") + q.id.left(2) + u'.' + q.id.mid(2);
+    auto box = [&](const char* suffix, const char* caption) {
+        return answer_box(QStringLiteral("chk_") + q.id + QString::fromLatin1(suffix),
+                          QString::fromLatin1(caption), spoken, question, inner);
+    };
+    form_->put(box("_y", "Yes"), row, 1, 1, Qt::AlignTop);
+    form_->put(box("_n", "No"), row, 2, 1, Qt::AlignTop);
+    if (q.no_response) {
+        form_->put(box("_nrr", "No Response Required"), row + 1, 1, 2, Qt::AlignTop);
+    }
     const QString note = text_of(QStringLiteral("q") + q.id + QStringLiteral("_note"));
     if (!note.isEmpty() || !q.note_name.isEmpty()) {
         auto* n = wrapped_label(note, inner);
@@ -122,42 +132,8 @@ void QuestionPage::add_question(const QuestionSpec& q, const TextOf& text_of) {
         if (!q.note_name.isEmpty()) {
             n->setObjectName(q.note_name);
         }
-        texts->addWidget(n);
+        form_->put(n, row + 1, 0, 1);
     }
-    texts->addStretch(1);
-    row->addLayout(texts, 1);
-
-    if (q.has_help) {
-        auto* help = new HelpIcon(QStringLiteral("help_") + q.id, inner);
-        connect(help, &HelpIcon::help_requested, this, &QuestionPage::help_requested);
-        row->addWidget(help, 0, Qt::AlignTop);
-    }
-    // Yes and No side by side in the same place on every question, as on the paper form.
-    auto* box_frame = new QWidget(inner);
-    box_frame->setMinimumWidth(q.no_response ? 260 : 204);
-    auto* boxes = new QGridLayout(box_frame);
-    boxes->setContentsMargins(0, 0, 0, 0);
-    boxes->setHorizontalSpacing(12);
-    const QString spoken = QStringLiteral("Question ") + q.id.left(2) + u'.' + q.id.mid(2);
-    boxes->addWidget(answer_box(QStringLiteral("chk_") + q.id + QStringLiteral("_y"),
-                                QStringLiteral("Yes"), spoken, question, box_frame),
-                     0, 0);
-    boxes->addWidget(answer_box(QStringLiteral("chk_") + q.id + QStringLiteral("_n"),
-                                QStringLiteral("No"), spoken, question, box_frame),
-                     0, 1);
-    if (q.no_response) {
-        boxes->addWidget(answer_box(QStringLiteral("chk_") + q.id + QStringLiteral("_nrr"),
-                                    QStringLiteral("No Response Required"), spoken, question,
-                                    box_frame),
-                         1, 0, 1, 2);
-    }
-    row->addWidget(box_frame, 0, Qt::AlignTop);
-    questions_->addLayout(row);
-
-    auto* rule = new QFrame(inner);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Sunken);
-    questions_->addWidget(rule);
 }
 
 QTableView* make_firearms_grid(FirearmsModel* model, const QString& name, QWidget* parent) {
@@ -184,43 +160,45 @@ QTableView* make_firearms_grid(FirearmsModel* model, const QString& name, QWidge
 }
 
 Page21A::Page21A(FirearmsModel* firearms, const TextOf& text_of, QWidget* parent)
-    : QuestionPage(QStringLiteral("page_b_4"), {{QStringLiteral("21a"), true, true, true, {}, {}}},
-                   text_of, parent) {
-    grid_ = make_firearms_grid(firearms, QStringLiteral("grid_firearms_21a"), this);
+    : QuestionPage(QStringLiteral("page_b_4"), parent) {
+    grid_ = make_firearms_grid(firearms, QStringLiteral("grid_firearms_21a"), body());
     grid_->setMinimumHeight(150);
-    body()->insertWidget(0, grid_);
+    add_across(grid_);
     add_warning(text_of(QStringLiteral("warning_21a")), QStringLiteral("lbl_21a_warning"));
     add_warning(text_of(QStringLiteral("exception_21a")), QStringLiteral("lbl_21a_exception"));
+    add_questions({{QStringLiteral("21a"), true, true, true, {}, {}}}, text_of);
 }
 
 Page21BE::Page21BE(const TextOf& text_of, QWidget* parent)
-    : QuestionPage(QStringLiteral("page_b_5"),
-                   {{QStringLiteral("21b"), true, false, false, {}, {}},
-                    {QStringLiteral("21c"), true, true, false, {}, {}},
-                    {QStringLiteral("21d"), true, true, false, {}, {}},
-                    {QStringLiteral("21e"), true, true, false, {}, {}}},
-                   text_of, parent) {}
+    : QuestionPage(QStringLiteral("page_b_5"), parent) {
+    add_questions({{QStringLiteral("21b"), true, false, false, {}, {}},
+                   {QStringLiteral("21c"), true, true, false, {}, {}},
+                   {QStringLiteral("21d"), true, true, false, {}, {}},
+                   {QStringLiteral("21e"), true, true, false, {}, {}}},
+                  text_of);
+}
 
 Page21FJ::Page21FJ(const TextOf& text_of, QWidget* parent)
-    : QuestionPage(QStringLiteral("page_b_6"),
-                   {{QStringLiteral("21f"), true, true, false, {}, {}},
-                    {QStringLiteral("21g"), true, true, false, {}, {}},
-                    {QStringLiteral("21h"), true, true, false, {}, {}},
-                    {QStringLiteral("21i"), true, true, false, {}, {}},
-                    {QStringLiteral("21j"), true, true, false, {}, {}}},
-                   text_of, parent) {
+    : QuestionPage(QStringLiteral("page_b_6"), parent) {
     add_warning(text_of(QStringLiteral("warning_marijuana")), QStringLiteral("lbl_21f_warning"));
+    add_questions({{QStringLiteral("21f"), true, true, false, {}, {}},
+                   {QStringLiteral("21g"), true, true, false, {}, {}},
+                   {QStringLiteral("21h"), true, true, false, {}, {}},
+                   {QStringLiteral("21i"), true, true, false, {}, {}},
+                   {QStringLiteral("21j"), true, true, false, {}, {}}},
+                  text_of);
 }
 
 Page21KN::Page21KN(const TextOf& text_of, QWidget* parent)
-    : QuestionPage(QStringLiteral("page_b_7"),
-                   {{QStringLiteral("21k"), true, true, false, {}, {}},
-                    {QStringLiteral("21l"), true, true, false, {}, {}},
-                    {QStringLiteral("21m1"), false, true, false, QStringLiteral("lbl_21m1a"),
-                     QStringLiteral("lbl_21m1b")},
-                    {QStringLiteral("21m2"), false, true, false, QStringLiteral("lbl_21m2a"),
-                     QStringLiteral("lbl_21m2b")},
-                    {QStringLiteral("21n"), true, false, false, {}, {}}},
-                   text_of, parent) {}
+    : QuestionPage(QStringLiteral("page_b_7"), parent) {
+    add_questions({{QStringLiteral("21k"), true, true, false, {}, {}},
+                   {QStringLiteral("21l"), true, true, false, {}, {}},
+                   {QStringLiteral("21m1"), false, true, false, QStringLiteral("lbl_21m1a"),
+                    QStringLiteral("lbl_21m1b")},
+                   {QStringLiteral("21m2"), false, true, false, QStringLiteral("lbl_21m2a"),
+                    QStringLiteral("lbl_21m2b")},
+                   {QStringLiteral("21n"), true, false, false, {}, {}}},
+                  text_of);
+}
 
 } // namespace tavix::ui

@@ -1,21 +1,23 @@
 #pragma once
 // The four pages of question 21: each question a label with its Yes / No boxes (21.a also
-// "No Response Required"), a red asterisk on the required ones and a help icon where it has one.
-// The wording is the federal form's, from the form texts file.
+// "No Response Required") in columns of their own, a red asterisk on the required ones and a
+// help icon where it has one, in the page grid's leading columns. The wording is the federal
+// form's, from the form texts file.
 
 #include "store/record.h"
 
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTableView;
-class QVBoxLayout;
 
 namespace tavix::ui {
 
 class FirearmsModel;
+class FormGrid;
 
 // Looks up one block of the federal form's wording by key.
 using TextOf = std::function<QString(const QString& key)>;
@@ -34,20 +36,23 @@ struct QuestionSpec {
 class QuestionPage : public QWidget {
     Q_OBJECT
 public:
-    QuestionPage(const QString& page_name, const std::vector<QuestionSpec>& questions,
-                 const TextOf& text_of, QWidget* parent = nullptr);
+    QuestionPage(const QString& page_name, QWidget* parent = nullptr);
+    ~QuestionPage() override;
 
 Q_SIGNALS:
     void help_requested(const QString& topic);
 
 protected:
-    QVBoxLayout* body() const { return body_; }
+    // What the page shows above its questions, in the order they are added.
+    void add_wide(QWidget* w);
+    void add_across(QWidget* w);
     void add_warning(const QString& text, const QString& name);
+    void add_questions(const std::vector<QuestionSpec>& questions, const TextOf& text_of);
+    QWidget* body() const;
 
 private:
     void add_question(const QuestionSpec& q, const TextOf& text_of);
-    QVBoxLayout* body_ = nullptr;
-    QVBoxLayout* questions_ = nullptr;
+    std::unique_ptr<FormGrid> form_;
 };
 
 // "21A": the firearms grid again, the actual-buyer warning and its exception, question 21.a.

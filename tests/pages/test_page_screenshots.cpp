@@ -3,7 +3,8 @@
 // sideways or overlapping, every control named for a screen reader, the Tab key following the
 // questions, every target big enough for a finger and every text legible at arm's length. With
 // SCREENSHOT_DIR set the pages are also written there as pictures (docs/screens/pages/ holds the
-// committed ones).
+// committed ones). The data pages read as the paper form: questions in their numbered order, the
+// asterisks and help icons in one place on every page, each dependent box beside its opener.
 #include "runtime/ui/theme_ui.h"
 #include "tavix/ui/help_icon.h"
 #include "tavix/ui/nav_button.h"
@@ -17,10 +18,14 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <tuple>
 
 using namespace station_support;
 using testing_support::joined;
@@ -226,6 +231,102 @@ std::vector<std::string> keyboard_faults(QWidget* page) {
     return faults;
 }
 
+// The pages a buyer answers on, and page 1-8 built the same way.
+bool data_page(const QString& name) {
+    return name == u"page_a" || name.startsWith(u"page_b_") || name == u"page_cert";
+}
+
+// The number of a question's text ("12.", "18.a.", "21.m.1."), ordered as the form numbers them.
+using Number = std::tuple<int, QString, int>;
+std::optional<Number> question_number(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^(\\d+)\\.(?:([a-z])\\.)?(?:(\\d+)\\.)?\\s"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    return Number{m.captured(1).toInt(), m.captured(2), m.captured(3).toInt()};
+}
+
+// Where the question numbers, the asterisks and the help icons of a page stand, and what is
+// out of order or out of line.
+struct FormOrder {
+    std::vector<std::string> faults;
+    std::optional<int> mark_x, help_x;
+};
+
+FormOrder form_order(QWidget* page) {
+    FormOrder o;
+    std::vector<std::pair<QRect, QString>> questions;
+    std::map<int, std::string> marks, helps; // left edge: one of the widgets there
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || inside_compound(w, page)) {
+            continue;
+        }
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+        } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+            text = b->text();
+        }
+        if (text == u"*") {
+            marks[unrolled(w, page).left()] = where(w);
+        } else if (qobject_cast<tavix::ui::HelpIcon*>(w) != nullptr) {
+            helps[unrolled(w, page).left()] = where(w);
+        } else if (question_number(text)) {
+            questions.emplace_back(unrolled(w, page), text);
+        }
+    }
+    // Top to bottom, then left to right within a row.
+    std::sort(questions.begin(), questions.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.top(), a.first.left()) < std::pair(b.first.top(), b.first.left());
+    });
+    for (size_t i = 1; i < questions.size(); ++i) {
+        if (!(*question_number(questions[i - 1].second) < *question_number(questions[i].second))) {
+            o.faults.push_back("question \"" + questions[i].second.left(12).toStdString() +
+                               "\" reads after \"" +
+                               questions[i - 1].second.left(12).toStdString() + "\"");
+        }
+    }
+    for (const auto& [what, xs] :
+         {std::pair{"asterisks", &marks}, std::pair{"help icons", &helps}}) {
+        if (xs->size() > 1) {
+            std::string all;
+            for (const auto& [x, w] : *xs) {
+                all += " " + w + " at x " + std::to_string(x);
+            }
+            o.faults.push_back(std::string(what) + " stand in more than one column:" + all);
+        }
+    }
+    if (!marks.empty()) {
+        o.mark_x = marks.begin()->first;
+    }
+    if (!helps.empty()) {
+        o.help_x = helps.begin()->first;
+    }
+    return o;
+}
+
+// A box that opens another answer has it beside it on its row, or directly under it and within
+// its column.
+std::optional<std::string> apart(QWidget* opener, QWidget* dependent, QWidget* page) {
+    const QRect o = unrolled(opener, page);
+    const QRect d = unrolled(dependent, page);
+    const bool beside =
+        d.center().y() >= o.top() && d.center().y() <= o.bottom() && d.left() >= o.right();
+    const bool under = d.top() >= o.bottom() && d.top() - o.bottom() <= 2 * o.height() &&
+                       d.left() >= o.left() && d.left() < o.right();
+    if (beside || under) {
+        return std::nullopt;
+    }
+    auto rect = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    return where(dependent) + " (" + rect(d) + ") is neither beside nor under " + where(opener) +
+           " (" + rect(o) + ")";
+}
+
 class PageScreenshots : public StationFixture {
 protected:
     // Coloured as the program colours its main screen when it opens it.
@@ -252,6 +353,9 @@ protected:
             EXPECT_TRUE(keys.empty()) << at << joined(keys);
             const Legibility l = legibility(page);
             EXPECT_TRUE(l.faults.empty()) << at << joined(l.faults);
+            if (data_page(name)) {
+                same_columns(form_order(page), at, size.tag);
+            }
             QTabBar* tabs = main->pageframe()->tabBar();
             int tab_height = 1000;
             for (int i = 0; i < tabs->count(); ++i) {
@@ -272,6 +376,22 @@ protected:
             }
         }
     }
+
+    // The page's numbers in order, its asterisks in one column and its help icons in another,
+    // and those columns where they stand on the other pages at the same size.
+    void same_columns(const FormOrder& o, const std::string& at, const char* size) {
+        EXPECT_TRUE(o.faults.empty()) << at << joined(o.faults);
+        for (const auto& [what, x, seen] : {std::tuple{"asterisks", o.mark_x, &mark_x},
+                                            std::tuple{"help icons", o.help_x, &help_x}}) {
+            if (!x) {
+                continue;
+            }
+            const auto [first, fresh] = seen->emplace(size, *x);
+            EXPECT_EQ(*x, first->second) << at << ": " << what << " stand elsewhere than on "
+                                         << "the pages before";
+        }
+    }
+    std::map<std::string, int> mark_x, help_x; // per size
 
     // The page as the buyer arrives on it and, when it scrolls, as it ends.
     void keep_pictures(QWidget* page, const QString& stem) {
@@ -403,6 +523,49 @@ TEST_P(PageScreenshots, TheStoreSectionShowsBeforeTheBuyerStarts) {
     main->tick();
     ASSERT_EQ(current_page(), s("page_a"));
     look_at(s("page_a"), false);
+}
+
+TEST_P(PageScreenshots, EachDependentAnswerStandsBesideTheBoxThatOpensIt) {
+    station_shown();
+    event = start_event(s("CUST"));
+    main->tick();
+    const struct {
+        const char *page, *opener, *dependent, *shown_by;
+    } cases[] = {
+        {"page_b_2", "chk_8_4biz", "txt_8_name", "chk_8_4biz"},
+        {"page_b_3", "chk_11_usa", "cmb_11_stat", "chk_11_usa"},
+        {"page_b_3", "chk_11_usa", "txt_11_city", "chk_11_usa"},
+        {"page_b_3", "txt_11_city", "grd_11_lcity", "chk_11_usa"},
+        {"page_b_3", "chk_11_fore", "cmb_11_ctry", "chk_11_fore"},
+        {"page_b_3", "chk_19_othr", "txt_19_ocl", "chk_19_othr"},
+        {"page_b_3", "chk_20_i94", "txt_20_num", "chk_20_i94"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dependent);
+        QWidget* page = main->page(s(c.page));
+        ASSERT_NE(page, nullptr);
+        main->pageframe()->setCurrentWidget(page);
+        main->resize(sizes[0].size);
+        QApplication::processEvents();
+        if (!control<QAbstractButton>(s(c.shown_by))->isChecked()) {
+            click(s(c.shown_by));
+            main->tick();
+        }
+        // A list that dropped open on the focus the answer moved is no part of the page.
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            QApplication::processEvents();
+        }
+        QWidget* opener = control<QWidget>(s(c.opener));
+        QWidget* dependent = control<QWidget>(s(c.dependent));
+        ASSERT_TRUE(dependent->isVisibleTo(page));
+        for (const Size& size : sizes) {
+            main->resize(size.size);
+            QApplication::processEvents();
+            const auto fault = apart(opener, dependent, page);
+            EXPECT_FALSE(fault) << size.tag << ": " << fault.value_or("");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PageScreenshots, ::testing::ValuesIn(testing_support::engines()),

@@ -1,6 +1,7 @@
 #include "runtime/theme.h"
 #include "runtime/ui/theme_ui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -10,7 +11,11 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using runtime::ControlKind;
@@ -173,26 +178,38 @@ double commonest_colour(const QImage& picture, const QRect& area) {
 } // namespace
 
 // A box that cannot take input looks unlike one that can in every theme: its inside is hatched
-// and its border dashed; a check box that cannot be ticked is marked as well.
+// and its border dashed; a check box or an option button that cannot be chosen has its indicator
+// marked the same way, while an enabled one looks as the platform draws it.
 TEST(ApplyTheme, disabled_boxes_are_painted_hatched_in_every_theme) {
+    struct Indicator {
+        const char* name;
+        QStyle::SubElement element;
+        std::function<QAbstractButton*(QWidget*)> make;
+    };
+    const Indicator indicators[] = {
+        {"chk_yes", QStyle::SE_CheckBoxIndicator,
+         [](QWidget* in) { return new QCheckBox(QStringLiteral("Yes"), in); }},
+        {"opt_all", QStyle::SE_RadioButtonIndicator,
+         [](QWidget* in) { return new QRadioButton(QStringLiteral("All History"), in); }},
+    };
     for (const QString& theme : runtime::mtheme_list()) {
         QWidget screen;
         screen.setObjectName(QStringLiteral("frm_sample"));
         auto* box = new QLineEdit(&screen);
         box->setObjectName(QStringLiteral("txt_name"));
         box->setFixedSize(160, 28);
-        auto* tick = new QCheckBox(QStringLiteral("Yes"), &screen);
-        tick->setObjectName(QStringLiteral("chk_yes"));
-        tick->setFixedSize(80, 24);
+        std::vector<QAbstractButton*> buttons;
+        for (const Indicator& i : indicators) {
+            QAbstractButton* b = i.make(&screen);
+            b->setObjectName(QString::fromLatin1(i.name));
+            b->setFixedSize(120, 24);
+            buttons.push_back(b);
+        }
         runtime_ui::apply_theme(&screen, runtime::theme_colors(theme));
 
         const QImage box_enabled = box->grab().toImage();
-        const QImage tick_enabled = tick->grab().toImage();
         box->setEnabled(false);
-        tick->setEnabled(false);
         const QImage box_disabled = box->grab().toImage();
-        const QImage tick_disabled = tick->grab().toImage();
-
         const QRect inside = box_disabled.rect().adjusted(4, 4, -4, -4);
         EXPECT_GT(differing(box_enabled, box_disabled, inside), 0.1) << theme.toStdString();
         EXPECT_LT(commonest_colour(box_disabled, inside), 0.95)
@@ -204,7 +221,27 @@ TEST(ApplyTheme, disabled_boxes_are_painted_hatched_in_every_theme) {
             changes += box_disabled.pixel(x, 0) != box_disabled.pixel(x - 1, 0) ? 1 : 0;
         }
         EXPECT_GE(changes, 10) << theme.toStdString() << ": border not dashed";
-        EXPECT_GT(differing(tick_enabled, tick_disabled, tick_disabled.rect()), 0.03)
-            << theme.toStdString();
+
+        for (size_t n = 0; n < buttons.size(); ++n) {
+            QAbstractButton* b = buttons[n];
+            const std::string at = theme.toStdString() + ": " + indicators[n].name;
+            QStyleOptionButton option;
+            option.initFrom(b);
+            const QRect indicator = b->style()->subElementRect(indicators[n].element, &option, b);
+            ASSERT_FALSE(indicator.isEmpty()) << at;
+            b->setEnabled(true);
+            const QImage enabled = b->grab().toImage();
+            b->setEnabled(false);
+            const QImage marked = b->grab().toImage();
+            // The same button as the platform alone draws it.
+            QStyle* own = b->style();
+            b->setStyle(QApplication::style());
+            const QImage plain = b->grab().toImage();
+            b->setEnabled(true);
+            EXPECT_EQ(b->grab().toImage(), enabled) << at << ": enabled look changed";
+            b->setStyle(own);
+            EXPECT_GT(differing(plain, marked, indicator), 0.15) << at << ": indicator not marked";
+            EXPECT_GT(differing(enabled, marked, marked.rect()), 0.03) << at;
+        }
     }
 }

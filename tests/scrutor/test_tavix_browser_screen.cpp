@@ -12,6 +12,7 @@
 #include "scrutor/ui/atf_tavix_browser.h"
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
+#include "tests/scrutor/one_printer.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/shown_texts.h"
 
@@ -33,13 +34,7 @@ using namespace scrutor;
 
 namespace {
 
-class OnePrinter : public PrinterSystem {
-public:
-    std::vector<InstalledPrinter> installed_printers() const override {
-        return {{QStringLiteral("Office Laser"), QStringLiteral("ipp://laser")}};
-    }
-    QString default_printer() const override { return QStringLiteral("Office Laser"); }
-};
+using scrutor_tests::OnePrinter;
 
 class FirstRow : public PrinterPicker {
 public:
