@@ -56,6 +56,9 @@ protected:
             r.set(u"zipcode", s(table == std::string_view("zipcode") ? "77001" : "K1A0B1"));
             r.set(u"city", s(city));
             r.set(u"state", s(table == std::string_view("zipcode") ? "TX" : "ON"));
+            if (table == std::string_view("zipcode")) {
+                r.set(u"county", s("Harris"));
+            }
             rows.push_back(r);
         }
         return rows;
@@ -104,7 +107,7 @@ TEST_P(KioskBoxes, NoScreenOverTheStationShowsTheDesktop) {
          }},
         {"frm_select_zipcode_canada", "select_zipcode_canada",
          [this] {
-             screen->pick(places("zipcode_canada", {"Ottawa", "Gatineau"}), true);
+             screen->pick(places("zipcode_canada", {"Ottawa", "Vanier"}), true);
          }},
         {"frm_signature_scan_topaz", "signature",
          [this] { screen->capture_signature(s("ec-57"), folder->path()); }},
