@@ -5,6 +5,7 @@
 #include "runtime/ui/form_resizer.h"
 #include "runtime/ui/test_seam.h"
 #include "runtime/ui/theme_ui.h"
+#include "runtime/ui/touch_presentation.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -105,6 +106,7 @@ BoxScreen::BoxScreen(BoxLayout layout, const QString& text, QWidget* parent)
 
     setProperty(designed_size_property, QSize(layout_.width, layout_.height));
     resize(layout_.width, layout_.height);
+    present_for_touch(this);
 }
 
 bool BoxScreen::press(const QString& button_or_answer) {

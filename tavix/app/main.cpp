@@ -8,6 +8,7 @@
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/touch_presentation.h"
 #include "tavix/form_texts.h"
 #include "tavix/station_logic.h"
 #include "tavix/ui/frm_tavix_main.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    // A buyer at arm's length taps every box the station opens: all are built touch-sized.
+    runtime_ui::set_touch_presentation(true);
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::tavix);
     if (start.already_running) {

@@ -3,6 +3,8 @@
 // of each question in the same place on every page, captioned fields sized for a finger on the
 // tablet, each with an accessible name that reads its question.
 
+#include "runtime/ui/touch_presentation.h"
+
 #include <QString>
 #include <algorithm>
 #include <initializer_list>
@@ -19,8 +21,8 @@ namespace tavix::ui {
 class HelpIcon;
 
 // Sizes at the designed window size; the form-resizing component scales them with the window.
-inline constexpr int page_text_px = 18;    // every text of a page, questions included
-inline constexpr int touch_target_px = 44; // the least a finger can hit reliably
+inline constexpr int page_text_px = runtime_ui::touch_text_px; // every text, questions included
+using runtime_ui::touch_target_px;
 
 // Sets a page up for the tablet: a larger type. Call first in a page's constructor, before its
 // children inherit the font.

@@ -5,6 +5,7 @@
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/form_resizer.h"
 #include "runtime/ui/literal_text.h"
+#include "runtime/ui/touch_presentation.h"
 #include "tavix/ui/signature_pad.h"
 
 #include <QHBoxLayout>
@@ -75,6 +76,7 @@ FrmSignatureScanTopaz::FrmSignatureScanTopaz(std::optional<QString> argument, QS
     connect(save_, &QPushButton::clicked, this, &FrmSignatureScanTopaz::save);
     connect(clear_, &QPushButton::clicked, pad_, &SignaturePad::ClearTablet);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    runtime_ui::present_for_touch(this);
 }
 
 void FrmSignatureScanTopaz::showEvent(QShowEvent* event) {

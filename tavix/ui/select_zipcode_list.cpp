@@ -3,6 +3,7 @@
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/touch_presentation.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,7 +29,6 @@ ZipcodeListScreen::ZipcodeListScreen(const QString& name, const QString& caption
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->verticalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->resizeColumnsToContents();
     auto* layout = new QVBoxLayout(this);
     if (QLabel* heading = runtime_ui::caption_heading(caption, this)) {
         layout->addWidget(heading);
@@ -39,6 +39,8 @@ ZipcodeListScreen::ZipcodeListScreen(const QString& name, const QString& caption
     }
     connect(list_, &QTableView::doubleClicked, this, &ZipcodeListScreen::accept);
     resize(520, 260);
+    runtime_ui::present_for_touch(this);
+    list_->resizeColumnsToContents(); // in the type the screen shows
     runtime_ui::load_form_preferences(this);
 }
 

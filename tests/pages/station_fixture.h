@@ -3,6 +3,7 @@
 // side played by the console and every box answered by a script.
 
 #include "ffl/cli.h"
+#include "runtime/ui/touch_presentation.h"
 #include "tavix/form_texts.h"
 #include "tavix/station_logic.h"
 #include "tavix/ui/frm_tavix_main.h"
@@ -58,6 +59,7 @@ protected:
 
     // Starts the customer station's screens over the data folder, as the program does.
     void open_station() {
+        runtime_ui::set_touch_presentation(true); // as the program starts
         logic =
             std::make_unique<tavix::StationLogic>(*db, dialogs_, state, folder->path(), station);
         ASSERT_TRUE(logic->start());
@@ -109,6 +111,7 @@ protected:
         logic.reset();
         db.reset();
         folder.reset();
+        runtime_ui::set_touch_presentation(false);
     }
 
     // A key pressed before the program reads it: waiting in the queue of the main screen.

@@ -9,6 +9,7 @@
 #include "tavix/ui/help_icon.h"
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
+#include "tests/support/legibility.h"
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemView>
@@ -42,9 +43,10 @@ const Size sizes[] = {{"1280x800", QSize(1280, 800), true},
                       {"desktop", tavix::ui::FrmTavixMain::designed_size, true},
                       {"1920x1080", QSize(1920, 1080), false}};
 
-// At least a finger's size (WCAG 2.5.5) and a type read at arm's length.
-constexpr int least_target = 44;
-constexpr int least_text_px = 18;
+using testing_support::least_target;
+using testing_support::least_text_px;
+using testing_support::text_clipped;
+using testing_support::text_px;
 
 // The widgets a buyer sees and touches; the insides of lists and drop-downs are theirs.
 bool inside_compound(QWidget* w, QWidget* page) {
@@ -118,15 +120,9 @@ std::vector<std::string> layout_faults(QWidget* page) {
         if (x < 0 || x + w->width() > right_edge) {
             faults.push_back(where(w) + " is cut off at the side");
         }
-        if (auto* box = qobject_cast<QAbstractButton*>(w);
-            box != nullptr && !box->text().isEmpty() && box->sizeHint().width() > box->width()) {
-            faults.push_back(where(w) + " shows its caption clipped");
-        }
-        if (label != nullptr && !label->text().isEmpty()) {
-            if (label->wordWrap() ? label->height() < label->heightForWidth(label->width())
-                                  : label->sizeHint().width() > label->width()) {
-                faults.push_back(where(w) + " shows its text clipped");
-            }
+        if (text_clipped(w)) {
+            faults.push_back(where(w) + (label != nullptr ? " shows its text clipped"
+                                                          : " shows its caption clipped"));
         }
         if (is_control(w) && !qobject_cast<QAbstractItemView*>(w) &&
             (w->height() < least_target || w->width() < least_target)) {
@@ -153,10 +149,6 @@ struct Legibility {
     QSize target{1000, 1000};
     std::vector<std::string> faults;
 };
-
-int text_px(const QWidget* w) {
-    return QFontInfo(w->font()).pixelSize();
-}
 
 Legibility legibility(QWidget* page) {
     Legibility l;

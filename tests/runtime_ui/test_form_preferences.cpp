@@ -3,9 +3,13 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/touch_presentation.h"
 #include "tests/support/data_folder.h"
 
 #include <QDialog>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -174,6 +178,49 @@ TEST_P(FormPreferencesTest, the_boxes_remember_their_place_except_the_question_b
     EXPECT_EQ(folder.db().count(store::table(u"form_preferences"), QStringLiteral("formname = ?"),
                                 {QStringLiteral("FRM_QUESTION_BOX")}),
               0);
+    seam::reset();
+}
+
+// The examiner's desk program leaves the touch presentation off and keeps its compact boxes; the
+// customer station turns it on, and a box saved at its compact size before still opens no smaller
+// than its touch size, at its saved place.
+TEST_P(FormPreferencesTest, a_touch_sized_box_opens_no_smaller_than_its_touch_size) {
+    namespace seam = runtime_ui::test_seam;
+    on_computer(QStringLiteral("COUNTER1"));
+    seam::reset();
+    struct Seen {
+        QRect place;
+        int text_px = 0;
+        QSize least_button{1000, 1000};
+    };
+    auto open = [](bool touch) {
+        runtime_ui::set_touch_presentation(touch);
+        Seen seen;
+        seam::queue_action(runtime_ui::message_box_name, [&](QDialog* box) {
+            seen.place = QRect(box->pos(), box->size());
+            seen.text_px = QFontInfo(box->findChild<QPlainTextEdit*>()->font()).pixelSize();
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                seen.least_button = seen.least_button.boundedTo(b->size());
+            }
+            box->move(70, 80);
+            qobject_cast<runtime_ui::BoxScreen*>(box)->press(QStringLiteral("Continue"));
+        });
+        runtime_ui::message_box(QStringLiteral("Saved."));
+        return seen;
+    };
+    const Seen desk = open(false);
+    EXPECT_EQ(desk.place.size(), QSize(460, 220));
+    EXPECT_LT(desk.least_button.height(), runtime_ui::touch_target_px);
+
+    const Seen touch = open(true);
+    runtime_ui::set_touch_presentation(false);
+    EXPECT_EQ(touch.place.topLeft(), QPoint(70, 80));
+    EXPECT_GT(touch.place.width(), 460);
+    EXPECT_GT(touch.place.height(), 220);
+    EXPECT_GE(touch.text_px, runtime_ui::touch_text_px);
+    EXPECT_GT(touch.text_px, desk.text_px);
+    EXPECT_GE(touch.least_button.width(), runtime_ui::touch_target_px);
+    EXPECT_GE(touch.least_button.height(), runtime_ui::touch_target_px);
     seam::reset();
 }
 
