@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace runtime_ui {
@@ -25,12 +26,25 @@ void hide_caller(QWidget* caller) {
 
 void place_in_middle(QWidget* window) {
     const QScreen* display = window->screen();
-    if (window->testAttribute(Qt::WA_Moved) || display == nullptr) {
+    if (display == nullptr) {
         return;
     }
     const QRect area = display->availableGeometry();
-    window->move(area.x() + (area.width() - window->width()) / 2,
-                 area.y() + (area.height() - window->height()) / 2);
+    if (!window->testAttribute(Qt::WA_Moved)) {
+        window->move(area.x() + (area.width() - window->width()) / 2,
+                     area.y() + (area.height() - window->height()) / 2);
+        return;
+    }
+    // A place saved for a smaller box, or on a larger display, must not leave part of this one
+    // off the screen: a kiosk has no title bar to drag it back by.
+    const QPoint saved = window->pos();
+    const QPoint kept(std::clamp(saved.x(), area.left(),
+                                 std::max(area.left(), area.right() + 1 - window->width())),
+                      std::clamp(saved.y(), area.top(),
+                                 std::max(area.top(), area.bottom() + 1 - window->height())));
+    if (kept != saved) {
+        window->move(kept);
+    }
 }
 
 QLabel* caption_heading(const QString& caption, QWidget* window) {

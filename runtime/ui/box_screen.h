@@ -68,7 +68,8 @@ void hide_caller(QWidget* caller);
 
 // Opens a window not placed otherwise (by its saved place) in the middle of its screen. Qt's own
 // centring allows for a title bar and borders it guesses; the bare display of a kiosk draws none,
-// and every box stood 40 px above the middle.
+// and every box stood 40 px above the middle. A window placed by its saved place is only kept
+// wholly on the screen.
 void place_in_middle(QWidget* window);
 
 } // namespace runtime_ui

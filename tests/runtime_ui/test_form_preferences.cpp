@@ -8,10 +8,12 @@
 
 #include <QDialog>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -221,6 +223,37 @@ TEST_P(FormPreferencesTest, a_touch_sized_box_opens_no_smaller_than_its_touch_si
     EXPECT_GT(touch.text_px, desk.text_px);
     EXPECT_GE(touch.least_button.width(), runtime_ui::touch_target_px);
     EXPECT_GE(touch.least_button.height(), runtime_ui::touch_target_px);
+    seam::reset();
+}
+
+// A place saved near the screen's edge, for a smaller box, still opens the box wholly on the
+// screen: a kiosk has no title bar to drag a box back by.
+TEST_P(FormPreferencesTest, a_box_saved_near_the_edge_opens_wholly_on_the_screen) {
+    namespace seam = runtime_ui::test_seam;
+    on_computer(QStringLiteral("COUNTER1"));
+    seam::reset();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto open = [](bool touch, const std::optional<QPoint>& move_to) {
+        runtime_ui::set_touch_presentation(touch);
+        QRect place;
+        seam::queue_action(runtime_ui::message_box_name, [&](QDialog* box) {
+            place = QRect(box->pos(), box->size());
+            if (move_to) {
+                box->move(*move_to);
+            }
+            qobject_cast<runtime_ui::BoxScreen*>(box)->press(QStringLiteral("Continue"));
+        });
+        runtime_ui::message_box(QStringLiteral("Saved."));
+        runtime_ui::set_touch_presentation(false);
+        return place;
+    };
+    open(false, area.bottomRight() - QPoint(100, 50));
+    const QRect desk = open(false, std::nullopt);
+    EXPECT_TRUE(area.contains(desk)) << desk.x() << "," << desk.y();
+    EXPECT_EQ(desk.right(), area.right()); // kept as near its saved place as the screen allows
+    const QRect touch = open(true, std::nullopt);
+    EXPECT_TRUE(area.contains(touch))
+        << touch.x() << "," << touch.y() << " " << touch.width() << "x" << touch.height();
     seam::reset();
 }
 
