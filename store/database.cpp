@@ -89,7 +89,8 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
     s.examiner_user = QString::fromStdString(doc["examiner_user"].value_or(std::string()));
     if (!s.schema.isEmpty() && !safe_schema_name(s.schema)) {
         if (error != nullptr) {
-            *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)").arg(conn_path);
+            *error = QStringLiteral("%1: schema must be a plain name (letters, digits, _)")
+                         .arg(conn_path);
         }
         return std::nullopt;
     }
@@ -144,8 +145,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     std::unique_ptr<Database> result(new Database(settings, name));
     const bool sqlite = settings.engine == Engine::sqlite;
     {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
         if (!db.isValid()) {
             if (error != nullptr) {
                 *error = QStringLiteral("the %1 database driver is not installed")
@@ -203,7 +204,9 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
     return result;
 }
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(connection_name_, false); }
+QSqlDatabase Database::connection() const {
+    return QSqlDatabase::database(connection_name_, false);
+}
 
 bool Database::is_busy(const QSqlQuery& query) const {
     const QSqlError e = query.lastError();
@@ -232,7 +235,8 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
         f.kind = FailureKind::busy;
     } else if (settings_.engine == Engine::sqlite &&
                (f.native_code == 11 || f.native_code == 26 ||
-                f.message.contains(u"file is not a database") || f.message.contains(u"malformed"))) {
+                f.message.contains(u"file is not a database") ||
+                f.message.contains(u"malformed"))) {
         f.kind = FailureKind::corrupt;
     } else if (e.type() == QSqlError::ConnectionError || !connection().isOpen()) {
         f.kind = FailureKind::connection;
@@ -343,21 +347,14 @@ Record Database::record_from(const Table& table, const QSqlQuery& query) const {
     for (int c = 0; c < rec.count(); ++c) {
         const int i = table.field_index(rec.fieldName(c));
         if (i >= 0) {
-            r.at(static_cast<size_t>(i)) = from_sql(table.fields[static_cast<size_t>(i)], query.value(c));
+            r.at(static_cast<size_t>(i)) =
+                from_sql(table.fields[static_cast<size_t>(i)], query.value(c));
         }
     }
     return r;
 }
 
 namespace {
-QString column_list(const Table& t) {
-    QStringList cols;
-    for (const Field& f : t.fields) {
-        cols << quoted(f.name);
-    }
-    return cols.join(u',');
-}
-
 QString order_clause(const Table& t, const QString& order_by) {
     if (order_by.isEmpty()) {
         return {};
@@ -383,7 +380,7 @@ QString order_clause(const Table& t, const QString& order_by) {
 std::vector<Record> Database::select(const Table& table, const QString& where,
                                      const QVariantList& binds, const QString& order_by,
                                      std::source_location loc) {
-    QString sql = QStringLiteral("SELECT ") + column_list(table) + QStringLiteral(" FROM ") +
+    QString sql = QStringLiteral("SELECT ") + table.column_list() + QStringLiteral(" FROM ") +
                   quoted(table.name);
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
@@ -407,7 +404,7 @@ std::vector<Record> Database::select(const Table& table, const QString& where,
 std::optional<Record> Database::select_first(const Table& table, const QString& where,
                                              const QVariantList& binds, const QString& order_by,
                                              std::source_location loc) {
-    QString sql = QStringLiteral("SELECT ") + column_list(table) + QStringLiteral(" FROM ") +
+    QString sql = QStringLiteral("SELECT ") + table.column_list() + QStringLiteral(" FROM ") +
                   quoted(table.name);
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
@@ -458,7 +455,7 @@ bool Database::insert(const Record& record, std::source_location loc) {
         marks << QStringLiteral("?");
         binds << to_sql(t.fields[i], record.at(i));
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + quoted(t.name) + u'(' + column_list(t) +
+    const QString sql = QStringLiteral("INSERT INTO ") + quoted(t.name) + u'(' + t.column_list() +
                         QStringLiteral(") VALUES (") + marks.join(u',') + u')';
     return exec(sql, binds, loc).has_value();
 }
@@ -482,8 +479,8 @@ bool Database::update(const Table& table, const QVariantMap& changes, const QStr
         all << to_sql(*f, it.value());
     }
     all << binds;
-    QString sql = QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") +
-                  sets.join(u',');
+    QString sql =
+        QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") + sets.join(u',');
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
     }
@@ -607,9 +604,9 @@ bool Database::create_table(const Table& t, QSqlQuery& q, QString* failed) {
         for (const QString& k : ix.fields) {
             keys << quoted(k);
         }
-        const QString isql = QStringLiteral("CREATE INDEX ") +
-                             quoted(t.name + QStringLiteral("_") + ix.name) +
-                             QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') + u')';
+        const QString isql =
+            QStringLiteral("CREATE INDEX ") + quoted(t.name + QStringLiteral("_") + ix.name) +
+            QStringLiteral(" ON ") + quoted(t.name) + u'(' + keys.join(u',') + u')';
         if (!q.exec(isql)) {
             *failed = isql;
             return false;

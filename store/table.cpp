@@ -1,5 +1,7 @@
 #include "store/table.h"
 
+#include "store/database.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,13 +16,37 @@ struct FieldLookup {
     };
     // Views of the names of the table's own fields, which live as long as the table.
     std::unordered_map<QStringView, int, Hash> exact;
+    // The quoted field list of every SELECT and INSERT: built once, as a record of 200 fields is
+    // read on every poll.
+    QString columns;
 };
+
+namespace {
+
+QString quoted_field_list(const std::vector<Field>& fields) {
+    QString list;
+    for (const Field& f : fields) {
+        if (!list.isEmpty()) {
+            list += u',';
+        }
+        list += quoted(f.name);
+    }
+    return list;
+}
+
+} // namespace
+
+QString Table::column_list() const {
+    // A description made on the spot (a test's, a migration's) has no lookup: built each time.
+    return lookup ? lookup->columns : quoted_field_list(fields);
+}
 
 void Table::build_lookup() {
     auto l = std::make_shared<FieldLookup>();
     for (size_t i = 0; i < fields.size(); ++i) {
         l->exact.emplace(QStringView(fields[i].name), static_cast<int>(i));
     }
+    l->columns = quoted_field_list(fields);
     lookup = std::move(l);
 }
 

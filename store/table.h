@@ -44,6 +44,8 @@ struct Table {
     const Field* field(QStringView field_name) const;
     int field_index(QStringView field_name) const; // -1 when absent
     bool has_field(QStringView field_name) const { return field_index(field_name) >= 0; }
+    // The quoted names of all fields, comma-separated, in field order.
+    QString column_list() const;
     void build_lookup();
 };
 
