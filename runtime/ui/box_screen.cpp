@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
-#include <cmath>
 
 namespace runtime_ui {
 
@@ -181,15 +180,10 @@ void BoxScreen::showEvent(QShowEvent* event) {
         colour_as_question_box();
     }
     // The heading stands on the box's own colour, dark in most themes: its text takes black or
-    // white, whichever reads better there (relative luminance, as contrast ratios count it).
+    // white, whichever reads better there.
     if (auto* heading = findChild<QLabel*>(QStringLiteral("lbl_caption"))) {
         const QColor back = palette().color(QPalette::Window);
-        auto linear = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        const double lum = 0.2126 * linear(back.redF()) + 0.7152 * linear(back.greenF()) +
-                           0.0722 * linear(back.blueF());
-        const bool white = 1.05 / (lum + 0.05) > (lum + 0.05) / 0.05;
+        const bool white = contrast_ratio(Qt::white, back) > contrast_ratio(Qt::black, back);
         QPalette own = heading->palette();
         own.setColor(QPalette::WindowText, white ? Qt::white : Qt::black);
         heading->setPalette(own);

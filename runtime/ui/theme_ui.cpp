@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace runtime_ui {
 namespace {
@@ -190,6 +192,17 @@ void apply_theme(QWidget* container, const runtime::ThemeColors& colors) {
         }
         apply_theme(member, colors);
     }
+}
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace runtime_ui

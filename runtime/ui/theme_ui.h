@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QColor;
 class QWidget;
 
 namespace runtime_ui {
@@ -22,5 +23,8 @@ void apply_theme_to_control(QWidget* control,
                             const runtime::ThemeColors& colors = runtime::theme_globals().colors);
 void apply_theme(QWidget* container,
                  const runtime::ThemeColors& colors = runtime::theme_globals().colors);
+
+// WCAG's contrast ratio of two colours (1 to 21), from their relative luminances.
+double contrast_ratio(const QColor& a, const QColor& b);
 
 } // namespace runtime_ui

@@ -18,10 +18,7 @@
 namespace runtime_ui {
 namespace {
 
-bool& switch_slot() {
-    static bool on = false;
-    return on;
-}
+bool touch_on = false;
 
 void set_pixel_size(QWidget* w, int px) {
     QFont f = w->font();
@@ -36,11 +33,11 @@ QSize within_least_display(QSize designed, QSize needed) {
 } // namespace
 
 void set_touch_presentation(bool on) {
-    switch_slot() = on;
+    touch_on = on;
 }
 
 bool touch_presentation() {
-    return switch_slot();
+    return touch_on;
 }
 
 void present_for_touch(QWidget* screen) {

@@ -9,24 +9,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMap>
-#include <cmath>
 
 using namespace station_support;
 
 namespace {
-
-double luminance(const QColor& c) {
-    auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // What is painted behind a label or check box: the nearest widget that fills its background.
 QColor behind(const QWidget* w) {
@@ -91,7 +77,7 @@ TEST_P(Contrast, EveryEnabledTextIsReadableInEveryTheme) {
                 } else {
                     continue;
                 }
-                const double c = contrast(text, back);
+                const double c = runtime_ui::contrast_ratio(text, back);
                 least = std::min(least, c);
                 EXPECT_GE(c, 4.5) << theme.toStdString() << ": " << w->objectName().toStdString()
                                   << " " << text.name().toStdString() << " on "

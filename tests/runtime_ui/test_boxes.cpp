@@ -2,13 +2,12 @@
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/theme_ui.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace seam = runtime_ui::test_seam;
@@ -100,19 +99,6 @@ TEST_F(BoxesTest, each_box_shows_its_caption_as_a_heading_inside_the_window) {
         {runtime_ui::question_box_name, QStringLiteral("No"),
          [] { runtime_ui::response_box(QStringLiteral("Saved?")); }},
     };
-    // WCAG's contrast ratio of two colours.
-    auto contrast = [](const QColor& a, const QColor& b) {
-        auto lum = [](const QColor& c) {
-            double sum = 0;
-            for (const auto& [v, weight] :
-                 {std::pair{c.redF(), 0.2126}, {c.greenF(), 0.7152}, {c.blueF(), 0.0722}}) {
-                sum += weight * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-            }
-            return sum;
-        };
-        const double la = lum(a), lb = lum(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    };
     // In every theme, whatever colour the box takes, its heading reads at 4.5:1 at least.
     for (const QString& theme : runtime::mtheme_list()) {
         runtime::set_theme_colors(theme);
@@ -127,8 +113,8 @@ TEST_F(BoxesTest, each_box_shows_its_caption_as_a_heading_inside_the_window) {
                 if (auto* label = box->findChild<QLabel*>(QStringLiteral("lbl_caption"))) {
                     heading = label->text();
                     heading_visible = label->isVisible();
-                    ratio = contrast(label->palette().color(QPalette::WindowText),
-                                     box->palette().color(QPalette::Window));
+                    ratio = runtime_ui::contrast_ratio(label->palette().color(QPalette::WindowText),
+                                                       box->palette().color(QPalette::Window));
                 }
                 qobject_cast<runtime_ui::BoxScreen*>(box)->press(c.answer);
             });
