@@ -286,4 +286,9 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
     return rc;
 }
 
+std::function<QDate()>& today_source() {
+    static std::function<QDate()> source = [] { return QDate::currentDate(); };
+    return source;
+}
+
 } // namespace ffl

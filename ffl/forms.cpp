@@ -1,5 +1,6 @@
 #include "ffl/forms.h"
 
+#include "ffl/cli.h"
 #include "ffl/options.h"
 #include "reports/output.h"
 #include "runtime/settings.h"
@@ -237,7 +238,7 @@ int cmd_forms(const QStringList& args, QTextStream& out, QTextStream& err) {
     std::vector<runtime::MemError> errors;
     const runtime::Settings settings =
         runtime::read_settings(o->data_folder(), runtime::Program::scrutor, &errors);
-    const QDate today = QDate::currentDate();
+    const QDate today = today_source()();
     if (what == u"list") {
         if (o->values.contains(QStringLiteral("--pdf")) ||
             o->values.contains(QStringLiteral("--printer"))) {

@@ -25,7 +25,9 @@ using testing_support::DataFolder;
 
 namespace {
 
-const QDate today = QDate::currentDate();
+// A fixed Wednesday: the ages and the last 90 days are counted from it by the logic and by the
+// console alike, whatever the computer's date, weekday or time zone.
+const QDate today(2026, 6, 17);
 
 struct Ev {
     int num;
@@ -95,7 +97,11 @@ std::vector<Ev> store_events() {
 
 class FormBrowser : public ::testing::TestWithParam<store::Engine> {
 protected:
+    void TearDown() override {
+        ffl::today_source() = [] { return QDate::currentDate(); };
+    }
     void SetUp() override {
+        ffl::today_source() = [] { return today; };
         int event = 500;
         for (const Ev& e : store_events()) {
             store::Record r(store::table(u"tavix_forms"));
@@ -445,7 +451,6 @@ TEST_P(FormBrowser, ConsoleWritesTheAuditReportAsPdf) {
     EXPECT_TRUE(gone.err.contains(QStringLiteral("NO_SUCH_QUEUE_4473 is not installed")))
         << gone.err.toStdString();
 }
-
 
 } // namespace
 
