@@ -49,16 +49,26 @@ chmod 700 "$XDG_RUNTIME_DIR"
 station_display=()
 if ((kiosk)); then
     "$bin/ffl" settings set default d_tavix_maximized true --data "$demo" >/dev/null
-    number=$((50 + RANDOM % 50))
     if [[ -n "${DISPLAY:-}" ]]; then
         command -v Xephyr >/dev/null || apt-get install -y -qq --no-install-recommends xserver-xephyr
-        Xephyr ":$number" -screen 1280x800 -title "Tavix tablet 1280x800" -no-host-grab 2>/dev/null &
+        server=(Xephyr -screen 1280x800 -title "Tavix tablet 1280x800" -no-host-grab)
     else
         command -v Xvfb >/dev/null || apt-get install -y -qq --no-install-recommends xvfb
-        Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
+        server=(Xvfb -screen 0 1280x800x24)
     fi
+    # The server picks a display nobody uses and writes its number once it takes connections; a
+    # number of our own choosing could be another person's display.
+    fifo_dir=$(mktemp -d /tmp/ftr-x.XXXXXX)
+    temporary+=("$fifo_dir")
+    mkfifo "$fifo_dir/display"
+    "${server[@]}" -nolisten tcp -displayfd 3 3>"$fifo_dir/display" 2>/dev/null &
     servers+=($!)
-    for _ in $(seq 1 50); do [[ -e /tmp/.X11-unix/X$number ]] && break; sleep 0.1; done
+    number=
+    read -r -t 20 number <"$fifo_dir/display" || true
+    if [[ -z "$number" ]]; then
+        echo "The X server for the tablet did not start (${server[0]})." >&2
+        exit 1
+    fi
     station_display=(env DISPLAY=":$number" QT_QPA_PLATFORM=xcb)
 fi
 
