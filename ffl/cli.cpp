@@ -9,6 +9,7 @@
 #include "ffl/info.h"
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
+#include "ffl/register.h"
 #include "ffl/settings_files.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
@@ -137,6 +138,7 @@ const Command commands[] = {
     {"verify", &cmd_verify, verify_help},
     {"migrate", &cmd_migrate, migrate_help},
     {"examiner-role", &cmd_examiner_role, examiner_role_help},
+    {"register", &cmd_register, register_help},
 };
 
 // What `ffl --help` shows of a command: the first sentence of the text under its usage line.

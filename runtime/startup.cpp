@@ -4,6 +4,7 @@
 #include "runtime/theme.h"
 
 #include "runtime/process.h"
+#include "runtime/station_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,13 +37,23 @@ bool developer_marker_present(const QString& data_dir) {
 
 StartUp common_start_up(const QStringList& args, Program program, const QString& station_program) {
     StartUp s;
-    s.data_dir = data_folder_from_args(args);
+    const StationFolder folder = locate_station_folder(args);
+    s.data_dir = folder.dir;
     if (exe_already_running(station_program)) {
         s.already_running = true;
         return s;
     }
-    if (s.data_dir.isEmpty()) {
+    if (folder.source == u"--data" && s.data_dir.isEmpty()) {
         s.errors.push_back({QStringLiteral("--data"), 0, QStringLiteral("no data folder given")});
+        return s;
+    }
+    if (s.data_dir.isEmpty() || !holds_store(s.data_dir)) {
+        // Not even the theme file is written: a folder that holds no store is not ours to fill.
+        s.no_store =
+            no_store_help({s.data_dir, folder.source,
+                           folder.error.isEmpty() ? s.data_dir + QStringLiteral(" holds no store")
+                                                  : folder.error});
+        s.data_dir.clear();
         return s;
     }
     s.developer_machine = developer_marker_present(s.data_dir);

@@ -23,13 +23,17 @@ struct StartUp {
     QString data_dir;
     bool already_running = false; // end at once, without a message, before anything is opened
     bool developer_machine = false;
+    // Set when no store was found (nothing was read or written): what a station shows the
+    // person who started it, with how to name the store.
+    QString no_store;
     Settings settings;
     std::vector<MemError> errors; // for the error hook, once it is installed
 };
 
-// The shared steps in their order: the single-instance check first, then the theme choice and
-// the settings files. When already running nothing else is read. `station_program` is the
-// customer station's program name the check counts.
+// The shared steps in their order: the single-instance check first, then where the store is
+// (runtime/station_folder.h), then the theme choice and the settings files. When already running
+// or when no store is found nothing else is read, and nothing is written anywhere.
+// `station_program` is the customer station's program name the check counts.
 StartUp common_start_up(const QStringList& args, Program program,
                         const QString& station_program = QStringLiteral("tavix"));
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSqlDatabase>
+#include <cstdio>
 #include <cstdlib>
 
 namespace runtime_ui {
@@ -27,6 +28,16 @@ void message_box(const QString& text, QWidget* caller) {
 
 void help_box(const QString& text, QWidget* caller) {
     run_box(continue_box(help_box_name, QStringLiteral("System Help")), text, caller);
+}
+
+int refuse_start(const char* program, const QString& reason) {
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(reason));
+    // Without a screen nobody could read the box or close it.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal") {
+        message_box(reason);
+    }
+    return 1;
 }
 
 bool response_box(const QString& question, QWidget* caller) {

@@ -23,6 +23,11 @@ void message_box(const QString& text, QWidget* caller = nullptr);
 bool response_box(const QString& question, QWidget* caller = nullptr); // true for Yes
 void help_box(const QString& text, QWidget* caller = nullptr);
 
+// A program that cannot start tells the person who started it, who may have used the desktop's
+// menu and sees no terminal: the reason on stderr and, where there is a screen, in a message box.
+// Returns the program's exit code (1).
+int refuse_start(const char* program, const QString& reason);
+
 class BoxDialogs : public runtime::Dialogs {
 public:
     explicit BoxDialogs(QWidget* caller = nullptr) : caller_(caller) {}

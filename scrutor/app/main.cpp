@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
             argc, argv, "scrutor",
             "usage: scrutor [authorized] [--data DIR]\n"
             "The examiner station. \"authorized\" starts it authorized. --data DIR names the data\n"
-            "folder (default: the working folder). See scrutor(1).\n")) {
+            "folder (default: the one stations.conf names, else the working folder).\n"
+            "See scrutor(1).\n")) {
         return 0;
     }
     QApplication app(argc, argv);
@@ -35,7 +36,11 @@ int main(int argc, char** argv) {
     if (start.already_running) {
         return 0;
     }
-    auto db = coordination::open_examiner_station_folder(start, "scrutor", runtime::computer_name());
+    if (!start.no_store.isEmpty()) {
+        return runtime_ui::refuse_start("scrutor", start.no_store);
+    }
+    auto db =
+        coordination::open_examiner_station_folder(start, "scrutor", runtime::computer_name());
     if (!db) {
         return 1;
     }

@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
             argc, argv, "tavix",
             "usage: tavix [MODE] [--data DIR]\n"
             "The customer station. Any MODE keeps the screen a normal window even when\n"
-            "d_tavix_maximized asks for the kiosk presentation. --data DIR names the data folder\n"
-            "(default: the working folder). See tavix(1).\n")) {
+            "d_tavix_maximized asks for the kiosk presentation. --data DIR names the data\n"
+            "folder (default: the one stations.conf names, else the working folder).\n"
+            "See tavix(1).\n")) {
         return 0;
     }
     QApplication app(argc, argv);
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::tavix);
     if (start.already_running) {
         return 0;
+    }
+    if (!start.no_store.isEmpty()) {
+        return runtime_ui::refuse_start("tavix", start.no_store);
     }
     auto db = coordination::open_station_folder(start, "tavix");
     if (!db) {

@@ -162,31 +162,18 @@ protected:
     }
 
     QProcess* launch(const QString& program, const QStringList& args = {}) {
-        if (!namespace_ && !lock_ && ProcessNamespace::available()) {
-            namespace_ = std::make_unique<ProcessNamespace>();
-            EXPECT_TRUE(namespace_->start()) << "the test's process namespace did not start";
-        }
-        if (!namespace_ && !lock_) {
-            lock_ = std::make_unique<QLockFile>(
-                QDir::temp().filePath(QStringLiteral("tavix-e2e.lock")));
-            lock_->setStaleLockTime(0);
-            EXPECT_TRUE(lock_->tryLock(240000)) << "another run keeps a station on this computer";
-        }
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(environment());
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        const QString path = QDir(bin_).filePath(program);
-        const QStringList all = QStringList{QStringLiteral("--data"), folder_->path()} + args;
-        if (namespace_) {
-            const auto [wrapper, wrapped] = namespace_->wrap(path, all);
-            p->start(wrapper, wrapped);
-        } else {
-            p->start(path, all);
-        }
-        EXPECT_TRUE(p->waitForStarted(10000));
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
+        return start(program, QStringList{QStringLiteral("--data"), folder_->path()} + args);
     }
+    // As the desktop's menu starts a station: no --data, in `cwd`, with `env` over the usual
+    // environment.
+    QProcess* launch_from_menu(const QString& program, const QString& cwd,
+                               const QProcessEnvironment& env) {
+        return start(program, {}, cwd, env);
+    }
+
+    const QString& data_path() const { return folder_->path(); }
+    // The folder the programs are in.
+    const QString& bin() const { return bin_; }
 
     // The registry row of a machine as the store console lists it; empty when missing.
     QJsonObject row(const QString& machine) {
@@ -226,6 +213,40 @@ protected:
     void use_display(const QString& display) { display_ = display; }
 
 private:
+    QProcess* start(const QString& program, const QStringList& all, const QString& cwd = {},
+                    const QProcessEnvironment& extra = {}) {
+        if (!namespace_ && !lock_ && ProcessNamespace::available()) {
+            namespace_ = std::make_unique<ProcessNamespace>();
+            EXPECT_TRUE(namespace_->start()) << "the test's process namespace did not start";
+        }
+        if (!namespace_ && !lock_) {
+            lock_ = std::make_unique<QLockFile>(
+                QDir::temp().filePath(QStringLiteral("tavix-e2e.lock")));
+            lock_->setStaleLockTime(0);
+            EXPECT_TRUE(lock_->tryLock(240000)) << "another run keeps a station on this computer";
+        }
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = environment();
+        for (const QString& name : extra.keys()) {
+            env.insert(name, extra.value(name));
+        }
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        if (!cwd.isEmpty()) {
+            p->setWorkingDirectory(cwd);
+        }
+        const QString path = QDir(bin_).filePath(program);
+        if (namespace_) {
+            const auto [wrapper, wrapped] = namespace_->wrap(path, all);
+            p->start(wrapper, wrapped);
+        } else {
+            p->start(path, all);
+        }
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("COMPUTERNAME"), computer);

@@ -131,5 +131,28 @@ TEST_P(Programs, AnExaminerWithAValueOfTheWrongTypeStartsWithoutTheErrorBox) {
     EXPECT_TRUE(finished_within(scrutor, 6000));
 }
 
+TEST_P(Programs, AStationStartedFromTheMenuFindsTheRegisteredStoreOrSaysHowToNameIt) {
+    // The menu starts a station in the account's home folder, which holds no store.
+    QTemporaryDir home;
+    const QProcessEnvironment none;
+    for (const char* program : {"tavix", "scrutor"}) {
+        QProcess* p = launch_from_menu(QString::fromLatin1(program), home.path(), none);
+        ASSERT_TRUE(finished_within(p, 10000)) << program;
+        EXPECT_EQ(p->exitCode(), 1) << program;
+        const QString said = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("No store was found"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("ffl register"))) << said.toStdString();
+        EXPECT_TRUE(QDir(home.path()).isEmpty()) << program << " wrote into the home folder";
+    }
+
+    const QString registered = ffl_ok({QStringLiteral("register")});
+    EXPECT_TRUE(registered.contains(data_path())) << registered.toStdString();
+    QProcess* tavix = launch_from_menu(QStringLiteral("tavix"), home.path(), none);
+    ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+    ffl_ok({QStringLiteral("shutdown"), station});
+    ASSERT_TRUE(finished_within(tavix, 5000));
+    EXPECT_TRUE(QDir(home.path()).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Programs, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());

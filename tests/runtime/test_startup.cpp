@@ -41,6 +41,11 @@ TEST(DataFolder, ComesFromTheDataOptionElseTheWorkingFolder) {
 
 class StartUpFolder : public ::testing::Test {
 protected:
+    // An empty database file is enough for the start-up to take the folder for a store.
+    void SetUp() override {
+        QFile db(QDir(dir.path()).filePath(QStringLiteral("store.db")));
+        ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    }
     QStringList args() const {
         return {QStringLiteral("scrutor"), QStringLiteral("--data"), dir.path()};
     }

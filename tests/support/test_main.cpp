@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ int main(int argc, char** argv) {
         }
     }
     tzset();
+    // The account's and the computer's configuration stay out of reach: no test writes Qt's own
+    // settings file (QtProject.conf) into the account, and no stations.conf of a store installed
+    // on this computer leads a station to that store. The programs the tests start inherit it.
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QDir(config.path()).filePath(QStringLiteral("home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS",
+            QDir(config.path()).filePath(QStringLiteral("system")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString dir = QDir::tempPath() + QStringLiteral("/xdg-runtime-tests");
         QDir().mkpath(dir);
