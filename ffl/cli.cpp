@@ -3,6 +3,7 @@
 #include "ffl/ad.h"
 #include "ffl/backup.h"
 #include "ffl/demo_store.h"
+#include "ffl/errors.h"
 #include "ffl/events.h"
 #include "ffl/examiner_role.h"
 #include "ffl/forms.h"
@@ -50,12 +51,14 @@ const Command commands[] = {
      "the folders of signatures and PDFs.\n"
      "  --json        the same as one JSON document\n"},
     {"settings", &cmd_settings,
-     "ffl settings set|get FILE NAME [VALUE] [--json] [--data DIR]\n"
+     "ffl settings set|get|list FILE [NAME [VALUE]] [--json] [--data DIR]\n"
      "Sets or shows one value of a settings file. A file is rewritten whole, so a reader never\n"
      "sees half of it.\n"
      "  set FILE NAME VALUE   VALUE is true or false, a number or a date YYYY-MM-DD as the\n"
      "                        setting's type asks, or text\n"
      "  get FILE NAME         prints the value (--json: as JSON)\n"
+     "  list FILE             every setting of the file: name, type, whether the file or\n"
+     "                        the default gives it, and its value (--json: as JSON)\n"
      "  FILE                  default, company, gun or theme (default.mem, ...)\n"},
     {"import-postal-codes", &cmd_import_postal_codes,
      "ffl import-postal-codes FILE [--canada] [--data DIR]\n"
@@ -139,6 +142,7 @@ const Command commands[] = {
     {"migrate", &cmd_migrate, migrate_help},
     {"examiner-role", &cmd_examiner_role, examiner_role_help},
     {"register", &cmd_register, register_help},
+    {"errors", &cmd_errors, errors_help},
 };
 
 // What `ffl --help` shows of a command: the first sentence of the text under its usage line.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -158,6 +159,56 @@ int settings_get(const Options& o, const MemSetting& setting, QTextStream& out, 
     return 0;
 }
 
+// Every declared setting of the file with its type and value (the file's, else the default),
+// and whether the file holds it; values the file holds that no program reads are left out.
+int settings_list(const Options& o, const QString& file, QTextStream& out, QTextStream& err) {
+    runtime::MemError read_error;
+    const QString path = settings_path(o.data_folder(), file);
+    std::optional<runtime::MemValues> values = runtime::MemValues{};
+    if (QFileInfo::exists(path)) {
+        values = runtime::read_mem_file(path, &read_error);
+        if (!values) {
+            return fail(err, command, read_error.text());
+        }
+    }
+    const bool json = o.has(QStringLiteral("--json"));
+    QJsonArray rows;
+    if (!json) {
+        out << QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(QStringLiteral("name"), -24)
+                   .arg(QStringLiteral("type"), -8)
+                   .arg(QStringLiteral("from"), -8)
+                   .arg(QStringLiteral("value"));
+    }
+    for (const MemSetting& setting : declared_settings(file)) {
+        const auto found = values->find(setting.name);
+        const bool in_file = found != values->end();
+        const std::optional<runtime::MemValue> value =
+            in_file ? std::optional(found->second) : setting.default_value;
+        const QString type = QString::fromLatin1(type_name(setting.type));
+        if (json) {
+            rows.append(
+                QJsonObject{{QStringLiteral("name"), setting.name},
+                            {QStringLiteral("type"), type},
+                            {QStringLiteral("in_file"), in_file},
+                            {QStringLiteral("value"), value ? json_value(*value) : QJsonValue()}});
+        } else {
+            out << QStringLiteral("%1 %2 %3 %4\n")
+                       .arg(setting.name, -24)
+                       .arg(type, -8)
+                       .arg(in_file ? QStringLiteral("file") : QStringLiteral("default"), -8)
+                       .arg(value ? runtime::mem_value_text(*value) : QString());
+        }
+    }
+    if (json) {
+        out << QJsonDocument(
+                   QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("settings"), rows}})
+                   .toJson(QJsonDocument::Compact)
+            << "\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 const std::vector<MemSetting>& declared_settings(const QString& file) {
@@ -267,11 +318,11 @@ int cmd_settings(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QStringList& p = o->positional;
     const bool set = !p.isEmpty() && p.first() == u"set";
     const bool get = !p.isEmpty() && p.first() == u"get";
-    if (!(set && p.size() == 4) && !(get && p.size() == 3)) {
-        return fail(
-            err, command,
-            QStringLiteral(
-                "expected \"set FILE NAME VALUE\" or \"get FILE NAME\" (see ffl settings --help)"));
+    const bool list = !p.isEmpty() && p.first() == u"list";
+    if (!(set && p.size() == 4) && !(get && p.size() == 3) && !(list && p.size() == 2)) {
+        return fail(err, command,
+                    QStringLiteral("expected \"set FILE NAME VALUE\", \"get FILE NAME\" or \"list "
+                                   "FILE\" (see ffl settings --help)"));
     }
     if (set && o->has(QStringLiteral("--json"))) {
         return fail(err, command, QStringLiteral("--json goes with get"));
@@ -282,6 +333,13 @@ int cmd_settings(const QStringList& args, QTextStream& out, QTextStream& err) {
                     QStringLiteral("unknown settings file %1%2 (one of %3)")
                         .arg(file, did_you_mean(file, runtime::settings_file_names()),
                              runtime::settings_file_names().join(QStringLiteral(", "))));
+    }
+    if (list) {
+        if (!is_data_folder(o->data_folder())) {
+            return fail(err, command,
+                        QStringLiteral("%1 is not a data folder").arg(o->data_folder()));
+        }
+        return settings_list(*o, file, out, err);
     }
     const MemSetting* setting = find_setting(file, p.at(2));
     if (setting == nullptr) {

@@ -16,6 +16,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/bitmaps/ DESTINATION ${SHIPPED_DESTINATI
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tavix.desktop ${CMAKE_CURRENT_LIST_DIR}/scrutor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# What software centres show of both stations (AppStream).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tavix.metainfo.xml ${CMAKE_CURRENT_LIST_DIR}/scrutor.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/ffl.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ffl)
 
@@ -59,6 +62,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
+# The reports' one type face is a font package, not a library any program links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-dejavu-core")
+# Opening a PDF or the data file with the desktop's program (xdg-open), and the printer queues.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, xdg-utils, cups-client")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "evince | okular | atril | qpdfview | mupdf")
 include(CPack)

@@ -1,5 +1,7 @@
 #include "reports/report.h"
 
+#include "reports/fonts.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -144,8 +146,7 @@ void Report::render_page(QPainter& p, int index) {
     const qreal m = layout_.margin_points;
     const qreal width = page.width() - 2 * m;
     const qreal line = line_points();
-    QFont normal(QStringLiteral("Helvetica"));
-    normal.setStyleHint(QFont::SansSerif);
+    QFont normal = report_font();
     normal.setPointSizeF(layout_.font_points);
     QFont bold = normal;
     bold.setBold(true);
@@ -155,6 +156,9 @@ void Report::render_page(QPainter& p, int index) {
     p.save();
     p.fillRect(box(0, 0, page.width(), page.height()), Qt::white);
     p.setPen(Qt::black);
+    const QString page_text = done_
+                                  ? QStringLiteral("Page %1 of %2").arg(index + 1).arg(page_count())
+                                  : QStringLiteral("Page %1").arg(index + 1);
     const QString date_text =
         layout_.date.isValid() ? layout_.date.toString(QStringLiteral("MM/dd/yy")) : QString();
     qreal y = m;
@@ -162,8 +166,9 @@ void Report::render_page(QPainter& p, int index) {
     p.drawText(box(m, y, width / 3, line * title_lines), Qt::AlignLeft | Qt::AlignVCenter,
                layout_.company);
     p.setFont(normal);
+    // The page number stands where the A & D report has it: at the top, on the right.
     p.drawText(box(m + width * 2 / 3, y, width / 3, line * title_lines),
-               Qt::AlignRight | Qt::AlignVCenter, date_text);
+               Qt::AlignRight | Qt::AlignVCenter, page_text);
     p.setFont(title);
     p.drawText(box(m + width / 6, y, width * 2 / 3, line * title_lines),
                Qt::AlignHCenter | Qt::AlignVCenter, layout_.title);
@@ -249,11 +254,6 @@ void Report::render_page(QPainter& p, int index) {
     const qreal footer_top = page.height() - m - line * footer_lines;
     p.drawLine(at(m, footer_top + line * 0.5), at(m + width, footer_top + line * 0.5));
     p.setFont(normal);
-    const QString page_text = done_
-                                  ? QStringLiteral("Page %1 of %2").arg(index + 1).arg(page_count())
-                                  : QStringLiteral("Page %1").arg(index + 1);
-    p.drawText(box(m, footer_top + line * 0.5, width, line * 1.5),
-               Qt::AlignHCenter | Qt::AlignVCenter, page_text);
     p.drawText(box(m, footer_top + line * 0.5, width, line * 1.5), Qt::AlignLeft | Qt::AlignVCenter,
                layout_.title);
     p.drawText(box(m, footer_top + line * 0.5, width, line * 1.5),

@@ -1,5 +1,7 @@
 #include "scrutor/ad_report_layout.h"
 
+#include "reports/fonts.h"
+
 #include <QFontMetricsF>
 #include <algorithm>
 
@@ -16,10 +18,8 @@ constexpr double pad = 2;
 constexpr double correction_indent = 50;
 
 QFont font_of(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
+    QFont f = reports::report_font(bold);
     f.setPixelSize(pixels); // pixels of the painter's unit, the point
-    f.setBold(bold);
     return f;
 }
 

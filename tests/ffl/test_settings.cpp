@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,37 @@ TEST_F(FflSettings, RefusesWithAOneLineReason) {
     // The damaged file was left as it was.
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     EXPECT_EQ(damaged.readAll(), QByteArray("c_company = \"Acme\"\nc_rcity = [\n"));
+}
+
+TEST_F(FflSettings, ListShowsEverySettingWithItsTypeAndWhereItsValueComesFrom) {
+    ASSERT_EQ(settings({"set", "gun", "g_3310_copies", "3"}).rc, 0);
+    // A file without the setting: the default shows, marked as such.
+    {
+        QFile f(file("company.mem"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("c_company = \"BIG RIVER PAWN\"\nnot_ours = 1\n");
+    }
+    const Result json = settings({"list", "company", "--json"});
+    ASSERT_EQ(json.rc, 0) << json.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(doc.value(QStringLiteral("file")).toString(), QStringLiteral("company"));
+    const QJsonArray rows = doc.value(QStringLiteral("settings")).toArray();
+    ASSERT_EQ(rows.size(), qsizetype(ffl::declared_settings(QStringLiteral("company")).size()));
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("name")).toString(), u"c_company");
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("value")).toString(), u"BIG RIVER PAWN");
+    EXPECT_TRUE(rows[0].toObject().value(QStringLiteral("in_file")).toBool());
+    EXPECT_FALSE(rows[1].toObject().value(QStringLiteral("in_file")).toBool());
+    EXPECT_FALSE(json.out.contains(QStringLiteral("not_ours")));
+
+    const Result text = settings({"list", "gun"});
+    ASSERT_EQ(text.rc, 0);
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("name"))); // a header row
+    EXPECT_TRUE(
+        text.out.contains(QRegularExpression(QStringLiteral("g_3310_copies +number +file +3"))))
+        << text.out.toStdString();
+    EXPECT_NE(settings({"list", "nonsense"}).rc, 0);
+    EXPECT_NE(settings({"list"}).rc, 0);
 }
 
 TEST(FflSettingsFullDisk, ASetThatDoesNotFitKeepsTheWholeOldFile) {

@@ -83,6 +83,14 @@ for station in tavix scrutor; do
     [[ -x $bin/$exec_name ]] || fail "$entry starts $exec_name, which is not installed"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [[ -f $prefix/share/icons/hicolor/48x48/apps/$icon.png ]] || fail "no 48x48 icon $icon"
+    metainfo=$prefix/share/metainfo/$station.metainfo.xml
+    [[ -f $metainfo ]] || fail "no AppStream metainfo for $station"
+    grep -q "<launchable type=\"desktop-id\">$station.desktop</launchable>" "$metainfo" ||
+        fail "$metainfo does not launch $station.desktop"
+    if command -v appstreamcli >/dev/null; then
+        appstreamcli validate --no-net "$metainfo" >"$prefix/appstream.log" 2>&1 ||
+            fail "appstreamcli validate $metainfo: $(cat "$prefix/appstream.log")"
+    fi
 done
 
 # Manual pages: render without a warning and carry the version.

@@ -112,6 +112,34 @@ TEST(ReportPages, CountedFromTheLayoutAlone) {
     }
 }
 
+// An inspector searches the PDF: words with "fi", "ffi" and "fl" read back as typed, not as
+// ligature characters, and the page number stands at the top as on the A & D report.
+TEST(ReportPdf, WordsReadBackAsTypedAndThePageNumberIsAtTheTop) {
+    struct Words : reports::ReportSource {
+        qint64 row_count() override { return 1; }
+        bool single_line_rows() const override { return true; }
+        void fetch(qint64, qint64, std::vector<reports::Band>& out) override {
+            reports::Band b;
+            b.cells << QStringLiteral("Rifle") << QStringLiteral("Officer Affleck")
+                    << QStringLiteral("fluff");
+            out.push_back(b);
+        }
+        std::vector<reports::Band> summary() override { return {}; }
+    } words;
+    QTemporaryDir dir;
+    reports::Report r(layout(QStringLiteral("Certified firearms")), words);
+    const QString path = dir.filePath(QStringLiteral("words.pdf"));
+    QString error;
+    ASSERT_TRUE(reports::write_pdf(r, path, &error)) << error.toStdString();
+    const QString text = testing_support::pdf_text(path);
+    for (const char* word : {"Rifle", "Officer Affleck", "fluff", "Certified firearms"}) {
+        EXPECT_TRUE(text.contains(QString::fromLatin1(word)))
+            << word << " in " << text.toStdString();
+    }
+    EXPECT_TRUE(text.section(u'\n', 0, 2).contains(QStringLiteral("Page 1 of 1")))
+        << text.toStdString();
+}
+
 TEST(ReportPdf, ReadBackHeadingsRowsAndPageNumbers) {
     QTemporaryDir dir;
     Rows probe(1);

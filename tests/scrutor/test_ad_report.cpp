@@ -34,24 +34,26 @@ protected:
         settings = scrutor_tests::settings_of({});
         for (int i = 1; i <= firearms; ++i) {
             put("invt", {{u"item", 1000 + i}, {u"catid", 2}, {u"status", QStringLiteral("S")}});
-            put("invt_guns", {{u"item", 1000 + i},
-                              {u"gunnum", i},
-                              {u"serial", QStringLiteral("SER%1X").arg(i, 4, 10, QChar(u'0'))},
-                              {u"gunman", QStringLiteral("MAKER")},
-                              {u"gunimport", QStringLiteral("IMPORTS INC")},
-                              {u"gunmod", QStringLiteral("M%1").arg(i)},
-                              {u"guntype", QStringLiteral("REVL")},
-                              {u"guncal", QStringLiteral(".38")},
-                              {u"gunadate", QDate(2024, 1, 5)},
-                              {u"gunafirst", QStringLiteral("ANN")},
-                              {u"gunalast", QStringLiteral("SELLER%1").arg(i)},
-                              {u"gunaadd", QStringLiteral("1 ELM ST")},
-                              {u"gunacsz", QStringLiteral("AUSTIN TX 78701")},
-                              {u"gun4473", 9000 + i},
-                              {u"gundate", QDate(2024, 2, 6)},
-                              {u"gunfirst", QStringLiteral("BOB")},
-                              {u"gunlast", QStringLiteral("BUYER%1").arg(i)},
-                              {u"gunadd", QStringLiteral("2 OAK ST")}});
+            put("invt_guns",
+                {{u"item", 1000 + i},
+                 {u"gunnum", i},
+                 {u"serial", QStringLiteral("SER%1X").arg(i, 4, 10, QChar(u'0'))},
+                 {u"gunman", QStringLiteral("MAKER")},
+                 {u"gunimport", QStringLiteral("IMPORTS INC")},
+                 {u"gunmod", QStringLiteral("M%1").arg(i)},
+                 // One rifle: its type must read back as "Rifle", without a ligature.
+                 {u"guntype", i == 1 ? QStringLiteral("RIFL") : QStringLiteral("REVL")},
+                 {u"guncal", QStringLiteral(".38")},
+                 {u"gunadate", QDate(2024, 1, 5)},
+                 {u"gunafirst", QStringLiteral("ANN")},
+                 {u"gunalast", QStringLiteral("SELLER%1").arg(i)},
+                 {u"gunaadd", QStringLiteral("1 ELM ST")},
+                 {u"gunacsz", QStringLiteral("AUSTIN TX 78701")},
+                 {u"gun4473", 9000 + i},
+                 {u"gundate", QDate(2024, 2, 6)},
+                 {u"gunfirst", QStringLiteral("BOB")},
+                 {u"gunlast", QStringLiteral("BUYER%1").arg(i)},
+                 {u"gunadd", QStringLiteral("2 OAK ST")}});
         }
         // Two corrections of item 1003, saved out of item order among others.
         put("gun_edits", {{u"event", 2},
@@ -124,10 +126,13 @@ TEST_P(AdReport, PdfOfBothLayoutsShowsEveryRowCorrectionAndPage) {
         const QString text = testing_support::pdf_text(pdf);
         ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) read nothing";
         const QStringList page_texts = text.split(u'\f', Qt::SkipEmptyParts);
+        EXPECT_TRUE(page_texts[0].contains(QStringLiteral("Rifle"))) << page_texts[0].toStdString();
         ASSERT_EQ(page_texts.size(), pages);
         for (int p = 0; p < pages; ++p) {
             const QString& t = page_texts[p];
-            EXPECT_TRUE(t.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages))) << p;
+            EXPECT_TRUE(t.section(u'\n', 0, 4)
+                            .contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages)))
+                << p;
             EXPECT_TRUE(t.contains(QStringLiteral("Examiner Query"))) << p;
             EXPECT_TRUE(t.contains(QStringLiteral("BIG RIVER PAWN"))) << p;
             EXPECT_TRUE(t.contains(QStringLiteral("FFL: 5-87-12345"))) << p;
