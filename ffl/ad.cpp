@@ -1,6 +1,8 @@
 #include "ffl/ad.h"
 
 #include "ffl/ad_export.h"
+#include "ffl/suggest.h"
+#include "ffl/validation.h"
 
 #include "runtime/settings.h"
 #include "scrutor/ad_load.h"
@@ -310,6 +312,24 @@ int cmd_ad_tag(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 0;
 }
 
+namespace {
+QString help_of(const Subcommand& s) {
+    QString help = QString::fromUtf8(s.help);
+    if (help.contains(QStringLiteral("SEARCH OPTIONS"))) {
+        help += QStringLiteral("search options:\n") + QString::fromUtf8(ad_search_help);
+    }
+    return help;
+}
+} // namespace
+
+std::vector<std::pair<QString, QString>> ad_subcommand_helps() {
+    std::vector<std::pair<QString, QString>> helps;
+    for (const Subcommand& s : subcommands) {
+        helps.emplace_back(QString::fromLatin1(s.name), help_of(s));
+    }
+    return helps;
+}
+
 int cmd_ad(const QStringList& args_in, QTextStream& out, QTextStream& err) {
     QStringList args = args_in;
     auto usage = [](QTextStream& to) {
@@ -319,7 +339,8 @@ int cmd_ad(const QStringList& args_in, QTextStream& out, QTextStream& err) {
             to << "  " << help.left(help.indexOf(u'\n')) << "\n";
         }
     };
-    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"help") {
+    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h" ||
+        args.first() == u"help") {
         usage(args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;
     }
@@ -328,16 +349,21 @@ int cmd_ad(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         if (name != QLatin1String(s.name)) {
             continue;
         }
-        if (args.contains(QStringLiteral("--help"))) {
-            out << "usage: " << s.help;
-            if (QString::fromUtf8(s.help).contains(QStringLiteral("SEARCH OPTIONS"))) {
-                out << "search options:\n" << ad_search_help;
-            }
+        if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+            out << "usage: " << help_of(s);
             return 0;
         }
         return s.run(args, out, err);
     }
-    err << "ffl ad: unknown sub-command " << name << " (see ffl ad --help)\n";
+    QStringList names;
+    for (const Subcommand& s : subcommands) {
+        names << QString::fromLatin1(s.name);
+    }
+    err << "ffl ad: unknown sub-command " << printable(name);
+    if (const QString near = nearest(name, names); !near.isEmpty()) {
+        err << " (did you mean `ad " << near << "`?)";
+    }
+    err << " (see ffl ad --help)\n";
     return 2;
 }
 

@@ -15,10 +15,16 @@
 #include <QTextStream>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ffl {
 
 int cmd_ad(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// Each sub-command's name and its whole help text (as `ffl ad NAME --help` prints it, without
+// "usage: "), for the console's help, completion and manual.
+std::vector<std::pair<QString, QString>> ad_subcommand_helps();
 
 // The sub-commands.
 int cmd_ad_search(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -2,6 +2,7 @@
 
 #include "ffl/ad.h"
 #include "ffl/backup.h"
+#include "ffl/completion.h"
 #include "ffl/demo_store.h"
 #include "ffl/errors.h"
 #include "ffl/events.h"
@@ -18,6 +19,8 @@
 #include "runtime/shipped_files.h"
 #include "store/failure.h"
 #include "store/open.h"
+
+#include <QRegularExpression>
 
 namespace ffl {
 namespace {
@@ -129,7 +132,7 @@ const Command commands[] = {
      "  --seals        (list) checks each listed form's seal and marks the customer line of a\n"
      "                 form changed after certification, as the browser does for its form\n"},
     {"ad", &cmd_ad,
-     "ffl ad search|export|report|tag ... [--data DIR]\n"
+     "ffl ad search|export|report|tag|show ... [--data DIR]\n"
      "The A & D book as the examiner station searches it. ffl ad --help lists the "
      "sub-commands.\n",
      true},
@@ -224,21 +227,67 @@ QString suggest_command(const QString& name, const QStringList& rest) {
 
 } // namespace
 
+std::vector<HelpEntry> help_entries() {
+    std::vector<HelpEntry> entries;
+    for (const Command& c : commands) {
+        const QString name = QString::fromLatin1(c.name);
+        entries.push_back({name, {}, QString::fromUtf8(c.help)});
+        if (name == u"ad") {
+            for (const auto& [sub, help] : ad_subcommand_helps()) {
+                entries.push_back({name, sub, help});
+            }
+        }
+    }
+    return entries;
+}
+
+QStringList subcommands_of(const QString& command) {
+    const Command* c = find_command(command);
+    if (c == nullptr) {
+        return {};
+    }
+    // Sub-commands with a help of their own are the truth; else the usage line's alternatives
+    // ("ffl event start|status|show|end ...", "ffl backup --out FILE | verify FILE").
+    QStringList subs;
+    for (const HelpEntry& e : help_entries()) {
+        if (e.command == command && !e.sub.isEmpty()) {
+            subs << e.sub;
+        }
+    }
+    if (!subs.isEmpty()) {
+        return subs;
+    }
+    subs = subcommands(*c);
+    static const QRegularExpression alternative(QStringLiteral(R"(\|\s+([a-z][a-z-]*)\b)"));
+    auto it = alternative.globalMatch(QString::fromUtf8(c->help).section(u'\n', 0, 0));
+    while (it.hasNext()) {
+        subs << it.next().captured(1);
+    }
+    return subs;
+}
+
 int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
     QStringList args = args_in;
     if (args.isEmpty()) {
         usage(err);
         return 2;
     }
-    if (args.first() == u"--version" || args.first() == u"version") {
+    if (args.first() == u"__complete") {
+        return complete(args.mid(1), out);
+    }
+    if (args.first() == u"__manual") {
+        write_manual_commands(out);
+        return 0;
+    }
+    if (args.first() == u"--version" || args.first() == u"-V" || args.first() == u"version") {
         out << runtime::version_line("ffl") << "\n";
         return 0;
     }
-    if (args.first() == u"--help" || args.first() == u"help") {
+    if (args.first() == u"--help" || args.first() == u"-h" || args.first() == u"help") {
         if (args.size() > 1) {
-            if (const Command* c = find_command(args.at(1))) {
-                out << "usage: " << c->help;
-                return 0;
+            if (find_command(args.at(1)) != nullptr) {
+                // `ffl help ad search` is `ffl ad search --help`, word for word.
+                return run(args.mid(1) << QStringLiteral("--help"), out, err);
             }
             err << "ffl help: unknown command " << printable(args.at(1))
                 << suggest_command(args.at(1), args.mid(2)) << "\n";
@@ -256,6 +305,9 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const Command& c = *found;
+    if (args.contains(QStringLiteral("-h"))) {
+        args.replace(args.indexOf(QStringLiteral("-h")), QStringLiteral("--help"));
+    }
     if (args.contains(QStringLiteral("--help")) && !c.own_help) {
         out << "usage: " << c.help;
         return 0;
@@ -283,8 +335,12 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         note_database_failure(f.message);
         return store::Reply::abort;
     });
+    take_usage_error();
     int rc = c.run(args, out, err);
     store::set_error_hook({});
+    if (take_usage_error()) {
+        rc = 2; // the command line was wrong, not the store: exit 2, as for an unknown command
+    }
     if (const QString missed = take_database_failure(); !missed.isEmpty()) {
         fail_line(err, QString::fromLatin1(c.name), QStringLiteral("database error: ") + missed);
         rc = rc != 0 ? rc : 1;

@@ -1,6 +1,7 @@
 #include "ffl/events.h"
 
 #include "coordination/registry.h"
+#include "ffl/options.h"
 #include "ffl/station_names.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QVariantMap>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -57,10 +59,12 @@ public:
     // Whatever is left once every option was read; an unknown option is an error.
     QString problem() const {
         if (!missing_.isEmpty()) {
+            note_usage_error();
             return missing_ + QStringLiteral(" needs a value");
         }
         for (const QString& a : args_) {
             if (a.startsWith(u"--")) {
+                note_usage_error();
                 return QStringLiteral("unknown option ") + a + did_you_mean(a, known_);
             }
         }
@@ -91,6 +95,7 @@ std::optional<Context> open(Args& args, const QString& command, QTextStream& err
     c.json = args.flag(QStringLiteral("--json"));
     const auto data = args.option(QStringLiteral("--data"));
     if (!data && args.given(QStringLiteral("--data"))) {
+        note_usage_error();
         fail(err, command, QStringLiteral("--data needs a value"));
         return std::nullopt;
     }
@@ -637,9 +642,20 @@ int cmd_stations(const QStringList& raw, QTextStream& out, QTextStream& err) {
         out << QJsonDocument(a).toJson(QJsonDocument::Compact) << "\n";
         return 0;
     }
-    for (const StationRow& r : rows) {
-        out << r.machine << " " << r.status << " " << r.event << "\n";
+    if (rows.empty()) {
+        out << "No station is registered.\n";
+        return 0;
     }
+    qsizetype width = 7;
+    for (const StationRow& r : rows) {
+        width = std::max(width, r.machine.size());
+    }
+    out << QStringLiteral("machine").leftJustified(width) << " status    event\n";
+    for (const StationRow& r : rows) {
+        out << r.machine.leftJustified(width) << ' ' << r.status.leftJustified(9) << ' ' << r.event
+            << "\n";
+    }
+    out << rows.size() << (rows.size() == 1 ? " station\n" : " stations\n");
     return 0;
 }
 

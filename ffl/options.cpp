@@ -5,6 +5,7 @@
 #include "store/open.h"
 
 #include <QDir>
+#include <utility>
 
 namespace ffl {
 
@@ -14,8 +15,22 @@ QString Options::data_folder() const {
             .absoluteFilePath(value(QStringLiteral("--data"), QStringLiteral("."))));
 }
 
+namespace {
+bool usage_error = false;
+}
+
+void note_usage_error() {
+    usage_error = true;
+}
+
+bool take_usage_error() {
+    return std::exchange(usage_error, false);
+}
+
 std::optional<Options> parse_options(const QStringList& args, const QStringList& value_options,
                                      const QStringList& flag_options, QString* error) {
+    // Every way out without options is a usage error; the note is taken back on success.
+    note_usage_error();
     Options o;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -44,6 +59,7 @@ std::optional<Options> parse_options(const QStringList& args, const QStringList&
             o.positional << a;
         }
     }
+    take_usage_error();
     return o;
 }
 
@@ -58,6 +74,7 @@ std::optional<Options> parse_command_options(const QStringList& args,
         return std::nullopt;
     }
     if (!o->positional.isEmpty()) {
+        note_usage_error();
         fail(err, command, QStringLiteral("unexpected argument %1").arg(o->positional.first()));
         return std::nullopt;
     }

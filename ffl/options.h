@@ -42,6 +42,12 @@ std::optional<Options> parse_command_options(const QStringList& args,
 std::unique_ptr<store::Database> open_folder(const Options& options, const char* command,
                                              QTextStream& err);
 
+// A command line the command could not parse (an unknown option, a missing value, a word too
+// many) is a usage error: the console then exits 2, not 1. The parsers note it; the console takes
+// the note once the command returns.
+void note_usage_error();
+bool take_usage_error();
+
 // Writes the one-line reason of a failed command.
 int fail(QTextStream& err, const char* command, const QString& reason);
 

@@ -26,9 +26,20 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/ffl.bash-completion
 # version filled in and compressed as Debian expects.
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 set(compressed)
+# ffl(1) lists the commands the built console prints from its own table (`ffl __manual`).
+add_custom_command(OUTPUT ${packaging_out}/ffl.1
+                   COMMAND $<TARGET_FILE:ffl> __manual > ${packaging_out}/ffl-commands.roff
+                   COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/ffl/ffl.1
+                           -DCOMMANDS=${packaging_out}/ffl-commands.roff
+                           -DVERSION=${PROJECT_VERSION} -DOUT=${packaging_out}/ffl.1
+                           -P ${CMAKE_CURRENT_LIST_DIR}/manual.cmake
+                   DEPENDS ffl ${PROJECT_SOURCE_DIR}/ffl/ffl.1 ${CMAKE_CURRENT_LIST_DIR}/manual.cmake
+                   COMMENT "Writing ffl(1) from the console's commands")
 foreach(page ffl/ffl.1 tavix/tavix.1 scrutor/scrutor.1 packaging/changelog)
     get_filename_component(name ${page} NAME)
-    configure_file(${PROJECT_SOURCE_DIR}/${page} ${packaging_out}/${name} @ONLY)
+    if(NOT name STREQUAL "ffl.1")
+        configure_file(${PROJECT_SOURCE_DIR}/${page} ${packaging_out}/${name} @ONLY)
+    endif()
     add_custom_command(OUTPUT ${packaging_out}/${name}.gz
                        COMMAND gzip -9nfk ${name}
                        DEPENDS ${packaging_out}/${name}

@@ -5,6 +5,7 @@
 #include "tests/ffl/console.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -182,6 +183,20 @@ TEST_P(FflEvents, EndingAnEventReportsAndClearsTheSignatureFlags) {
         EXPECT_FALSE(c->logical(s(flag))) << flag;
     }
     EXPECT_EQ(c->text(u"status"), s("CUST")); // the rest of the record is the event's own
+}
+
+TEST_P(FflEvents, StationsAreATableWithAHeaderAndSayWhenThereAreNone) {
+    const QStringList lines = started({s("stations")}).split(u'\n');
+    ASSERT_EQ(lines.size(), 5) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(s("machine "))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(s(" status ")));
+    EXPECT_EQ(lines.filter(QRegularExpression(s("^") + ready_station + s(" +READY"))).size(), 1);
+    EXPECT_EQ(lines.last(), s("3 stations"));
+    for (const QString& m : {ready_station, closing_station, examiner}) {
+        ASSERT_TRUE(registry.unregister(m));
+    }
+    EXPECT_EQ(started({s("stations")}), s("No station is registered."));
+    EXPECT_EQ(started({s("stations"), s("--json")}), s("[]"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FflEvents, ::testing::ValuesIn(testing_support::engines()),

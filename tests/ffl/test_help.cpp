@@ -1,9 +1,12 @@
 // The console as people expect it: help for every command, the version, and the nearest known
 // word for a mistyped command, sub-command, option or setting name.
+#include "ffl/cli.h"
 #include "ffl/suggest.h"
 #include "runtime/product_info.h"
 #include "tests/ffl/console.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -105,26 +108,32 @@ const Case cases[] = {
      "(did you mean `settings get`?)"},
     {"a mistyped option",
      {"info", "--jsn", "--data", "DATA"},
-     1,
+     2,
      false,
      "unknown option --jsn (did you mean `--json`?)"},
     {"a mistyped switch",
      {"init", "--frce", "--data", "DATA"},
-     1,
+     2,
      false,
      "unknown option --frce (did you mean `--force`?)"},
     {"a mistyped event option",
      {"event", "start", "--station", "X", "--tpye", "S", "--data", "DATA"},
-     1,
+     2,
      false,
      "unknown option --tpye (did you mean `--type`?)"},
-    {"--data without a value", {"info", "--data"}, 1, false, "--data needs a value"},
+    {"--data without a value", {"info", "--data"}, 2, false, "--data needs a value"},
     {"--data followed by another option",
      {"info", "--data", "--json"},
-     1,
+     2,
      false,
      "--data needs a value"},
-    {"an event's --data without a value", {"stations", "--data"}, 1, false, "--data needs a value"},
+    {"an event's --data without a value", {"stations", "--data"}, 2, false, "--data needs a value"},
+    {"-h is --help", {"-h"}, 0, true, "  init                 Creates a data folder."},
+    {"-V is --version", {"-V"}, 0, true, "ffl (Firearms Transaction Record) "},
+    {"a command's -h", {"forms", "-h"}, 0, true, "--saved        both, printed or paperless"},
+    {"help of a command with sub-commands of its own", {"help", "ad"}, 0, true, "ffl ad show"},
+    {"help of one of them", {"help", "ad", "search"}, 0, true, "search options:"},
+    {"a mistyped sub-command of ad", {"ad", "serch"}, 2, false, "(did you mean `ad search`?)"},
     {"a mistyped setting",
      {"settings", "get", "default", "d_statelw", "--data", "DATA"},
      1,
@@ -153,6 +162,96 @@ TEST(ConsoleHelpList, NamesEveryCommandWithOneSentence) {
     EXPECT_EQ(run({QStringLiteral("--version")}).out.trimmed(),
               QStringLiteral("ffl (Firearms Transaction Record) ") +
                   QString::fromLatin1(runtime::product_version));
+}
+
+// `ffl help X` and `ffl X --help` are one text.
+TEST(ConsoleHelpList, HelpOfACommandIsItsOwnHelp) {
+    for (const char* command : {"ad", "event", "forms", "backup", "register", "errors"}) {
+        const QString c = QString::fromLatin1(command);
+        EXPECT_EQ(run({QStringLiteral("help"), c}).out, run({c, QStringLiteral("--help")}).out)
+            << command;
+    }
+}
+
+// One table drives the help, the completion and the manual: every command, sub-command and
+// option `ffl --help` and each command's help name is offered where it is typed, and the manual
+// the build wrote names it.
+TEST(ConsoleHelpList, EveryCommandAndOptionCompletesAndIsInTheManual) {
+    QFile page(
+        QDir(qEnvironmentVariable("TEST_BIN_DIR")).filePath(QStringLiteral("../packaging/ffl.1")));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QString manual = QString::fromUtf8(page.readAll());
+    auto offered = [](QStringList words) {
+        return run(QStringList{QStringLiteral("__complete")} + words)
+            .out.split(u'\n', Qt::SkipEmptyParts);
+    };
+    auto in_manual = [&manual](const QString& word) {
+        return manual.contains(QString(word).replace(u'-', QStringLiteral("\\-")));
+    };
+    const QStringList listed = run({QStringLiteral("--help")}).out.split(u'\n');
+    const QRegularExpression option(QStringLiteral("--[a-z][a-z0-9-]*"));
+    int commands = 0;
+    for (const ffl::HelpEntry& e : ffl::help_entries()) {
+        SCOPED_TRACE((e.command + u' ' + e.sub).toStdString());
+        if (e.sub.isEmpty()) {
+            ++commands;
+            EXPECT_FALSE(listed.filter(QRegularExpression(QStringLiteral("^  ") + e.command + u' '))
+                             .isEmpty());
+            EXPECT_TRUE(offered({e.command.left(2)}).contains(e.command));
+            EXPECT_TRUE(in_manual(QStringLiteral(".B ") + e.command)) << "not in the manual";
+        } else {
+            EXPECT_TRUE(offered({e.command, QString()}).contains(e.sub));
+            EXPECT_TRUE(in_manual(QStringLiteral(".B ") + e.command + u' ' + e.sub));
+        }
+        QStringList words{e.command};
+        if (!e.sub.isEmpty()) {
+            words << e.sub;
+        }
+        const QStringList options = offered(words + QStringList{QStringLiteral("--")});
+        auto it = option.globalMatch(e.help);
+        while (it.hasNext()) {
+            const QString o = it.next().captured();
+            EXPECT_TRUE(options.contains(o)) << o.toStdString() << " does not complete";
+            EXPECT_TRUE(in_manual(o)) << o.toStdString() << " is not in the manual";
+        }
+    }
+    EXPECT_EQ(commands, listed.filter(QRegularExpression(QStringLiteral("^  [a-z]"))).size());
+}
+
+// What completes where: sub-commands, an option's own values, the settings' names, folders.
+TEST(ConsoleCompletion, OffersWhatFitsTheWordBeingTyped) {
+    struct Case {
+        QStringList words;
+        QStringList expected;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {{"ad", ""}, {"search", "export", "report", "tag", "show"}, {"--data"}},
+        {{"forms", ""}, {"list", "report"}, {}},
+        {{"backup", ""}, {"verify"}, {}},
+        {{"ad", "search", "--in"}, {"--in-house"}, {"--status"}},
+        {{"event", "start", "--type", ""}, {"D", "S", "L", "P", "M", "T"}, {}},
+        {{"event", "start", "--status", ""}, {"FFL1", "CUST"}, {"all"}},
+        {{"forms", "list", "--status", ""}, {"all"}, {"FFL1"}},
+        {{"forms", "list", "--saved", "p"}, {"printed", "paperless"}, {"both"}},
+        {{"settings", ""}, {"set", "get", "list"}, {}},
+        {{"settings", "get", ""}, {"default", "company", "gun", "theme"}, {}},
+        {{"settings", "set", "gun", "g_ad_t"}, {"g_ad_type"}, {"g_ad_id"}},
+        {{"info", "--data", ""}, {"@dir"}, {}},
+        {{"--data", "/srv", ""}, {"init", "stations"}, {}},
+    };
+    for (const Case& c : cases) {
+        const QStringList got = run(QStringList{QStringLiteral("__complete")} + c.words)
+                                    .out.split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& e : c.expected) {
+            EXPECT_TRUE(got.contains(e))
+                << c.words.join(u' ').toStdString() << ": " << e.toStdString();
+        }
+        for (const QString& a : c.absent) {
+            EXPECT_FALSE(got.contains(a))
+                << c.words.join(u' ').toStdString() << ": " << a.toStdString();
+        }
+    }
 }
 
 TEST(Nearest, CountsEditsAndPrefersAUniqueBeginning) {

@@ -102,7 +102,8 @@ for page in ffl tavix scrutor; do
         MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "$version" || fail "$page.1 lacks version $version"
 done
 
-# Bash completion of the installed console: commands from its own help, then sub-commands.
+# Bash completion of the installed console: commands, sub-commands, options, their values and
+# the settings' names, all from the program's own table.
 completion=$prefix/share/bash-completion/completions/ffl
 if [[ -f /usr/share/bash-completion/bash_completion ]]; then
     complete_words() {
@@ -115,6 +116,13 @@ if [[ -f /usr/share/bash-completion/bash_completion ]]; then
     [[ $(complete_words ffl event st) == "start status" ]] || fail "completion of 'ffl event st'"
     [[ $(complete_words ffl event start --ty) == --type ]] || fail "completion of '--ty'"
     [[ $(complete_words ffl event start --type "") == "D S L P M T" ]] || fail "completion of --type"
+    [[ $(complete_words ffl ad "") == "search export report tag show" ]] ||
+        fail "completion of 'ffl ad': $(complete_words ffl ad "")"
+    [[ $(complete_words ffl ad search --in) == --in-house ]] || fail "completion of 'ad search --in'"
+    [[ $(complete_words ffl forms list --saved p) == "printed paperless" ]] ||
+        fail "completion of 'forms list --saved p'"
+    [[ $(complete_words ffl settings get default d_statel) == d_statelaw ]] ||
+        fail "completion of a setting's name"
 else
     echo "bash-completion is not installed: completion not checked"
 fi
