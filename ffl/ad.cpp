@@ -1,6 +1,7 @@
 #include "ffl/ad.h"
 
 #include "ffl/ad_export.h"
+#include "ffl/help_text.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
 
@@ -336,7 +337,7 @@ int cmd_ad(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         to << "usage: ffl ad SUBCOMMAND [options]   (ffl ad SUBCOMMAND --help for one)\n";
         for (const Subcommand& s : subcommands) {
             const QString help = QString::fromUtf8(s.help);
-            to << "  " << help.left(help.indexOf(u'\n')) << "\n";
+            to << fit_help(QStringLiteral("  ") + help.left(help.indexOf(u'\n'))) << "\n";
         }
     };
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h" ||
@@ -350,7 +351,7 @@ int cmd_ad(const QStringList& args_in, QTextStream& out, QTextStream& err) {
             continue;
         }
         if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-            out << "usage: " << help_of(s);
+            out << fit_help(QStringLiteral("usage: ") + help_of(s));
             return 0;
         }
         return s.run(args, out, err);

@@ -8,6 +8,7 @@
 #include "ffl/events.h"
 #include "ffl/examiner_role.h"
 #include "ffl/forms.h"
+#include "ffl/help_text.h"
 #include "ffl/info.h"
 #include "ffl/init.h"
 #include "ffl/lookup_data.h"
@@ -189,7 +190,7 @@ const Command* find_command(const QString& name) {
 void usage(QTextStream& out) {
     out << "usage: ffl COMMAND [options] [--data DIR]\n\nCommands:\n";
     for (const Command& c : commands) {
-        out << "  " << QString::fromLatin1(c.name).leftJustified(20) << ' ' << summary(c) << "\n";
+        out << help_list_line(QString::fromLatin1(c.name), summary(c)) << "\n";
     }
     out << "\nEvery command takes --data DIR (the data folder; default: the working folder).\n"
            "ffl COMMAND --help explains a command and its option values; ffl --version shows\n"
@@ -309,7 +310,7 @@ int run(const QStringList& args_in, QTextStream& out, QTextStream& err) {
         args.replace(args.indexOf(QStringLiteral("-h")), QStringLiteral("--help"));
     }
     if (args.contains(QStringLiteral("--help")) && !c.own_help) {
-        out << "usage: " << c.help;
+        out << fit_help(QStringLiteral("usage: ") + QString::fromUtf8(c.help));
         return 0;
     }
     if (const QStringList subs = subcommands(c); !subs.isEmpty() && !c.own_help) {

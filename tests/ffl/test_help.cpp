@@ -150,9 +150,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleHelp, ::testing::ValuesIn(cases));
 
 TEST(ConsoleHelpList, NamesEveryCommandWithOneSentence) {
     const QString help = run({QStringLiteral("--help")}).out;
-    const QStringList lines = help.section(QStringLiteral("Commands:\n"), 1)
-                                  .section(QStringLiteral("\n\n"), 0, 0)
-                                  .split(u'\n');
+    // A long sentence wraps under its column; its lines go back together here.
+    QStringList lines;
+    for (const QString& line : help.section(QStringLiteral("Commands:\n"), 1)
+                                   .section(QStringLiteral("\n\n"), 0, 0)
+                                   .split(u'\n')) {
+        if (line.startsWith(QStringLiteral("   ")) && !lines.isEmpty()) {
+            lines.last() += u' ' + line.trimmed();
+        } else {
+            lines << line;
+        }
+    }
     ASSERT_GE(lines.size(), 11) << help.toStdString();
     static const QRegularExpression entry(QStringLiteral("^  [a-z-]+ +[A-Z][^\\n]*\\.$"));
     for (const QString& line : lines) {
@@ -216,6 +224,37 @@ TEST(ConsoleHelpList, EveryCommandAndOptionCompletesAndIsInTheManual) {
         }
     }
     EXPECT_EQ(commands, listed.filter(QRegularExpression(QStringLiteral("^  [a-z]"))).size());
+}
+
+// Every help text fits a terminal of 80 columns, and wrapping it loses no word.
+TEST(ConsoleHelpList, EveryHelpFitsEightyColumns) {
+    std::vector<QStringList> lines_of{{QStringLiteral("--help")}};
+    for (const ffl::HelpEntry& e : ffl::help_entries()) {
+        lines_of.push_back(e.sub.isEmpty()
+                               ? QStringList{e.command, QStringLiteral("--help")}
+                               : QStringList{e.command, e.sub, QStringLiteral("--help")});
+    }
+    for (const QStringList& args : lines_of) {
+        const ffl_testing::Result r = run(args);
+        ASSERT_EQ(r.rc, 0) << args.join(u' ').toStdString();
+        for (const QString& line : r.out.split(u'\n')) {
+            EXPECT_LE(line.size(), 80)
+                << args.join(u' ').toStdString() << ": " << line.toStdString();
+        }
+    }
+    for (const ffl::HelpEntry& e : ffl::help_entries()) {
+        if (e.sub.isEmpty() && !ffl::subcommands_of(e.command).isEmpty() &&
+            run({e.command, QStringLiteral("--help")}).out.contains(QStringLiteral("SUBCOMMAND"))) {
+            continue; // `ffl ad --help` lists its sub-commands, each with a help of its own
+        }
+        const QStringList args = e.sub.isEmpty()
+                                     ? QStringList{e.command, QStringLiteral("--help")}
+                                     : QStringList{e.command, e.sub, QStringLiteral("--help")};
+        const QStringList shown = run(args).out.simplified().split(u' ');
+        QStringList written = e.help.simplified().split(u' ');
+        written.prepend(QStringLiteral("usage:"));
+        EXPECT_EQ(shown, written) << args.join(u' ').toStdString();
+    }
 }
 
 // What completes where: sub-commands, an option's own values, the settings' names, folders.

@@ -171,8 +171,9 @@ TEST_P(FflOpenFolder, RefusesAnotherSchemaVersionAndAFolderWithoutTables) {
         QString dir;
         QString reason;
     } cases[] = {
-        {other.path(), QStringLiteral("has schema version 99; this program works with version %1 only")
-                           .arg(store::schema_version)},
+        {other.path(),
+         QStringLiteral("has schema version 99; this program works with version %1 only")
+             .arg(store::schema_version)},
         {empty.path(), QStringLiteral("holds no tables")},
     };
     for (const auto& c : cases) {
@@ -210,6 +211,9 @@ TEST(FflCommands, EveryCommandHasHelpAndUnknownOnesAreRefused) {
                                   .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("   "))) {
+            continue; // a command's sentence going on under its column
+        }
         const QString name = line.trimmed().section(u' ', 0, 0);
         const Result help = run({name, QStringLiteral("--help")});
         EXPECT_EQ(help.rc, 0) << name.toStdString();
