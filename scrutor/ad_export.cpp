@@ -166,6 +166,11 @@ QString export_error_text() {
 QString export_open_question() {
     return QStringLiteral("Would you like to open the data file now?");
 }
+QString export_not_opened_text(const QString& path) {
+    return QStringLiteral("The data file was saved as %1, but no program on this computer "
+                          "opened it. Open it from that folder with a spreadsheet program.")
+        .arg(QDir::toNativeSeparators(path));
+}
 
 const std::array<QString, ad_csv_column_count>& ad_csv_header_names() {
     static const std::array<QString, ad_csv_column_count> names = {
@@ -338,8 +343,11 @@ ExportOutcome export_data(const AdOutputSource& source, AdOutputUser& user, cons
     }
     outcome.path = written.path;
     if (user.question(export_open_question())) {
-        // The file's name is ours; it is opened only inside the folder the examiner chose.
-        open_with_default_app(written.path, *folder, opener);
+        // The file's name is ours; it is opened only inside the folder the examiner chose. A
+        // desktop without a program for it (no xdg-open, nothing for CSV) is said, not hidden.
+        if (!open_with_default_app(written.path, *folder, opener)) {
+            user.message(export_not_opened_text(written.path));
+        }
     }
     return outcome;
 }

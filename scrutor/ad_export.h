@@ -29,6 +29,8 @@ QString export_cancelled_text();
 QString export_wait_text();
 QString export_error_text();
 QString export_open_question();
+// Said when the examiner asked to open the file and the desktop has no program that did.
+QString export_not_opened_text(const QString& path);
 
 inline constexpr size_t ad_csv_column_count = 20;
 

@@ -495,6 +495,20 @@ TEST_F(AdExportFile, CancelUnwritableAndOpen) {
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_TRUE(opened.front().isLocalFile());
         EXPECT_EQ(opened.front().toLocalFile(), QFileInfo(o.path).canonicalFilePath());
+        EXPECT_TRUE(user.boxes.messages.empty());
+    }
+    {
+        SCOPED_TRACE("a desktop with no program for the file says so");
+        QTemporaryDir desktop;
+        ScriptedOutputUser user;
+        user.folder = desktop.path();
+        user.boxes.answer(false);
+        user.boxes.answer(true);
+        const ExportOutcome o =
+            export_data(source, user, export_time, dir.path(), [](const QUrl&) { return false; });
+        ASSERT_FALSE(o.path.isEmpty());
+        EXPECT_EQ(user.boxes.messages, std::vector<QString>{export_not_opened_text(o.path)});
+        EXPECT_TRUE(user.boxes.messages.front().contains(QFileInfo(o.path).fileName()));
     }
 }
 
