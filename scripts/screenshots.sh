@@ -20,15 +20,28 @@ fifo="$(mktemp -u)"
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT
+# Everything made here goes when the script ends, whatever way it ends.
+scratch="$(mktemp -d /tmp/ftr-screenshots.XXXXXX)"
+trap 'kill "$xvfb" 2>/dev/null; rm -f "$fifo"; rm -rf "$scratch"' EXIT
 read -r display <"$fifo"
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-log="$(mktemp)"
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+    export XDG_RUNTIME_DIR="$scratch/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+log="$scratch/log"
+# One fixed day and hour on every picture, so that regenerating them changes only what changed
+# on the screens. The monotonic clock stays real: the screens' timers and waits depend on it.
+clock=()
+if command -v faketime >/dev/null; then
+    clock=(env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "@2026-12-22 10:00:00")
+else
+    echo "screenshots: faketime is missing (package faketime): the pictures show today's date" >&2
+fi
 
 run() { # DIR PROGRAM FILTER
     mkdir -p "$1"
-    SCREENSHOT_DIR="$1" "$build/bin/$2" --gtest_filter="$3" >"$log" 2>&1 ||
+    SCREENSHOT_DIR="$1" "${clock[@]}" "$build/bin/$2" --gtest_filter="$3" >"$log" 2>&1 ||
         { grep -B2 -A6 Failure "$log" | head -30 >&2; tail -3 "$log" >&2; echo "screenshots: $2 $3 failed" >&2; exit 1; }
 }
 # The station's pages as the kiosk shows them, and as a desktop window.
