@@ -1,6 +1,7 @@
 #include "ffl/ad_export.h"
 
 #include "ffl/ad.h"
+#include "ffl/progress.h"
 #include "reports/output.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_export.h"
@@ -19,6 +20,7 @@ std::optional<Options> parse_output_options(const QStringList& args, const char*
                                             const QStringList& own, QTextStream& err) {
     AdSearchOptions options = ad_search_options();
     options.values << QStringLiteral("--item") << own;
+    options.flags << QStringLiteral("--quiet");
     return parse_command_options(args, options.values, options.flags, command, err);
 }
 
@@ -77,14 +79,17 @@ std::optional<OutputRun> open_output(const QStringList& args, const char* comman
 
 const char* const ad_export_help =
     "ffl ad export --out FOLDER [--data DIR] [SEARCH OPTIONS] [--order ORDER] [--item ITEM]\n"
+    "              [--quiet]\n"
     "Writes the A & D data file of the selection (or of the one firearm ITEM) into FOLDER under\n"
-    "its own name, as the examiner's \"Export Data\" does, and prints its path.\n";
+    "its own name, as the examiner's \"Export Data\" does, and prints its path.\n"
+    "  --quiet     no progress on standard error (shown only when it is a terminal)\n";
 
 const char* const ad_report_help =
     "ffl ad report (--pdf FILE | --printer NAME) [--data DIR] [SEARCH OPTIONS] [--order ORDER]\n"
-    "              [--item ITEM]\n"
+    "              [--item ITEM] [--quiet]\n"
     "The printed A & D report of the selection (or of the one firearm ITEM) in the layout the\n"
-    "settings choose, as a PDF file or on a printer.\n";
+    "settings choose, as a PDF file or on a printer.\n"
+    "  --quiet     no progress on standard error (shown only when it is a terminal)\n";
 
 int cmd_ad_export(const QStringList& args, QTextStream& out, QTextStream& err) {
     const char* command = "ad export";
@@ -100,10 +105,13 @@ int cmd_ad_export(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString folder = run->options.value(QStringLiteral("--out"));
     const scrutor::AdBrowser& browser = *run->selection.browser;
     const scrutor::AdSettings& settings = browser.settings();
+    Progress progress(QString::fromLatin1(command), {QStringLiteral("firearms written")},
+                      run->options.has(QStringLiteral("--quiet")));
     const scrutor::WriteResult w = scrutor::write_ad_data_file(
         QDir(folder).absolutePath(),
         scrutor::ad_data_file_name(settings.defaults.d_ffl, QDateTime::currentDateTime()),
-        browser.book(), run->rows, settings);
+        browser.book(), run->rows, settings,
+        [&progress](qint64 done, qint64 total) { progress(done, total); });
     if (!w.ok) {
         return fail(err, command, QStringLiteral("%1: %2").arg(folder, w.error));
     }
@@ -135,17 +143,23 @@ int cmd_ad_report(const QStringList& args, QTextStream& out, QTextStream& err) {
                                    scrutor::ad_report_globals(settings, QDate::currentDate()),
                                    report_rows);
     reports::Report report(layout.report_layout(), layout);
+    Progress progress(QString::fromLatin1(command),
+                      {QStringLiteral("firearms laid out"), QStringLiteral("pages written")},
+                      o->has(QStringLiteral("--quiet")));
+    const reports::Progress pages = [&progress](qint64 done, qint64 total) {
+        return progress(done, total);
+    };
     QString error;
     if (to_pdf) {
         const QString path = QFileInfo(o->value(QStringLiteral("--pdf"))).absoluteFilePath();
-        if (!reports::write_pdf(report, path, &error)) {
+        if (!reports::write_pdf(report, path, &error, pages)) {
             return fail(err, command, error);
         }
         out << path << "\n";
         return 0;
     }
     const QString printer = o->value(QStringLiteral("--printer"));
-    const int job = reports::print_to_queue(report, printer, &error);
+    const int job = reports::print_to_queue(report, printer, &error, pages);
     if (job == 0) {
         return fail(err, command, error);
     }

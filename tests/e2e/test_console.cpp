@@ -2,6 +2,8 @@
 // writes nothing.
 #include "e2e_fixture.h"
 
+#include <QTemporaryDir>
+
 using e2e::Programs;
 using e2e::station;
 
@@ -150,6 +152,35 @@ TEST_P(Console, BadInputGetsOneLineAndWritesNothing) {
                   .rc,
               0);
     EXPECT_EQ(rows("tavix_control"), 1);
+}
+
+// A long job shows its progress on a terminal, and only there: under `script` standard error is
+// a terminal; in a pipe, or with --quiet, the job says nothing but its result.
+TEST_P(Console, ALongExportShowsItsProgressOnATerminalOnly) {
+    ffl_ok({QStringLiteral("seed"), QStringLiteral("--firearms"), QStringLiteral("150000")});
+    QTemporaryDir out;
+    const QString program = QDir(bin()).filePath(QStringLiteral("ffl"));
+    auto under_terminal = [&](const QString& extra) {
+        QProcess p;
+        p.start(QStringLiteral("script"),
+                {QStringLiteral("-qec"),
+                 QStringLiteral("'%1' ad export --out '%2' --data '%3' %4")
+                     .arg(program, out.path(), data_path(), extra),
+                 QStringLiteral("/dev/null")});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString shown = under_terminal(QString());
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("ad export: 150,000 of 150,000 firearms written (100 %)")))
+        << shown.toStdString();
+    EXPECT_FALSE(
+        under_terminal(QStringLiteral("--quiet")).contains(QStringLiteral("firearms written")));
+    const e2e::Result piped =
+        ffl({QStringLiteral("ad"), QStringLiteral("export"), QStringLiteral("--out"), out.path()});
+    EXPECT_EQ(piped.rc, 0);
+    EXPECT_TRUE(piped.err.isEmpty()) << piped.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Console, ::testing::ValuesIn(testing_support::engines()),
