@@ -304,12 +304,14 @@ bool write_seal(store::Database& db, const QString& data_dir, qint64 tavix_num, 
         }
     }
     return db.exclusive_retried([&] {
-        if (together && !together()) {
-            return false;
-        }
+        // The chain's lock first, then the hand-over's rows: every sealing takes them in this
+        // order, so two stations never wait on each other in a circle.
         if (db.engine() == store::Engine::postgresql &&
             !db.exec(QStringLiteral("LOCK TABLE ") + store::quoted(seals().name) +
                      QStringLiteral(" IN EXCLUSIVE MODE"))) {
+            return false;
+        }
+        if (together && !together()) {
             return false;
         }
         const auto form = form_of(db, tavix_num);
