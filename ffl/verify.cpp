@@ -12,16 +12,34 @@ namespace ffl {
 
 int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
     constexpr const char* command = "verify";
-    auto o = parse_command_options(args, {QStringLiteral("--data")}, {QStringLiteral("--json")},
-                                   command, err);
+    auto o = parse_command_options(args, {QStringLiteral("--data"), QStringLiteral("--since")},
+                                   {QStringLiteral("--json")}, command, err);
     if (!o) {
         return 1;
+    }
+    std::optional<coordination::SealHead> since;
+    if (o->values.contains(QStringLiteral("--since"))) {
+        since = coordination::SealHead::parse(o->value(QStringLiteral("--since")));
+        if (!since) {
+            return fail(err, command,
+                        QStringLiteral("--since takes a head as verify prints it, COUNT:HASH "
+                                       "with at least %1 digits of the hash")
+                            .arg(coordination::SealHead::min_hash_digits));
+        }
     }
     auto db = open_folder(*o, command, err);
     if (!db) {
         return 1;
     }
-    const coordination::SealReport report = coordination::verify_seals(*db, o->data_folder());
+    const coordination::SealReport report =
+        coordination::SealCheck(*db, o->data_folder()).verify_all(since);
+    auto numbers = [](const std::vector<qint64>& list) {
+        QJsonArray a;
+        for (const qint64 n : list) {
+            a.append(double(n));
+        }
+        return a;
+    };
     if (o->has(QStringLiteral("--json"))) {
         QJsonArray faults;
         for (const coordination::SealFault& f : report.faults) {
@@ -31,15 +49,15 @@ int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
                             {QStringLiteral("what"), f.what},
                             {QStringLiteral("items"), QJsonArray::fromStringList(f.items)}});
         }
-        QJsonArray unsealed;
-        for (const qint64 n : report.unsealed) {
-            unsealed.append(double(n));
-        }
-        out << QJsonDocument(QJsonObject{{QStringLiteral("seals"), report.seals},
-                                         {QStringLiteral("forms"), report.forms},
-                                         {QStringLiteral("holds"), report.holds()},
-                                         {QStringLiteral("faults"), faults},
-                                         {QStringLiteral("unsealed"), unsealed}})
+        out << QJsonDocument(
+                   QJsonObject{{QStringLiteral("seals"), report.seals},
+                               {QStringLiteral("forms"), report.forms},
+                               {QStringLiteral("holds"), report.holds()},
+                               {QStringLiteral("faults"), faults},
+                               {QStringLiteral("unsealed"), numbers(report.unsealed)},
+                               {QStringLiteral("not_handed_over"), numbers(report.pending)},
+                               {QStringLiteral("began"), report.began.toString(Qt::ISODate)},
+                               {QStringLiteral("head"), report.head.text()}})
                    .toJson(QJsonDocument::Indented);
     } else {
         for (const coordination::SealFault& f : report.faults) {
@@ -50,9 +68,22 @@ int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
                                : QStringLiteral("%1 do not hold").arg(report.faults.size()))
             << "\n";
         if (!report.unsealed.empty()) {
-            out << report.unsealed.size()
-                << " certified forms have no seal (certified before seals were kept)\n";
+            out << report.unsealed.size() << " certified forms have no seal (certified before "
+                << "sealing began on " << report.began.toString(QStringLiteral("MM/dd/yy"))
+                << ")\n";
         }
+        if (!report.pending.empty()) {
+            QStringList list;
+            for (const qint64 n : report.pending) {
+                list << QString::number(n);
+            }
+            out << report.pending.size() << " certified forms are not handed over yet (still "
+                << "at the buyer's station): " << list.join(QStringLiteral(", ")) << "\n";
+        }
+        if (since && report.holds()) {
+            out << "head " << since->text() << " is part of today's chain\n";
+        }
+        out << "chain head: " << report.head.text() << "\n";
     }
     if (!report.holds()) {
         return fail(err, command, QStringLiteral("%1 seals do not hold").arg(report.faults.size()));

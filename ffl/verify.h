@@ -1,6 +1,7 @@
 #pragma once
-// `ffl verify`: recomputes every seal of certified forms and their chain and lists each form
-// whose answers or signature images changed after sealing; exit code 0 only when all hold.
+// `ffl verify`: recomputes every seal of certified forms and their chain, lists each form whose
+// sealed answers, lines or images changed after sealing or whose seal is missing, and prints
+// the chain's head; exit code 0 only when all hold.
 // `ffl migrate`: brings a data folder of an older schema version up to this one.
 
 #include <QStringList>
@@ -9,10 +10,14 @@
 namespace ffl {
 
 inline constexpr const char* verify_help =
-    "ffl verify [--data DIR] [--json]\n"
-    "Checks the seals of certified forms: every seal's hash, the chain of seals, and each\n"
-    "form's Section B and D answers and signature images against its latest seal. Lists each\n"
-    "form that changed after sealing (with the items) and any break in the chain; exits 0 only\n"
+    "ffl verify [--data DIR] [--json] [--since COUNT:HASH]\n"
+    "Checks the seals of certified forms: every seal's hash, the chain of seals from where\n"
+    "sealing began, that every form certified and handed over since has its seal, and each\n"
+    "form's Section A, B and D answers, firearm lines and signature images against its latest\n"
+    "seal. Lists each form that changed after sealing (with the items), each that lacks its\n"
+    "seal and any break in the chain, then prints the chain's head: write it down. With\n"
+    "--since, also proves that a head written down earlier is still where today's chain comes\n"
+    "from (nothing up to it removed or rewritten; at least 16 digits of its hash). Exits 0 only\n"
     "when every seal holds.\n";
 inline constexpr const char* migrate_help =
     "ffl migrate [--data DIR]\n"

@@ -1,5 +1,6 @@
 #include "scrutor/audit_report.h"
 
+#include "coordination/seals.h"
 #include "scrutor/ad_record.h"
 #include "scrutor/form_files.h"
 
@@ -114,6 +115,12 @@ std::vector<reports::Band> AuditReportSource::summary() {
         v.cells << QStringLiteral("%1   of them with a voided fee").arg(voided, 8);
         bands.push_back(v);
     }
+    // The newest end of the seal chain, on paper and outside the database: a later
+    // `ffl verify --since` proves nothing up to it was removed or rewritten since this report.
+    const coordination::SealHead head = coordination::SealCheck(db_, {}).head();
+    reports::Band h;
+    h.cells << QStringLiteral("Seal chain head: %1").arg(head.text());
+    bands.push_back(h);
     return bands;
 }
 

@@ -319,7 +319,14 @@ QString customer_line(int tavix_num, bool found, QStringView last, QStringView f
 }
 
 QString seal_mark(coordination::SealState state) {
-    return state == coordination::SealState::changed ? seal_broken_mark : QString();
+    switch (state) {
+    case coordination::SealState::changed:
+        return seal_broken_mark;
+    case coordination::SealState::missing:
+        return seal_missing_mark;
+    default:
+        return {};
+    }
 }
 
 QString seal_mark(store::Database& db, const QString& data_dir, const store::Record& form) {

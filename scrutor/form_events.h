@@ -130,9 +130,12 @@ QString customer_line(int tavix_num, bool found, QStringView last, QStringView f
                       QStringView middle, const QString& type, bool paperless);
 
 // What the customer line adds for a form whose seal does not hold; empty for a seal that holds
-// and for a form without one (not certified yet, certified before seals were kept, training).
+// and for a form that needs none (not certified yet, certified before sealing began, not
+// handed over yet, training).
 inline const QString seal_broken_mark =
     QStringLiteral("  [SEAL BROKEN: changed after certification]");
+// ... and for a form certified and handed over after sealing began that has no seal.
+inline const QString seal_missing_mark = QStringLiteral("  [SEAL MISSING: certified, no seal]");
 QString seal_mark(coordination::SealState state);
 // The mark of the form record `form` (its row of `tavix_forms`), checked now.
 QString seal_mark(store::Database& db, const QString& data_dir, const store::Record& form);

@@ -4,13 +4,16 @@
 
 #include "store/safe_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -647,6 +650,9 @@ int Database::migrate(QString* error) {
         for (const QString& name : m.new_tables) {
             ok = ok && create_table(table(name), q, &failed);
         }
+        if (ok && m.begins_sealing) {
+            ok = record_sealing_start(q, QStringLiteral("migration %1").arg(m.version), &failed);
+        }
         if (ok) {
             q.prepare(QStringLiteral("UPDATE schema_info SET version = ?"));
             q.addBindValue(m.version);
@@ -684,6 +690,36 @@ QString wake_up_drop_sql() {
     return QStringLiteral("DROP FUNCTION IF EXISTS tavix_wake() CASCADE");
 }
 
+bool Database::record_sealing_start(QSqlQuery& q, const QString& how, QString* failed) {
+    *failed = QStringLiteral("tavix_sealing");
+    auto highest = [&](const QString& sql) -> std::optional<qint64> {
+        if (!q.exec(sql)) {
+            return std::nullopt;
+        }
+        return q.next() ? q.value(0).toLongLong() : 0;
+    };
+    // The counter may stand past the highest form (numbers skipped): a form numbered below it
+    // was drawn before sealing began.
+    const auto form =
+        highest(QStringLiteral("SELECT COALESCE(MAX(tavix_num), 0) FROM tavix_forms"));
+    const auto counter =
+        highest(QStringLiteral("SELECT COALESCE(MAX(next4473), 1) - 1 FROM next4473"));
+    const auto seal = highest(QStringLiteral("SELECT COALESCE(MAX(seal_id), 0) FROM tavix_seals"));
+    if (!form || !counter || !seal) {
+        return false;
+    }
+    const Table& t = table(u"tavix_sealing");
+    const QDateTime now = QDateTime::currentDateTime();
+    q.prepare(QStringLiteral("INSERT INTO ") + quoted(t.name) + u'(' + t.column_list() +
+              QStringLiteral(") VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(to_sql(*t.field(u"began"), now.date()));
+    q.addBindValue(now.time().toString(QStringLiteral("HH:mm:ss")));
+    q.addBindValue(std::max<qint64>({*form, *counter, 0}));
+    q.addBindValue(*seal);
+    q.addBindValue(how);
+    return q.exec();
+}
+
 bool Database::create_schema(QString* error) {
     QSqlDatabase db = connection();
     if (!db.transaction()) {
@@ -712,6 +748,10 @@ bool Database::create_schema(QString* error) {
                 return fail(sql);
             }
         }
+    }
+    QString failed;
+    if (!record_sealing_start(q, QStringLiteral("new store"), &failed)) {
+        return fail(failed);
     }
     q.prepare(QStringLiteral("INSERT INTO schema_info(version) VALUES (?)"));
     q.addBindValue(schema_version);

@@ -145,6 +145,9 @@ public:
     int migrate(QString* error);
     // The stored schema version; 0 when the folder has no schema, -1 when unreadable.
     int stored_schema_version();
+    // Inside a schema step: records in `tavix_sealing` that sealing begins now, after the forms
+    // and seals the store already holds. `how` says which step (a new store, a migration).
+    bool record_sealing_start(QSqlQuery& query, const QString& how, QString* failed);
 
     // Conversions between a field's value and what the engine stores.
     QVariant to_sql(const Field& field, const QVariant& value) const;

@@ -208,6 +208,13 @@ std::vector<Table> make_tables() {
                   text("prev_sha256", 64), text("seal_sha256", 64)},
                  {{QStringLiteral("seal_id"), {QStringLiteral("seal_id")}},
                   {QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
+    // Version 3: when sealing began, one row. Forms numbered up to `after_num` were certified
+    // before it; the seals up to `after_seal` cover Section B and D only (the store's seals of
+    // version 2). The chain runs through this row, so it cannot be changed unnoticed either.
+    t.push_back({QStringLiteral("tavix_sealing"),
+                 {date("began"), text("time", 8), number("after_num", 8), number("after_seal", 10),
+                  text("how", 20)},
+                 {}});
     return t;
 }
 
@@ -227,6 +234,7 @@ const std::vector<Table>& all_tables() {
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> steps = {
         {2, {QStringLiteral("tavix_seals")}},
+        {3, {QStringLiteral("tavix_sealing")}, true},
     };
     return steps;
 }

@@ -73,13 +73,14 @@ const Table& table(QStringView name);
 const Table* find_table(QStringView name);
 
 // Current schema version; a change to a table is a numbered migration.
-constexpr int schema_version = 2;
+constexpr int schema_version = 3;
 
 // One numbered step from the version before `version` to `version`: the tables it adds (made
-// from their descriptions above).
+// from their descriptions above), and whether it records that sealing begins.
 struct Migration {
     int version;
     QStringList new_tables;
+    bool begins_sealing = false;
 };
 // Every step, in order; a folder of version N runs the steps after N.
 const std::vector<Migration>& migrations();

@@ -161,7 +161,7 @@ void FormLogic::load(const store::Record& form) {
     state_.form = form;
 }
 
-void FormLogic::write(const QStringList& names) {
+bool FormLogic::write(const QStringList& names) {
     QVariantMap changes;
     for (const QString& f : names) {
         changes.insert(f, state_.form.value(f));
@@ -169,11 +169,12 @@ void FormLogic::write(const QStringList& names) {
     if (coordination::found_by_tavix_num(state_.control.text(u"status"))) {
         const qint64 number = state_.control.integer(u"tavix_num");
         if (number != 0) {
-            db_.update(forms(), changes, QStringLiteral("tavix_num = ?"), {number});
+            return db_.update(forms(), changes, QStringLiteral("tavix_num = ?"), {number});
         }
     } else if (state_.event != 0) {
-        db_.update(forms(), changes, QStringLiteral("event = ?"), {state_.event});
+        return db_.update(forms(), changes, QStringLiteral("event = ?"), {state_.event});
     }
+    return true;
 }
 
 void FormLogic::set_control_flag(const QString& flag) {
@@ -212,16 +213,20 @@ void FormLogic::save_field(const QString& control_name) {
                                                      : runtime::smart_proper(value));
     }
     apply_side_rule(name);
-    write({field});
+    if (name == u"b_cert" && state_.form.logical(u"eb_cert") &&
+        runtime::text_equals(state_.form_state, u"EDITCUST")) {
+        // A renewed certification is stored with its seal or not at all.
+        seal_form(db_, data_dir_, state_, coordination::seal_renew, [&] {
+            return write(fields({"eb_cert", "eb_date"}));
+        });
+    } else {
+        write({field});
+    }
     if (state_.form.logical(u"eb_cert") && runtime::text_equals(state_.form_state, u"CUST")) {
         certify();
     }
     if (state_.form.logical(u"ed_cert") && runtime::text_equals(state_.form_state, u"NICSCUST")) {
         recertify();
-    }
-    if (name == u"b_cert" && state_.form.logical(u"eb_cert") &&
-        runtime::text_equals(state_.form_state, u"EDITCUST")) {
-        seal_form(db_, data_dir_, state_, coordination::seal_renew);
     }
     refresh();
     timer(true);
@@ -454,20 +459,26 @@ void FormLogic::certify() {
     // The witness images are the numbered form's now (or the training form's, by its name).
     state_.temp_images.clear();
     const qint64 event = state_.control.integer(u"event");
-    db_.update(store::table(u"tavix_guns"), {{QStringLiteral("tavix_num"), number}},
-               QStringLiteral("event = ?"), {event});
+    // The hand-over and its seal are one transaction: a station stopped before it commits
+    // leaves the form with the buyer, unsealed and not handed over, and certifies it again
+    // under a new number; never a handed-over form without its seal.
+    const bool handed_over = seal_form(db_, data_dir_, state_, coordination::seal_certify, [&] {
+        coordination::Control control(db_);
+        return db_.update(store::table(u"tavix_guns"), {{QStringLiteral("tavix_num"), number}},
+                          QStringLiteral("event = ?"), {event}) &&
+               coordination::Registry(db_).set_status(state_.machine,
+                                                      coordination::status_ffl_review) &&
+               control.set_tavix_num(event, number) &&
+               control.set_status(event, coordination::control_ffl2);
+    });
+    if (!handed_over) {
+        return;
+    }
     for (store::Record& line : state_.guns) {
         if (line.integer(u"event") == event) {
             line.set(u"tavix_num", number);
         }
     }
-    coordination::Registry(db_).set_status(state_.machine, coordination::status_ffl_review);
-    coordination::Control control(db_);
-    control.set_tavix_num(event, number);
-    control.set_status(event, coordination::control_ffl2);
-    // Sealed once handed over: a certification cut short before this is done again, under a
-    // new number, and must leave no seal of a number no form keeps.
-    seal_form(db_, data_dir_, state_, coordination::seal_certify);
     state_.control.set(u"tavix_num", number);
     state_.control.set(u"status", coordination::control_ffl2);
     state_.form_previous = coordination::control_cust;
@@ -479,9 +490,14 @@ void FormLogic::recertify() {
         take_signature(kind_er);
     }
     const qint64 event = state_.control.integer(u"event");
-    coordination::Registry(db_).set_status(state_.machine, coordination::status_ffl_review);
-    coordination::Control(db_).set_status(event, coordination::control_nicsffl);
-    seal_form(db_, data_dir_, state_, coordination::seal_recertify);
+    const bool handed_over = seal_form(db_, data_dir_, state_, coordination::seal_recertify, [&] {
+        return coordination::Registry(db_).set_status(state_.machine,
+                                                      coordination::status_ffl_review) &&
+               coordination::Control(db_).set_status(event, coordination::control_nicsffl);
+    });
+    if (!handed_over) {
+        return;
+    }
     state_.control.set(u"status", coordination::control_nicsffl);
     state_.form_previous = coordination::control_nicscust;
     state_.form_state = coordination::control_nicsffl;

@@ -95,7 +95,7 @@ public:
 private:
     QDate today() const { return today_(); }
     void timer(bool on);
-    void write(const QStringList& fields);
+    bool write(const QStringList& fields); // false when the store refused the write
     void apply_side_rule(const QString& name);
     void exclusive(const QString& field, const QStringList& group);
     void rebuild_city_list();

@@ -9,11 +9,11 @@
 
 namespace tavix {
 
-void seal_form(store::Database& db, const QString& data_dir, const StationState& state,
-               const QString& kind) {
+bool seal_form(store::Database& db, const QString& data_dir, const StationState& state,
+               const QString& kind, const std::function<bool()>& together) {
     const qint64 number = state.form.integer(u"tavix_num");
     if (number <= 0 || training_event(state.control)) {
-        return;
+        return !together || db.exclusive_retried(together);
     }
     const QString name = tavix_filename(state);
     std::vector<coordination::SealImage> images;
@@ -23,7 +23,7 @@ void seal_form(store::Database& db, const QString& data_dir, const StationState&
             images.push_back({image, QDir(data_dir).relativeFilePath(*path)});
         }
     }
-    coordination::write_seal(db, data_dir, number, kind, state.machine, images);
+    return coordination::write_seal(db, data_dir, number, kind, state.machine, images, together);
 }
 
 } // namespace tavix

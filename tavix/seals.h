@@ -9,12 +9,14 @@
 #include "tavix/station_state.h"
 
 #include <QString>
+#include <functional>
 
 namespace tavix {
 
-// Seals the current form of `state` for `kind` (coordination::seal_certify, ...); nothing for a
-// form without a real number.
-void seal_form(store::Database& db, const QString& data_dir, const StationState& state,
-               const QString& kind);
+// Seals the current form of `state` for `kind` (coordination::seal_certify, ...) in one
+// transaction with `together` (the hand-over that goes with it); for a form without a real
+// number `together` runs alone in a transaction of its own. False when nothing was written.
+bool seal_form(store::Database& db, const QString& data_dir, const StationState& state,
+               const QString& kind, const std::function<bool()>& together = {});
 
 } // namespace tavix

@@ -350,11 +350,14 @@ void StationLogic::cancel_clicked() {
         act = dialogs_->question(question_cancel_transaction);
     }
     if (act) {
+        auto hand_over = [&] {
+            return control_.set_status(state_.event, reply) && registry_.set_ready(state_.machine);
+        };
         if (reply == control_editffl) {
-            seal_form(db_, data_dir_, state_, coordination::seal_edit);
+            seal_form(db_, data_dir_, state_, coordination::seal_edit, hand_over);
+        } else {
+            hand_over();
         }
-        control_.set_status(state_.event, reply);
-        registry_.set_ready(state_.machine);
     }
     timer(true);
 }

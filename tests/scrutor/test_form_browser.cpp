@@ -1,6 +1,7 @@
 // The form browser's rules on both engines: which events the search state lists and in what
 // order, through the logic and through `ffl forms list`; the columns, the details of the
 // highlighted event, the buttons and the PDF paths; the audit report.
+#include "coordination/seals.h"
 #include "ffl/forms.h"
 #include "reports/report.h"
 #include "scrutor/ad_record.h"
@@ -442,6 +443,11 @@ TEST_P(FormBrowser, ConsoleWritesTheAuditReportAsPdf) {
     EXPECT_TRUE(text.contains(QStringLiteral("EVENTS BY STATUS")));
     EXPECT_LT(text.indexOf(QStringLiteral("JOHNSON, MARY")),
               text.indexOf(QStringLiteral("SMITH, JOHN")));
+    // The seal chain's head, whole, last on the last page: what an inspector keeps.
+    const QString head = QStringLiteral("Seal chain head: ") +
+                         coordination::SealCheck(folder.db(), folder.path()).head().text();
+    EXPECT_GT(text.indexOf(head), text.indexOf(QStringLiteral("of them with a voided fee")))
+        << text.right(300).toStdString();
     const auto bad = ffl_testing::run({"forms", "report", "--data", folder.path()});
     EXPECT_NE(bad.rc, 0);
     // A queue the print system does not know gets nothing, and the console says why.
