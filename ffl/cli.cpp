@@ -5,6 +5,7 @@
 #include "ffl/demo_store.h"
 #include "ffl/events.h"
 #include "ffl/examiner_role.h"
+#include "ffl/form_pdf.h"
 #include "ffl/forms.h"
 #include "ffl/info.h"
 #include "ffl/init.h"
@@ -124,6 +125,14 @@ const Command commands[] = {
      "  --saved        both, printed or paperless\n"
      "  --seals        (list) checks each listed form's seal and marks the customer line of a\n"
      "                 form changed after certification, as the browser does for its form\n"},
+    {"form", &cmd_form,
+     "ffl form pdf NUMBER [--version V] [--out FILE] [--3310] [--data DIR]\n"
+     "Renders form NUMBER as the completed Form 4473 an inspector opens. Without --out it is\n"
+     "filed where the examiner station looks for it (tavix/YEAR/tavix-NUMBER(V).pdf).\n"
+     "  --version V    the version printed on every page and in the file name (default: the\n"
+     "                 form's current version)\n"
+     "  --out FILE     write the PDF to FILE instead\n"
+     "  --3310         the Form 3310.4 of a form that lists two or more handguns\n"},
     {"ad", &cmd_ad,
      "ffl ad search|export|report|tag ... [--data DIR]\n"
      "The A & D book as the examiner station searches it. ffl ad --help lists the "
