@@ -604,11 +604,9 @@ public:
 
     void form_3310() {
         const Fonts& f = fonts();
-        b_.set_header(tx("f3310_title"), tx("f3310_form"));
+        b_.set_header(tx("f3310_title"), QString());
         const qreal top = b_.y();
         b_.text(margin, top, tx("f3310_form"), small);
-        b_.text(margin + content_w - f.width(small, tx("header_omb")), top, tx("header_omb"),
-                small);
         b_.skip(f.line(small));
         b_.centred(b_.y(), tx("header_department"), body);
         b_.skip(f.line(body));
@@ -620,7 +618,7 @@ public:
         }
         b_.skip(pad);
         b_.section(tx("f3310_section_a"));
-        b_.row({{.share = 3, .label = tx("q32"), .value = store_block()},
+        b_.row({{.share = 3, .label = tx("f3310_licensee"), .value = store_block()},
                 {.share = 1.2,
                  .label = tx("f3310_transaction"),
                  .value = number_text(f_, u"tavix_num")},

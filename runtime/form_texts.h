@@ -43,7 +43,7 @@ inline constexpr const char* form_text_keys[] = {
     "q27c_cancelled", "q27c_delayed", "q28", "q29", "q29_permit", "section_d_heading", "q30", "q31",
     "section_e_heading", "q32", "q34", "q36", "footer_form_number", "footer_version", "footer_form",
     "f3310_title", "f3310_form", "f3310_section_a", "f3310_section_b", "f3310_section_c",
-    "f3310_transaction", "f3310_date", "f3310_birth", "f3310_identification"};
+    "f3310_licensee", "f3310_transaction", "f3310_date", "f3310_birth", "f3310_identification"};
 
 class FormTexts {
 public:
