@@ -1014,11 +1014,49 @@ bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate
     return true;
 }
 
+bool file_seeded_forms(store::Database& db, const QString& data_dir, qint64 newest,
+                       QTextStream& log) {
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::pair<qint64, int>> forms; // number, current version
+    {
+        QSqlQuery q(db.connection());
+        q.prepare(QStringLiteral("SELECT tavix_num, tavix_sub FROM tavix_forms WHERE tavix_num > 0 "
+                                 "AND estatus > 0 ORDER BY tavix_num DESC LIMIT ?"));
+        q.addBindValue(newest);
+        if (!q.exec()) {
+            log << "seed: " << q.lastError().text() << "\n";
+            return false;
+        }
+        while (q.next()) {
+            forms.emplace_back(q.value(0).toLongLong(), q.value(1).toInt());
+        }
+    }
+    qint64 done = 0;
+    qint64 shown = -1;
+    for (const auto& [number, version] : forms) {
+        QString why;
+        if (!file_form_pdfs(db, data_dir, number, version, nullptr, &why)) {
+            log << "seed: form " << number << ": " << why << "\n";
+            return false;
+        }
+        const qint64 tenth = ++done * 10 / static_cast<qint64>(forms.size());
+        if (tenth != shown) {
+            shown = tenth;
+            log << "  " << done << " of " << forms.size() << " forms filed\n";
+            log.flush();
+        }
+    }
+    log << "filed " << forms.size() << " rendered forms in " << timer.elapsed() << " ms\n";
+    return true;
+}
+
 int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
-    const auto o = parse_command_options(
-        args, {QStringLiteral("--data"), QStringLiteral("--firearms"), QStringLiteral("--forms")},
-        {}, "seed", err);
+    const auto o = parse_command_options(args,
+                                         {QStringLiteral("--data"), QStringLiteral("--firearms"),
+                                          QStringLiteral("--forms"), QStringLiteral("--pdfs")},
+                                         {}, "seed", err);
     if (!o) {
         return 1;
     }
@@ -1038,8 +1076,27 @@ int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!db) {
         return 1;
     }
+    // Rendering takes about 15 ms a form: the newest are filed one by one from their records,
+    // so a large seed does not spend hours on files nobody opens.
+    qint64 pdfs = default_seeded_pdfs;
+    if (o->values.contains(QStringLiteral("--pdfs"))) {
+        if (!forms) {
+            return fail(err, "seed", QStringLiteral("--pdfs belongs to --forms"));
+        }
+        const QString v = o->value(QStringLiteral("--pdfs"));
+        const auto p = v == u"all"
+                           ? std::optional<qint64>(most_records)
+                           : whole_number(QStringLiteral("--pdfs"), v, 0, most_records, &error);
+        if (!p) {
+            return fail(err, "seed", error);
+        }
+        pdfs = *p;
+    }
     if (forms) {
-        return seed_forms(*db, *n, out, QDate::currentDate()) ? 0 : 1;
+        return seed_forms(*db, *n, out, QDate::currentDate()) &&
+                       (pdfs == 0 || file_seeded_forms(*db, o->data_folder(), pdfs, out))
+                   ? 0
+                   : 1;
     }
     return seed_firearms(*db, *n, out) ? 0 : 1;
 }

@@ -231,6 +231,28 @@ TEST_P(FormPdf, AFormThatCannotBeFiledKeepsItsEvent) {
     EXPECT_EQ(folder.db().count(store::table(u"tavix_edits")), 1);
 }
 
+// A seeded store files the rendered forms of its newest numbered forms, as many as asked.
+TEST_P(FormPdf, ASeedFilesTheNewestFormsRendered) {
+    auto r = ffl({s("seed"), s("--forms"), s("60"), s("--pdfs"), s("4")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("filed 4 rendered forms"))) << r.out.toStdString();
+    const auto newest = folder.db().select(
+        store::table(u"tavix_forms"), s("tavix_num > 0 AND estatus > 0"), {}, s("tavix_num DESC"));
+    ASSERT_GE(newest.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const store::Record& f = newest[i];
+        const QString path = folder.file(scrutor::tavix_form_filename(
+            folder.path(), f.integer(u"tavix_num"), static_cast<int>(f.integer(u"tavix_sub")),
+            f.date(u"date"), false));
+        EXPECT_EQ(QFileInfo(path).isFile(), i < 4) << i;
+        if (i == 0) {
+            EXPECT_TRUE(text(path).contains(s("Tavix # %1").arg(f.integer(u"tavix_num"))));
+        }
+    }
+    r = ffl({s("seed"), s("--forms"), s("5"), s("--pdfs"), s("many")});
+    EXPECT_EQ(r.rc, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FormPdf, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
 
