@@ -535,8 +535,8 @@ int station_command(Context& c, Args& args, const QString& command, const QStrin
 // recertified (NICSFFL) or edited with its certification in place (EDITCUST, EDITFFL) as its
 // next version, so that the file an inspector opened before is never replaced. True when there
 // was nothing to file or it was filed and recorded.
-bool file_certified_form(store::Database& db, const QString& data_dir, qint64 event,
-                         QTextStream& out, QString* error) {
+bool file_certified_form(store::Database& db, const QString& data_dir, const QString& machine,
+                         qint64 event, QTextStream& out, QString* error) {
     const auto control = Control(db).read(event);
     if (!control) {
         return true;
@@ -555,8 +555,9 @@ bool file_certified_form(store::Database& db, const QString& data_dir, qint64 ev
     if (!file_form_pdfs(db, data_dir, number, version, &filed, error)) {
         return false;
     }
-    // Only once the files are whole does the record name the version; ended again after a crash
-    // between the two, the same version is filed again over the same paths.
+    // Only once the files are whole does the record name the version, and the station is let go
+    // in the same transaction: ended again after a stop before it, the same version is filed
+    // again over the same paths; after it, the station has no event left to end.
     const QString why = status == control_ffl2      ? QStringLiteral("Certified by the buyer.")
                         : status == control_nicsffl ? QStringLiteral("Recertified by the buyer.")
                                                     : QStringLiteral("Edited by the buyer.");
@@ -575,7 +576,7 @@ bool file_certified_form(store::Database& db, const QString& data_dir, qint64 ev
         db.insert(edit) &&
         db.update(store::table(u"tavix_forms"), {{QStringLiteral("tavix_sub"), version}},
                   QStringLiteral("tavix_num = ?"), {number}) &&
-        db.commit();
+        Registry(db).set_ready(machine) && db.commit();
     if (!recorded) {
         db.rollback();
         *error = QStringLiteral("the version could not be recorded");
@@ -597,17 +598,17 @@ int event_end(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     QString why;
     if (const auto row = station(*c.db, *name, StationKind::customer, &why);
         row && row->event != 0) {
-        // The form is filed before the station is let go: a form that could not be filed keeps
-        // its event, so the store can end it again once the cause is mended.
-        QString error;
-        if (!file_certified_form(*c.db, c.data_dir, row->event, out, &error)) {
-            return fail(
-                err, QStringLiteral("event end"),
-                QStringLiteral("event %1: the form was not filed: %2").arg(row->event).arg(error));
-        }
         const QStringList changed = take_signature_flags(*c.db, row->event);
         if (!changed.isEmpty()) {
             out << "event " << row->event << " signatures: " << changed.join(u' ') << "\n";
+        }
+        // The form is filed before the station is let go: a form that could not be filed keeps
+        // its event, so the store can end it again once the cause is mended.
+        QString error;
+        if (!file_certified_form(*c.db, c.data_dir, row->machine, row->event, out, &error)) {
+            return fail(
+                err, QStringLiteral("event end"),
+                QStringLiteral("event %1: the form was not filed: %2").arg(row->event).arg(error));
         }
     }
     return station_command(

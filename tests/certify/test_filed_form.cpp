@@ -178,6 +178,29 @@ TEST_P(FiledForm, ARecertificationFilesTheNextVersionAndKeepsTheFirst) {
     EXPECT_EQ(db->select(store::table(u"tavix_edits"), s("tavix_num = ?"), {number}).size(), 2u);
 }
 
+TEST_P(FiledForm, ACertificationRenewedInAnEditFilesTheNextVersion) {
+    const QString n = signed_sale();
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 number = n.toLongLong();
+    store_ends_the_event();
+    store_reopens({s("edit"), s("--form"), n, s("--allow"), s("bct")});
+    ASSERT_EQ(state.form_state, s("EDITCUST"));
+    to_certify_page();
+    ASSERT_FALSE(HasFatalFailure());
+    answers.push_back(true);
+    click(s("chk_b_cert")); // withdrawn
+    today = today.addDays(1);
+    certify(); // renewed on another day
+    ASSERT_TRUE(form_numbered(number).logical(u"eb_cert"));
+    store_ends_the_event();
+
+    EXPECT_EQ(form_numbered(number).integer(u"tavix_sub"), 1);
+    EXPECT_TRUE(QFileInfo(filed(number, 0)).isFile());
+    const QString text = text_of(filed(number, 1));
+    EXPECT_TRUE(text.contains(s("Tavix # ") + n + s(" Version 1")));
+    EXPECT_TRUE(text.contains(tx("q22_date") + u' ' + runtime::format_date(today)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FiledForm, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
 

@@ -231,6 +231,36 @@ TEST_P(FormPdf, AFormThatCannotBeFiledKeepsItsEvent) {
     EXPECT_EQ(folder.db().count(store::table(u"tavix_edits")), 1);
 }
 
+// A console stopped after the files were written but before the version was recorded: ending
+// the event again files the same version over the same paths and records it once.
+TEST_P(FormPdf, EndingAgainAfterAStopFilesTheSameVersionOnce) {
+    coordination::Registry registry(folder.db());
+    ASSERT_TRUE(registry.register_station(s("COUNTER1"), coordination::status_ready));
+    store::Record control(store::table(u"tavix_control"));
+    control.set(u"event", 7);
+    control.set(u"status", coordination::control_nicsffl);
+    control.set(u"tavix_num", 57);
+    ASSERT_TRUE(folder.db().insert(control));
+    ASSERT_TRUE(registry.set_event(s("COUNTER1"), 7));
+    // What the stopped run left: version 1's file, and the record still at version 0.
+    QStringList filed;
+    QString error;
+    ASSERT_TRUE(ffl::file_form_pdfs(folder.db(), folder.path(), 57, 1, &filed, &error));
+    folder.write_file(filed.front(), "half of an older run");
+
+    const auto r = ffl({s("event"), s("end"), s("--station"), s("COUNTER1")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("event 7 filed: tavix/2025/tavix-57(1).pdf")))
+        << r.out.toStdString();
+    EXPECT_TRUE(text(folder.file(filed.front())).contains(s("Tavix # 57 Version 1")));
+    EXPECT_FALSE(QFileInfo::exists(folder.file(s("tavix/2025/tavix-57(2).pdf"))));
+    const auto versions = folder.db().select(store::table(u"tavix_edits"), {}, {});
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions.front().integer(u"tavix_sub"), 1);
+    EXPECT_EQ(
+        folder.db().find(store::table(u"tavix_forms"), u"tavix_num", 57)->integer(u"tavix_sub"), 1);
+}
+
 // A seeded store files the rendered forms of its newest numbered forms, as many as asked.
 TEST_P(FormPdf, ASeedFilesTheNewestFormsRendered) {
     auto r = ffl({s("seed"), s("--forms"), s("60"), s("--pdfs"), s("4")});
