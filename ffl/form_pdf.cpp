@@ -865,10 +865,16 @@ void FormPages::render_page(QPainter& p, int index) {
 }
 
 bool write_form_pdf(const FormContent& content, const runtime::FormTexts& texts, Document which,
-                    const QString& path, QString* error) {
+                    const QString& path, QString* error, int* page_count) {
     FormPages pages(content, texts, which);
     reports::Report report(pages.layout(), pages);
-    return reports::write_pdf(report, path, error);
+    if (!reports::write_pdf(report, path, error)) {
+        return false;
+    }
+    if (page_count != nullptr) {
+        *page_count = report.page_count();
+    }
+    return true;
 }
 
 bool file_form_pdfs(store::Database& db, const QString& data_dir, qint64 tavix_num, int version,
@@ -947,12 +953,12 @@ int cmd_form(const QStringList& args, QTextStream& out, QTextStream& err) {
             : QDir(o->data_folder())
                   .filePath(scrutor::tavix_form_filename(o->data_folder(), number, content->version,
                                                          content->form.date(u"date"), is_3310));
-    FormPages pages(*content, *texts, is_3310 ? Document::form_3310 : Document::form_4473);
-    reports::Report report(pages.layout(), pages);
-    if (!reports::write_pdf(report, path, &error)) {
+    int pages = 0;
+    if (!write_form_pdf(*content, *texts, is_3310 ? Document::form_3310 : Document::form_4473, path,
+                        &error, &pages)) {
         return fail(err, "form", error);
     }
-    out << "wrote " << path << ": " << report.page_count() << " pages\n";
+    out << "wrote " << path << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
     return 0;
 }
 

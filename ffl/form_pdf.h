@@ -74,9 +74,10 @@ private:
     std::vector<std::vector<Op>> pages_;
 };
 
-// Writes one document of the form to `path`, whole or not at all.
+// Writes one document of the form to `path`, whole or not at all (the one way the console
+// writes a form's file); `page_count` gets its pages.
 bool write_form_pdf(const FormContent& content, const runtime::FormTexts& texts, Document which,
-                    const QString& path, QString* error);
+                    const QString& path, QString* error, int* page_count = nullptr);
 
 // Files form `tavix_num` where the examiner station looks for version `version` (and its Form
 // 3310.4 when due, which has no versions); `filed` gets the paths relative to the data folder.
