@@ -7,6 +7,7 @@
 #include "ffl/errors.h"
 #include "ffl/events.h"
 #include "ffl/examiner_role.h"
+#include "ffl/form_pdf.h"
 #include "ffl/forms.h"
 #include "ffl/help_text.h"
 #include "ffl/info.h"
@@ -115,9 +116,11 @@ const Command commands[] = {
     {"authorize", &cmd_authorize,
      "ffl authorize NAME [--data DIR]\nAuthorizes an examiner station. Its name begins ATF-.\n"},
     {"seed", &cmd_seed,
-     "ffl seed --firearms N | --forms N [--data DIR]\nAdds N generated firearms to the A & D "
-     "book, or N form events over six years in every status. They go in one transaction (a\n"
-     "large store for benchmarks).\n"},
+     "ffl seed --firearms N | --forms N [--pdfs N|all] [--data DIR]\nAdds N generated firearms "
+     "to the A & D book, or N form events over six years in every status. They go in one\n"
+     "transaction (a large store for benchmarks).\n"
+     "  --pdfs N|all  with --forms: file the rendered forms of the N newest numbered forms\n"
+     "                (default 200; about 15 ms each), or of all\n"},
     {"forms", &cmd_forms,
      "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
      "          [--status 8,15|all] [--saved both|printed|paperless] [--json] [--seals]\n"
@@ -132,6 +135,14 @@ const Command commands[] = {
      "  --saved        both, printed or paperless\n"
      "  --seals        (list) checks each listed form's seal and marks the customer line of a\n"
      "                 form changed after certification, as the browser does for its form\n"},
+    {"form", &cmd_form,
+     "ffl form pdf NUMBER [--version V] [--out FILE] [--3310] [--data DIR]\n"
+     "Renders form NUMBER as the completed Form 4473 an inspector opens. Without --out it is\n"
+     "filed where the examiner station looks for it (tavix/YEAR/tavix-NUMBER(V).pdf).\n"
+     "  --version V    the version printed on every page and in the file name (default: the\n"
+     "                 form's current version)\n"
+     "  --out FILE     write the PDF to FILE instead\n"
+     "  --3310         the Form 3310.4 of a form that lists two or more handguns\n"},
     {"ad", &cmd_ad,
      "ffl ad search|export|report|tag|show ... [--data DIR]\n"
      "The A & D book as the examiner station searches it. ffl ad --help lists the "

@@ -1,16 +1,13 @@
 #include "ffl/demo_store.h"
 
+#include "ffl/form_pdf.h"
 #include "ffl/options.h"
 #include "ffl/validation.h"
-#include "store/safe_file.h"
+#include "scrutor/form_files.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -416,34 +413,22 @@ Inserter gun_inserter(store::Database& db) {
 
 QVariantList form_values(const Form& f) {
     const Party& b = f.buyer;
+    const QStringList csz = b.csz.split(u' ');
+    const bool certified = f.num != 0;
     const bool transferred =
         f.estatus == 4 || f.estatus == 5 || f.estatus == 9 || f.estatus == 12 || f.estatus == 14;
-    return {f.event,
-            f.num,
-            f.sub,
-            f.type,
-            f.biz,
-            f.biz ? QStringLiteral("DEMO HOLDINGS LLC") : QString(),
-            b.last,
-            b.first,
-            b.middle,
-            f.date,
-            f.time,
-            f.user,
-            b.ss,
-            b.idtype > 0 && b.idtype < 8 ? QStringLiteral("DRIVER'S LICENSE") : QString(),
-            b.dln,
-            b.dlnsta,
-            f.e27a,
-            QStringLiteral("DEMO"),
-            transferred ? f.date : QDate(),
-            f.fee,
-            f.fee_void,
-            f.printed,
-            f.paperless,
-            f.estatus,
-            f.estatus,
-            b.street};
+    return {f.event, f.num, f.sub, f.type, f.biz,
+            f.biz ? QStringLiteral("DEMO HOLDINGS LLC") : QString(), b.last, b.first, b.middle,
+            f.date, f.time, f.user, b.ss,
+            b.idtype > 0 && b.idtype < 8 ? QStringLiteral("DRIVER'S LICENSE") : QString(), b.dln,
+            b.dlnsta, f.e27a, QStringLiteral("DEMO"), transferred ? f.date : QDate(), f.fee,
+            f.fee_void, f.printed, f.paperless, f.estatus, f.estatus, b.street, csz.value(0),
+            csz.value(1), csz.value(2),
+            // The buyer's answers of a certified form: a citizen who answered every question No
+            // but 21.a, with no one's help.
+            certified, certified, certified ? f.date : QDate(), certified, certified, certified,
+            certified, certified, certified, certified, certified, certified, certified, certified,
+            certified, certified, certified, certified};
 }
 Inserter form_inserter(store::Database& db) {
     return Inserter(db, u"tavix_forms",
@@ -451,7 +436,10 @@ Inserter form_inserter(store::Database& db) {
                      "e9_last",  "e9_frst",   "e9_mid",    "date",     "time",       "user",
                      "ss",       "e26a_type", "e26a_num",  "e26a_ia",  "e27a_date",  "e27b_num",
                      "e36_dot",  "nics_fee",  "void",      "eprinted", "epaperless", "estatus",
-                     "exstatus", "e10_add1"});
+                     "exstatus", "e10_add1",  "e10_cit1",  "e10_sta1", "e10_zip1",   "e19_usa",
+                     "eb_cert",  "eb_date",   "eb_rw_n",   "e21a_y",   "e21m1_n",    "e21b_n",
+                     "e21c_n",   "e21d_n",    "e21e_n",    "e21f_n",   "e21g_n",     "e21h_n",
+                     "e21i_n",   "e21j_n",    "e21k_n",    "e21l_n",   "e21n_n"});
 }
 
 const char* type_text(const char* code) {
@@ -467,46 +455,6 @@ const char* type_text(const char* code) {
 
 bool handgun(const Firearm& g) {
     return QLatin1String(type_text(g.model->type)) == u"Handgun";
-}
-
-// Draws a one-page PDF marked as a demo document.
-bool write_pdf(const QString& path, const QStringList& lines) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    store::SafeFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QPdfWriter pdf(&file);
-    pdf.setPageSize(QPageSize(QPageSize::Letter));
-    pdf.setResolution(72);
-    pdf.setTitle(QStringLiteral("DEMO DOCUMENT"));
-    QPainter p;
-    if (!p.begin(&pdf)) {
-        return false;
-    }
-    QFont big(QStringLiteral("Helvetica"), 28, QFont::Bold);
-    p.setFont(big);
-    p.drawText(QPointF(72, 96), QStringLiteral("DEMO DOCUMENT"));
-    p.setFont(QFont(QStringLiteral("Helvetica"), 12));
-    qreal y = 140;
-    for (const QString& line : lines) {
-        p.drawText(QPointF(72, y), line);
-        y += 18;
-    }
-    p.setFont(QFont(QStringLiteral("Helvetica"), 9));
-    p.drawText(QPointF(72, 740),
-               QStringLiteral("DEMO DOCUMENT - not a record of any real transaction"));
-    return p.end() && file.commit();
-}
-
-QString form_pdf_name(int num, int version, bool is_3310) {
-    QString name = QStringLiteral("tavix-%1").arg(num);
-    if (is_3310) {
-        name += QStringLiteral("-3310");
-    } else if (version > 0) {
-        name += QStringLiteral("(%1)").arg(version);
-    }
-    return name + QStringLiteral(".pdf");
 }
 
 constexpr int status_delayed = 8;
@@ -839,46 +787,57 @@ bool seed_demo_store(store::Database& db, const QString& data_dir, QTextStream& 
         return false;
     }
 
-    // PDFs of the most recent forms (and each earlier version); a few are left in tavix/ itself
-    // as the store's program leaves new ones, for the examiner station to file.
+    // The completed forms of the most recent events (each version, and the Form 3310.4 of a
+    // multiple sale of handguns), rendered from their records as event end files them; a few are
+    // left in tavix/ itself as the store's program leaves new ones, for the examiner station to
+    // file.
+    const runtime::FormTexts* texts = shipped_form_texts(nullptr);
+    if (texts == nullptr) {
+        log << "  demo: the form's wording is not installed; no PDFs\n";
+        return true;
+    }
     int pdfs = 0;
     const QDir root(data_dir);
     int left_loose = 0;
-    for (auto it = forms.rbegin(); it != forms.rend() && pdfs < 120; ++it) {
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
         const Form& f = *it;
-        if (f.num <= 0 || f.estatus == 0) {
+        // Every multiple sale of handguns is filed, so the demo has Forms 3310.4 to open.
+        const bool multiple = f.guns.size() > 1 && f.guns.front()->g3310;
+        if (f.num <= 0 || f.estatus == 0 || (pdfs >= 120 && !multiple)) {
             continue;
+        }
+        QString why;
+        auto content = read_form_content(db, data_dir, f.num, &why);
+        if (!content) {
+            log << "  demo: " << why << "\n";
+            return false;
         }
         const bool loose = left_loose < 6 && f.estatus == status_delayed;
         left_loose += loose ? 1 : 0;
-        const QString folder =
-            loose ? QStringLiteral("tavix") : QStringLiteral("tavix/%1").arg(f.date.year());
+        auto put = [&](int version, Document which) {
+            QString path = scrutor::tavix_form_filename(data_dir, f.num, version, f.date,
+                                                        which == Document::form_3310);
+            if (loose) {
+                path = QStringLiteral("tavix/") + QFileInfo(path).fileName();
+            }
+            content->version = version;
+            if (!write_form_pdf(*content, *texts, which, root.filePath(path), &why)) {
+                log << "  demo: " << why << "\n";
+                return false;
+            }
+            ++pdfs;
+            return true;
+        };
         for (int v = 0; v <= f.sub; ++v) {
-            const QStringList text = {
-                QStringLiteral("Firearms Transaction Record (Form 4473)"),
-                QStringLiteral("Tavix # %1  version %2").arg(f.num).arg(v),
-                QStringLiteral("Transferee: %1, %2 %3")
-                    .arg(f.buyer.last, f.buyer.first, f.buyer.middle),
-                QStringLiteral("Date: %1").arg(f.date.toString(QStringLiteral("MM/dd/yy"))),
-                QStringLiteral("Status code: %1").arg(f.estatus)};
-            if (!write_pdf(root.filePath(folder + u'/' + form_pdf_name(f.num, v, false)), text)) {
-                log << "  demo: cannot write a PDF into " << folder << "\n";
+            if (!put(v, Document::form_4473)) {
                 return false;
             }
-            ++pdfs;
         }
-        if (f.guns.size() > 1 && f.guns.front()->g3310) {
-            if (!write_pdf(
-                    root.filePath(folder + u'/' + form_pdf_name(f.num, 0, true)),
-                    {QStringLiteral("Report of Multiple Sale or Other Disposition of Pistols "
-                                    "and Revolvers (Form 3310.4)"),
-                     QStringLiteral("Tavix # %1").arg(f.num)})) {
-                return false;
-            }
-            ++pdfs;
+        if (needs_3310(*content) && !put(0, Document::form_3310)) {
+            return false;
         }
     }
-    log << "  tavix/: " << pdfs << " demo PDFs (" << left_loose << " not yet filed)\n";
+    log << "  tavix/: " << pdfs << " rendered forms (" << left_loose << " not yet filed)\n";
     return true;
 }
 
@@ -1055,11 +1014,49 @@ bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate
     return true;
 }
 
+bool file_seeded_forms(store::Database& db, const QString& data_dir, qint64 newest,
+                       QTextStream& log) {
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::pair<qint64, int>> forms; // number, current version
+    {
+        QSqlQuery q(db.connection());
+        q.prepare(QStringLiteral("SELECT tavix_num, tavix_sub FROM tavix_forms WHERE tavix_num > 0 "
+                                 "AND estatus > 0 ORDER BY tavix_num DESC LIMIT ?"));
+        q.addBindValue(newest);
+        if (!q.exec()) {
+            log << "seed: " << q.lastError().text() << "\n";
+            return false;
+        }
+        while (q.next()) {
+            forms.emplace_back(q.value(0).toLongLong(), q.value(1).toInt());
+        }
+    }
+    qint64 done = 0;
+    qint64 shown = -1;
+    for (const auto& [number, version] : forms) {
+        QString why;
+        if (!file_form_pdfs(db, data_dir, number, version, nullptr, &why)) {
+            log << "seed: form " << number << ": " << why << "\n";
+            return false;
+        }
+        const qint64 tenth = ++done * 10 / static_cast<qint64>(forms.size());
+        if (tenth != shown) {
+            shown = tenth;
+            log << "  " << done << " of " << forms.size() << " forms filed\n";
+            log.flush();
+        }
+    }
+    log << "filed " << forms.size() << " rendered forms in " << timer.elapsed() << " ms\n";
+    return true;
+}
+
 int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
-    const auto o = parse_command_options(
-        args, {QStringLiteral("--data"), QStringLiteral("--firearms"), QStringLiteral("--forms")},
-        {}, "seed", err);
+    const auto o = parse_command_options(args,
+                                         {QStringLiteral("--data"), QStringLiteral("--firearms"),
+                                          QStringLiteral("--forms"), QStringLiteral("--pdfs")},
+                                         {}, "seed", err);
     if (!o) {
         return 1;
     }
@@ -1079,8 +1076,27 @@ int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!db) {
         return 1;
     }
+    // Rendering takes about 15 ms a form: the newest are filed one by one from their records,
+    // so a large seed does not spend hours on files nobody opens.
+    qint64 pdfs = default_seeded_pdfs;
+    if (o->values.contains(QStringLiteral("--pdfs"))) {
+        if (!forms) {
+            return fail(err, "seed", QStringLiteral("--pdfs belongs to --forms"));
+        }
+        const QString v = o->value(QStringLiteral("--pdfs"));
+        const auto p = v == u"all"
+                           ? std::optional<qint64>(most_records)
+                           : whole_number(QStringLiteral("--pdfs"), v, 0, most_records, &error);
+        if (!p) {
+            return fail(err, "seed", error);
+        }
+        pdfs = *p;
+    }
     if (forms) {
-        return seed_forms(*db, *n, out, QDate::currentDate()) ? 0 : 1;
+        return seed_forms(*db, *n, out, QDate::currentDate()) &&
+                       (pdfs == 0 || file_seeded_forms(*db, o->data_folder(), pdfs, out))
+                   ? 0
+                   : 1;
     }
     return seed_firearms(*db, *n, out) ? 0 : 1;
 }

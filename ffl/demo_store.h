@@ -28,7 +28,14 @@ bool seed_firearms(store::Database& db, qint64 count, QTextStream& log);
 // forms and events without a number. For the form browser's benchmark.
 bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate& today);
 
-// `ffl seed --firearms N | --forms N [--data DIR]`.
+// Files the rendered form (its current version, and its Form 3310.4 when due) of the `newest`
+// numbered forms that have a status, newest first, with progress to `log`.
+bool file_seeded_forms(store::Database& db, const QString& data_dir, qint64 newest,
+                       QTextStream& log);
+// How many forms `ffl seed --forms` files unless --pdfs says otherwise.
+inline constexpr qint64 default_seeded_pdfs = 200;
+
+// `ffl seed --firearms N | --forms N [--pdfs N|all] [--data DIR]`.
 int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err);
 
 } // namespace ffl

@@ -2,6 +2,7 @@
 
 #include "coordination/registry.h"
 #include "ffl/options.h"
+#include "ffl/form_pdf.h"
 #include "ffl/station_names.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QTime>
 #include <QVariantMap>
 #include <algorithm>
 #include <memory>
@@ -82,6 +84,7 @@ private:
 
 struct Context {
     std::unique_ptr<store::Database> db;
+    QString data_dir;
     bool json = false;
 };
 
@@ -101,6 +104,7 @@ std::optional<Context> open(Args& args, const QString& command, QTextStream& err
     }
     const QString dir = QDir(data.value_or(QDir::currentPath())).absolutePath();
     QString error;
+    c.data_dir = dir;
     c.db = store::open_data_folder(dir, &error);
     if (!c.db) {
         fail(err, command, error);
@@ -368,6 +372,9 @@ int event_start(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     control.set(u"fflmach", ffl_station);
     store::Record form(forms);
     form.set(u"type", type);
+    // The event's date names the year folder its form's PDF is filed in.
+    form.set(u"date", QDate::currentDate());
+    form.set(u"time", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     form.set(u"e6_qty", quantity);
     form.set(u"e7_redm", redeemed.has_value());
     form.set(u"e7_list", redeemed.value_or(QString()));
@@ -529,6 +536,61 @@ int station_command(Context& c, Args& args, const QString& command, const QStrin
     return 0;
 }
 
+// What ending an event files: a form the buyer certified (FFL2) as its current version; a form
+// recertified (NICSFFL) or edited with its certification in place (EDITCUST, EDITFFL) as its
+// next version, so that the file an inspector opened before is never replaced. True when there
+// was nothing to file or it was filed and recorded.
+bool file_certified_form(store::Database& db, const QString& data_dir, const QString& machine,
+                         qint64 event, QTextStream& out, QString* error) {
+    const auto control = Control(db).read(event);
+    if (!control) {
+        return true;
+    }
+    const QString status = control->text(u"status").trimmed().toUpper();
+    const bool first = status == control_ffl2;
+    const bool again =
+        status == control_nicsffl || status == control_editcust || status == control_editffl;
+    const qint64 number = control->integer(u"tavix_num");
+    const auto form = read_form(db, *control, event);
+    if ((!first && !again) || number == 0 || !form || !form->logical(u"eb_cert")) {
+        return true;
+    }
+    const int version = static_cast<int>(form->integer(u"tavix_sub")) + (again ? 1 : 0);
+    QStringList filed;
+    if (!file_form_pdfs(db, data_dir, number, version, &filed, error)) {
+        return false;
+    }
+    // Only once the files are whole does the record name the version, and the station is let go
+    // in the same transaction: ended again after a stop before it, the same version is filed
+    // again over the same paths; after it, the station has no event left to end.
+    const QString why = status == control_ffl2      ? QStringLiteral("Certified by the buyer.")
+                        : status == control_nicsffl ? QStringLiteral("Recertified by the buyer.")
+                                                    : QStringLiteral("Edited by the buyer.");
+    store::Record edit(store::table(u"tavix_edits"));
+    edit.set(u"tavix_num", number);
+    edit.set(u"tavix_sub", version);
+    edit.set(u"date", QDate::currentDate());
+    edit.set(u"time", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    edit.set(u"user", form->text(u"user"));
+    edit.set(u"estatus", form->integer(u"estatus"));
+    edit.set(u"edits", why + QStringLiteral(" Filed as ") + filed.join(QStringLiteral(", ")));
+    const bool recorded =
+        db.begin_exclusive() &&
+        db.remove(store::table(u"tavix_edits"), QStringLiteral("tavix_num = ? AND tavix_sub = ?"),
+                  {number, version}) >= 0 &&
+        db.insert(edit) &&
+        db.update(store::table(u"tavix_forms"), {{QStringLiteral("tavix_sub"), version}},
+                  QStringLiteral("tavix_num = ?"), {number}) &&
+        Registry(db).set_ready(machine) && db.commit();
+    if (!recorded) {
+        db.rollback();
+        *error = QStringLiteral("the version could not be recorded");
+        return false;
+    }
+    out << "event " << event << " filed: " << filed.join(u' ') << "\n";
+    return true;
+}
+
 int event_end(Context& c, Args& args, QTextStream& out, QTextStream& err) {
     const auto name = args.option(QStringLiteral("--station"));
     if (!name) {
@@ -544,6 +606,14 @@ int event_end(Context& c, Args& args, QTextStream& out, QTextStream& err) {
         const QStringList changed = take_signature_flags(*c.db, row->event);
         if (!changed.isEmpty()) {
             out << "event " << row->event << " signatures: " << changed.join(u' ') << "\n";
+        }
+        // The form is filed before the station is let go: a form that could not be filed keeps
+        // its event, so the store can end it again once the cause is mended.
+        QString error;
+        if (!file_certified_form(*c.db, c.data_dir, row->machine, row->event, out, &error)) {
+            return fail(
+                err, QStringLiteral("event end"),
+                QStringLiteral("event %1: the form was not filed: %2").arg(row->event).arg(error));
         }
     }
     return station_command(

@@ -84,11 +84,14 @@ TEST_P(WholeWalk, ASaleItsRecertificationAndABirthDateCorrection) {
     click(s("chk_d_cert"));
     ASSERT_EQ(state.form_state, s("NICSFFL"));
     main->tick();
-    const store::Record recertified = form_numbered(number);
+    store::Record recertified = form_numbered(number);
     EXPECT_TRUE(recertified.logical(u"ed_cert"));
     EXPECT_EQ(recertified.date(u"ed_date"), today);
     expect_same_except(certified, recertified, {s("ed_cert"), s("ed_date")});
     store_ends_the_event();
+    // The store files the recertified form as its next version.
+    recertified = form_numbered(number);
+    EXPECT_EQ(recertified.integer(u"tavix_sub"), 1);
 
     // A correction of the birth date only.
     phase = "edit of 15";

@@ -7,6 +7,7 @@
 #include "scrutor/ad_browser.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/form_files.h"
+#include "tests/scrutor/rendered_form.h"
 #include "tests/support/data_folder.h"
 
 #include <QDir>
@@ -609,11 +610,11 @@ TEST_P(AdBrowserTest, ButtonsAndStatusLine) {
     EXPECT_FALSE(b.controls().cmd_open_tavix_visible);
     EXPECT_FALSE(b.controls().cmd_open_3310_visible);
     const QString pdf = tavix_form_filename(folder.path(), 512, 1, QDate(2023, 6, 2), false);
-    folder.write_file(pdf, "%PDF-1.4");
+    EXPECT_EQ(scrutor_tests::file_rendered_form(folder.db(), folder.path(), 512, 1, false), pdf);
     b.set_highlighted(b.highlighted());
     EXPECT_TRUE(b.controls().cmd_open_tavix_visible);
     EXPECT_FALSE(b.controls().cmd_open_3310_visible);
-    folder.write_file(tavix_form_filename(folder.path(), 512, 0, QDate(2023, 6, 2), true), "%PDF");
+    scrutor_tests::file_rendered_form(folder.db(), folder.path(), 512, 0, true);
     b.set_highlighted(b.highlighted());
     EXPECT_TRUE(b.controls().cmd_open_3310_visible);
 
@@ -621,6 +622,8 @@ TEST_P(AdBrowserTest, ButtonsAndStatusLine) {
     b.open_tavix(host); // a printed form warns first
     EXPECT_EQ(host.messages, QStringList{printed_form_warning});
     EXPECT_EQ(host.opened, QStringList{pdf});
+    EXPECT_TRUE(scrutor_tests::form_file_text(folder.path(), pdf)
+                    .contains(QStringLiteral("Tavix # 512 Version 1")));
     b.open_3310(host);
     EXPECT_EQ(host.opened.size(), 2);
     EXPECT_TRUE(host.opened.last().endsWith(QStringLiteral("tavix-512-3310.pdf")));

@@ -3,6 +3,7 @@
 #include "ffl/demo_store.h"
 #include "scrutor/ad_load.h"
 #include "tests/scrutor/ad_fixture.h"
+#include "tests/support/cups_queue.h"
 #include "tests/support/data_folder.h"
 
 #include <QDirIterator>
@@ -172,7 +173,8 @@ TEST_P(AdLoad, DemoStoreCoversEveryStatusAndIsRepeatable) {
         db->count(store::table(u"tavix_forms"), QStringLiteral("type = ?"), {QStringLiteral("T")}),
         0);
 
-    // PDFs: in year folders and a few still in tavix/ itself, each marked as a demo.
+    // PDFs: in year folders and a few still in tavix/ itself, each the completed form rendered
+    // from its record, with the number its name gives.
     int filed = 0, loose = 0;
     QDirIterator it(folder.file(QStringLiteral("tavix")), {QStringLiteral("*.pdf")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -180,16 +182,10 @@ TEST_P(AdLoad, DemoStoreCoversEveryStatusAndIsRepeatable) {
         const QFileInfo f(it.next());
         (f.dir().dirName() == u"tavix" ? loose : filed)++;
         if (filed + loose == 1) {
-            QFile pdf(f.filePath());
-            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-            const QByteArray bytes = pdf.readAll();
-            EXPECT_TRUE(bytes.startsWith("%PDF"));
-            QByteArray title; // the document title, in UTF-16BE as PDF text strings are written
-            for (const QChar ch : QStringLiteral("DEMO DOCUMENT")) {
-                title.append(static_cast<char>(ch.unicode() >> 8));
-                title.append(static_cast<char>(ch.unicode() & 0xff));
-            }
-            EXPECT_TRUE(bytes.contains(title));
+            const QString number = f.completeBaseName().section(u'-', 1, 1).section(u'(', 0, 0);
+            const QString text = testing_support::pdf_text(f.filePath()).simplified();
+            EXPECT_TRUE(text.contains(QStringLiteral("Tavix # ") + number)) << number.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("DEMO DOCUMENT")));
         }
     }
     EXPECT_GT(filed, 20);

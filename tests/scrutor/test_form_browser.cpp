@@ -9,6 +9,7 @@
 #include "scrutor/form_events.h"
 #include "scrutor/tavix_browser.h"
 #include "tests/ffl/console.h"
+#include "tests/scrutor/rendered_form.h"
 #include "tests/support/cups_queue.h"
 #include "tests/support/data_folder.h"
 
@@ -315,7 +316,8 @@ TEST_P(FormBrowser, DetailsButtonsAndPdfPaths) {
                        {u"gunman", "RUGER"},
                        {u"gunmod", "LCR"}});
     // The store's program left the 3310 in the home folder.
-    folder.write_file(QStringLiteral("tavix/tavix-1234-3310.pdf"), "%PDF-1.4 3310");
+    scrutor_tests::file_rendered_form(folder.db(), folder.path(), 1234, 0, true,
+                                      QStringLiteral("tavix/tavix-1234-3310.pdf"));
 
     struct Recording : TavixBrowserRequests {
         void message(const QString& text) override { log << "message: " + text; }
@@ -354,6 +356,8 @@ TEST_P(FormBrowser, DetailsButtonsAndPdfPaths) {
     EXPECT_TRUE(controls["cmd_open_3310"]);
     EXPECT_FALSE(controls["txt_date_from"]);
 
+    const QString current =
+        scrutor_tests::file_rendered_form(folder.db(), folder.path(), 1234, 2, false);
     b.open_tavix(requests);
     b.set_current_version(0);
     b.open_highlighted_edit(requests);
@@ -364,6 +368,16 @@ TEST_P(FormBrowser, DetailsButtonsAndPdfPaths) {
     EXPECT_EQ(requests.log, (QStringList{warning, "open: tavix/2023/tavix-1234(2).pdf", warning,
                                          "open: tavix/2023/tavix-1234.pdf",
                                          "open: tavix/2023/tavix-1234-3310.pdf"}));
+    // The files opened are the filed documents: the current version and the 3310 of the two
+    // handguns.
+    EXPECT_EQ(current, QStringLiteral("tavix/2023/tavix-1234(2).pdf"));
+    EXPECT_TRUE(scrutor_tests::form_file_text(folder.path(), current)
+                    .contains(QStringLiteral("Tavix # 1234 Version 2")));
+    const QString report = scrutor_tests::form_file_text(
+        folder.path(), QStringLiteral("tavix/2023/tavix-1234-3310.pdf"));
+    EXPECT_TRUE(report.contains(QStringLiteral("Multiple Sale")));
+    EXPECT_TRUE(report.contains(QStringLiteral("A1")));
+    EXPECT_TRUE(report.contains(QStringLiteral("B2")));
 
     // Without a 3310 file, and for an event without a number.
     b.clear_number();

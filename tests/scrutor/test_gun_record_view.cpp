@@ -6,6 +6,7 @@
 #include "scrutor/form_files.h"
 #include "scrutor/gun_record_view.h"
 #include "tests/ffl/console.h"
+#include "tests/scrutor/rendered_form.h"
 #include "tests/scrutor/store_fixture.h"
 
 #include <QFile>
@@ -413,8 +414,9 @@ TEST_P(RecordView, FormFilesEnableTheirButtonsAndOpenThroughTheDesktop) {
     const QString pdf = tavix_form_filename(folder.path(), 512, 2, d(2023, 2, 1), false);
     const QString pdf_3310 = tavix_form_filename(folder.path(), 512, 0, d(2023, 2, 1), true);
     EXPECT_EQ(pdf, QStringLiteral("tavix/2023/tavix-512(2).pdf"));
-    folder.write_file(pdf, "%PDF-1.4\n");
-    folder.write_file(pdf_3310, "%PDF-1.4\n");
+    EXPECT_EQ(scrutor_tests::file_rendered_form(folder.db(), folder.path(), 512, 2, false), pdf);
+    EXPECT_EQ(scrutor_tests::file_rendered_form(folder.db(), folder.path(), 512, 0, true),
+              pdf_3310);
 
     GunRecordView view(folder.db(), folder.path(), AdSettings(), book.row(0));
     view.activate();
@@ -423,8 +425,11 @@ TEST_P(RecordView, FormFilesEnableTheirButtonsAndOpenThroughTheDesktop) {
 
     runtime::ScriptedDialogs dialogs;
     QStringList opened;
-    RecordViewServices services{&dialogs, [&opened](const QUrl& url) {
+    QStringList texts;
+    RecordViewServices services{&dialogs, [&](const QUrl& url) {
                                     opened << url.fileName();
+                                    texts << scrutor_tests::form_file_text(folder.path(),
+                                                                           url.toLocalFile());
                                     return true;
                                 }};
     EXPECT_TRUE(view.open_tavix(services));
@@ -432,6 +437,11 @@ TEST_P(RecordView, FormFilesEnableTheirButtonsAndOpenThroughTheDesktop) {
     EXPECT_EQ(dialogs.messages.front(), printed_form_warning);
     EXPECT_TRUE(view.open_3310(services));
     EXPECT_EQ(opened, (QStringList{"tavix-512(2).pdf", "tavix-512-3310.pdf"}));
+    // What opened is the form as filed: its number and version, and the multiple sale report.
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Firearms Transaction Record")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Tavix # 512 Version 2")));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Multiple Sale")));
 
     // A file gone since the button was enabled opens nothing and warns of nothing.
     QFile::remove(folder.file(pdf));

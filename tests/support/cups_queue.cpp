@@ -206,9 +206,10 @@ QString CupsQueue::wait_for_pdf(int job, const QString& token, int timeout_ms) c
     return {};
 }
 
-QString pdf_text(const QString& path) {
+QString pdf_text(const QString& path, bool raw) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {raw ? QStringLiteral("-raw") : QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         return {};
     }

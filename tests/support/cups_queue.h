@@ -47,7 +47,8 @@ private:
 };
 
 // The text of a PDF as pdftotext reads it (pages separated by form feeds); empty when the tool
-// is missing or the file unreadable.
-QString pdf_text(const QString& path);
+// is missing or the file unreadable. `raw` keeps the order in which the text was drawn instead
+// of the page's layout.
+QString pdf_text(const QString& path, bool raw = false);
 
 } // namespace testing_support

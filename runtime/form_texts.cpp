@@ -1,4 +1,4 @@
-#include "tavix/form_texts.h"
+#include "runtime/form_texts.h"
 
 #include "runtime/shipped_files.h"
 
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <toml++/toml.h>
 
-namespace tavix {
+namespace runtime {
 
 namespace {
 
@@ -88,4 +88,4 @@ QStringList FormTexts::keys() const {
     return k;
 }
 
-} // namespace tavix
+} // namespace runtime
