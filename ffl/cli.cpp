@@ -116,11 +116,13 @@ const Command commands[] = {
     {"authorize", &cmd_authorize,
      "ffl authorize NAME [--data DIR]\nAuthorizes an examiner station. Its name begins ATF-.\n"},
     {"seed", &cmd_seed,
-     "ffl seed --firearms N | --forms N [--pdfs N|all] [--data DIR]\nAdds N generated firearms "
+     "ffl seed --firearms N | --forms N [--pdfs N|all] [--quiet] [--data DIR]\nAdds N generated "
+     "firearms "
      "to the A & D book, or N form events over six years in every status. They go in one\n"
      "transaction (a large store for benchmarks).\n"
      "  --pdfs N|all  with --forms: file the rendered forms of the N newest numbered forms\n"
-     "                (default 200; about 15 ms each), or of all\n"},
+     "                (default 200; about 15 ms each), or of all\n"
+     "  --quiet       no progress on standard error (shown only when it is a terminal)\n"},
     {"forms", &cmd_forms,
      "ffl forms list|report [--data DIR] [--number N] [--age 90|all|FROM[..TO]] [--name TEXT]\n"
      "          [--status 8,15|all] [--saved both|printed|paperless] [--json] [--seals]\n"

@@ -2,6 +2,7 @@
 
 #include "ffl/form_pdf.h"
 #include "ffl/options.h"
+#include "ffl/progress.h"
 #include "ffl/validation.h"
 #include "scrutor/form_files.h"
 
@@ -841,7 +842,8 @@ bool seed_demo_store(store::Database& db, const QString& data_dir, QTextStream& 
     return true;
 }
 
-bool seed_firearms(store::Database& db, qint64 count, QTextStream& log) {
+bool seed_firearms(store::Database& db, qint64 count, QTextStream& log,
+                   const SeedProgress& progress) {
     QElapsedTimer timer;
     timer.start();
     Rng rng(1000003);
@@ -874,6 +876,9 @@ bool seed_firearms(store::Database& db, qint64 count, QTextStream& log) {
     }
     auto buyer = [&]() -> const Party& { return buyers[static_cast<size_t>(rng.below(8192))]; };
     for (qint64 i = 0; i < count; ++i) {
+        if (progress && (i % 4096 == 0)) {
+            progress(i, count);
+        }
         Firearm g = new_firearm(rng, c, today, &buyer());
         const int roll = rng.below(100);
         const QDate out = g.adate.addDays(3 + rng.below(20));
@@ -925,11 +930,15 @@ bool seed_firearms(store::Database& db, qint64 count, QTextStream& log) {
     if (!db.commit()) {
         return false;
     }
+    if (progress) {
+        progress(count, count);
+    }
     log << "seeded " << count << " firearms in " << timer.elapsed() << " ms\n";
     return true;
 }
 
-bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate& today) {
+bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate& today,
+                const SeedProgress& progress) {
     QElapsedTimer timer;
     timer.start();
     Rng rng(4473007);
@@ -1002,9 +1011,8 @@ bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate
             db.rollback();
             return false;
         }
-        if ((i + 1) % 100000 == 0) {
-            log << "  " << (i + 1) << " form events\n";
-            log.flush();
+        if (progress && ((i + 1) % 4096 == 0 || i + 1 == count)) {
+            progress(i + 1, count);
         }
     }
     if (!db.commit()) {
@@ -1015,7 +1023,7 @@ bool seed_forms(store::Database& db, qint64 count, QTextStream& log, const QDate
 }
 
 bool file_seeded_forms(store::Database& db, const QString& data_dir, qint64 newest,
-                       QTextStream& log) {
+                       QTextStream& log, const SeedProgress& progress) {
     QElapsedTimer timer;
     timer.start();
     std::vector<std::pair<qint64, int>> forms; // number, current version
@@ -1033,18 +1041,14 @@ bool file_seeded_forms(store::Database& db, const QString& data_dir, qint64 newe
         }
     }
     qint64 done = 0;
-    qint64 shown = -1;
     for (const auto& [number, version] : forms) {
         QString why;
         if (!file_form_pdfs(db, data_dir, number, version, nullptr, &why)) {
             log << "seed: form " << number << ": " << why << "\n";
             return false;
         }
-        const qint64 tenth = ++done * 10 / static_cast<qint64>(forms.size());
-        if (tenth != shown) {
-            shown = tenth;
-            log << "  " << done << " of " << forms.size() << " forms filed\n";
-            log.flush();
+        if (progress) {
+            progress(++done, static_cast<qint64>(forms.size()));
         }
     }
     log << "filed " << forms.size() << " rendered forms in " << timer.elapsed() << " ms\n";
@@ -1056,7 +1060,7 @@ int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
     const auto o = parse_command_options(args,
                                          {QStringLiteral("--data"), QStringLiteral("--firearms"),
                                           QStringLiteral("--forms"), QStringLiteral("--pdfs")},
-                                         {}, "seed", err);
+                                         {QStringLiteral("--quiet")}, "seed", err);
     if (!o) {
         return 1;
     }
@@ -1092,13 +1096,19 @@ int cmd_seed(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         pdfs = *p;
     }
+    Progress progress(
+        QStringLiteral("seed"),
+        forms ? QStringList{QStringLiteral("form events"), QStringLiteral("forms filed")}
+              : QStringList{QStringLiteral("firearms")},
+        o->has(QStringLiteral("--quiet")));
+    const SeedProgress shown = [&progress](qint64 done, qint64 total) { progress(done, total); };
     if (forms) {
-        return seed_forms(*db, *n, out, QDate::currentDate()) &&
-                       (pdfs == 0 || file_seeded_forms(*db, o->data_folder(), pdfs, out))
+        return seed_forms(*db, *n, out, QDate::currentDate(), shown) &&
+                       (pdfs == 0 || file_seeded_forms(*db, o->data_folder(), pdfs, out, shown))
                    ? 0
                    : 1;
     }
-    return seed_firearms(*db, *n, out) ? 0 : 1;
+    return seed_firearms(*db, *n, out, shown) ? 0 : 1;
 }
 
 } // namespace ffl
