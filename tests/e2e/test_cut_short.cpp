@@ -118,6 +118,35 @@ protected:
         EXPECT_TRUE(r.has_value());
         return r ? *r : store::Record(store::table(u"tavix_forms"));
     }
+    // Killed while the picker of a shared postal code is open: the code typed is in the
+    // record, and no city of the old code stands beside it.
+    void zip_killed_while_the_picker_is_open() {
+        {
+            auto db = folder().open();
+            for (const char* city : {"Knoxville", "Fountain City"}) {
+                store::Record z(store::table(u"zipcode"));
+                z.set(u"zipcode", s("37902"));
+                z.set(u"city", s(city));
+                z.set(u"state", s("TN"));
+                z.set(u"county", s("Knox"));
+                ASSERT_TRUE(db->insert(z));
+            }
+        }
+        QProcess* buyer = launch(s("screen_station"), {station, s("zip"), s("37902")});
+        ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+        const qint64 ev = sale_answered(); // lived at 77001 Houston so far
+        ASSERT_FALSE(run_until(buyer, "picking").isEmpty());
+        kill_and_wait(buyer);
+        store::Record f = form(ev);
+        EXPECT_EQ(f.text(u"e10_zip1"), s("37902")) << "the code typed was lost";
+        EXPECT_NE(f.text(u"e10_cit1"), s("Houston")) << "the old code's city stands beside the new";
+
+        restart_station();
+        EXPECT_TRUE(
+            wait_until([&] { return custpage(QString::number(ev)) == u"PAGE_B_1"; }, 10000));
+        EXPECT_EQ(form(ev).text(u"e10_zip1"), s("37902"));
+    }
+
     QProcess* last_ = nullptr;
     void expect_same_answers(const store::Record& before, const store::Record& after) {
         for (const QString& f : coordination::sealed_fields()) {
@@ -181,38 +210,14 @@ TEST_P(CutShort, CertificationAndRecertificationKilledWhileTheBuyerSignsAreFinis
     EXPECT_EQ(reverified.rc, 0) << reverified.out.toStdString() << reverified.err.toStdString();
 }
 
-// Killed while the picker of a shared postal code is open: the code typed is in the record, and
-// no city of the old code stands beside it.
 TEST_P(CutShort, TheCodeTypedSurvivesAKillWhileThePickerIsOpen) {
-    {
-        auto db = folder().open();
-        for (const char* city : {"Knoxville", "Fountain City"}) {
-            store::Record z(store::table(u"zipcode"));
-            z.set(u"zipcode", s("37902"));
-            z.set(u"city", s(city));
-            z.set(u"state", s("TN"));
-            z.set(u"county", s("Knox"));
-            ASSERT_TRUE(db->insert(z));
-        }
-    }
-    QProcess* buyer = launch(s("screen_station"), {station, s("zip"), s("37902")});
-    ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
-    const qint64 ev = sale_answered(); // lived at 77001 Houston so far
-    ASSERT_FALSE(run_until(buyer, "picking").isEmpty());
-    kill_and_wait(buyer);
-    store::Record f = form(ev);
-    EXPECT_EQ(f.text(u"e10_zip1"), s("37902")) << "the code typed was lost";
-    EXPECT_NE(f.text(u"e10_cit1"), s("Houston")) << "the old code's city stands beside the new";
-
-    restart_station();
-    EXPECT_TRUE(wait_until([&] { return custpage(QString::number(ev)) == u"PAGE_B_1"; }, 10000));
-    EXPECT_EQ(form(ev).text(u"e10_zip1"), s("37902"));
+    zip_killed_while_the_picker_is_open();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CutShort, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
 
-// The same kill inside the picker with the station on a bare X server, as a kiosk runs it.
+// The same kills with the station on a bare X server, as a kiosk runs it.
 class CutShortOnBareX : public CutShort {
 protected:
     void SetUp() override {
@@ -242,6 +247,10 @@ TEST_P(CutShortOnBareX, ACertificationKilledWhileTheBuyerSignsIsFinishedOnRestar
     restart_station();
     EXPECT_TRUE(wait_until([&] { return status(ev) == u"FFL2"; }, 15000));
     EXPECT_EQ(form(ev).integer(u"tavix_num"), number);
+}
+
+TEST_P(CutShortOnBareX, TheCodeTypedSurvivesAKillWhileThePickerIsOpen) {
+    zip_killed_while_the_picker_is_open();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CutShortOnBareX, ::testing::Values(store::Engine::sqlite),

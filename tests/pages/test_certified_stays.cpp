@@ -74,6 +74,27 @@ protected:
         EXPECT_FALSE(f->logical(u"e21m1_n"));
     }
 
+    // Tab from the middle name goes to the street, not to question 10's help icon, and the
+    // street's first blank stays the street's.
+    void tab_passes_over_the_help_icons() {
+        event = this->start_event(s("CUST"));
+        tick();
+        press_nav(s("page_b_1"), s("cmd_next"));
+        auto* middle = this->template control<QLineEdit>(s("txt_9_mid"));
+        middle->setFocus();
+        QTest::keyClicks(middle, s("lee"));
+        QTest::keyClick(middle, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->objectName(), s("txt_10_add1"));
+        QTest::keyClicks(next, s("123 NORTH MAIN ST"));
+        QTest::keyClick(next, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(this->helps.empty()) << "a help box opened";
+        EXPECT_EQ(form_record().text(u"e10_add1"), s("123 North Main St"));
+    }
+
     void pasted_control_characters_are_not_stored() {
         event = this->start_event(s("CUST"));
         tick();
@@ -191,6 +212,13 @@ TEST_P(StaysOnBareX, APasteAndAPostalCodeLeftUnchangedAsAKioskRunsThem) {
     ffl({s("event"), s("end"), s("--station"), station});
     tick();
     an_unchanged_code_keeps_the_city_corrected_by_hand();
+}
+
+TEST_P(StaysOnBareX, TabPassesOverTheHelpIconsAsAKioskRunsThem) {
+    if (ran_elsewhere()) {
+        return;
+    }
+    tab_passes_over_the_help_icons();
 }
 
 TEST_P(StaysOnBareX, AnEditAndTheNextBuyerAsAKioskRunsThem) {
