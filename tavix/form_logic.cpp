@@ -487,6 +487,8 @@ void FormLogic::postal_lookup(const QString& code_field, const QString& city, co
     const bool nothing_filled = std::all_of(derived.begin(), derived.end(), [&w](const QString& f) {
         return w.text(f).trimmed().isEmpty();
     });
+    // The record still holds the code saved before: this answer's own write is pending until
+    // the first box or the end of the save.
     const auto saved = state_.event != 0
                            ? coordination::read_form(db_, state_.control, state_.event)
                            : std::nullopt;
