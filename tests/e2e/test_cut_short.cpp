@@ -174,6 +174,14 @@ TEST_P(CutShort, CertificationAndRecertificationKilledWhileTheBuyerSignsAreFinis
     ASSERT_EQ(status(ev), s("CUST"));
     const qint64 drawn = counter();
 
+    // Started again with the pad, the station goes straight back to the signature under the
+    // same number; killed there once more.
+    QProcess* resumed = launch(s("screen_station"), {station, s("certify")});
+    EXPECT_EQ(run_until(resumed, "signing "), QByteArray("signing ") + QByteArray::number(number));
+    kill_and_wait(resumed);
+    EXPECT_EQ(counter(), drawn) << "the second start drew another number";
+    expect_same_answers(confirmed, form(ev));
+
     restart_station();
     EXPECT_TRUE(wait_until([&] { return status(ev) == u"FFL2"; }, 15000))
         << "the restarted station did not finish the certification; the control record is "
