@@ -466,7 +466,9 @@ void print_record(QTextStream& out, const QString& heading, const QJsonObject& o
     out << heading << "\n";
     for (const QString& k : order) {
         if (o.contains(k)) {
-            out << "  " << k << ": " << o.value(k).toVariant().toString() << "\n";
+            // A value stored before control characters were kept out (or by another program)
+            // is shown escaped: the clerk's terminal never acts on it.
+            out << "  " << k << ": " << printable(o.value(k).toVariant().toString()) << "\n";
         }
     }
 }

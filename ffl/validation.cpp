@@ -1,13 +1,13 @@
 #include "ffl/validation.h"
 
+#include "runtime/functions.h"
 #include "store/open.h"
 
 namespace ffl {
 namespace {
 
 bool is_control(QChar c) {
-    return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-           c == QChar::ParagraphSeparator;
+    return runtime::is_control_character(c);
 }
 
 QString escape(QChar c) {

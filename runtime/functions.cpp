@@ -64,6 +64,28 @@ QString just_digits(const QVariant& value) {
     return out;
 }
 
+bool is_control_character(QChar c) {
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+QString without_control_characters(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!is_control_character(c)) {
+            out += c;
+        } else if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator) {
+            // One blank for a line break however it was written (CR LF).
+            if (!out.endsWith(u' ')) {
+                out += u' ';
+            }
+        }
+    }
+    return out;
+}
+
 int age_in_years(const QDate& dob, const QDate& ref) {
     if (!dob.isValid() || !ref.isValid()) {
         return 0;

@@ -24,6 +24,13 @@ QString convert_time(QStringView time, bool with_seconds, bool pad_hour);
 // The characters 0 to 9 of a text, in order; any value that is not a text gives empty text.
 QString just_digits(const QVariant& value);
 
+// Characters a terminal or a printer acts on rather than shows (bell, escape, tab, line breaks,
+// the Unicode line and paragraph separators): no stored text holds one.
+bool is_control_character(QChar c);
+// `text` as typed or pasted into an answer: line breaks and tabs become a blank (they parted
+// words), every other control character is dropped.
+QString without_control_characters(const QString& text);
+
 // Whole years from `dob` to `ref`; 0 when either is empty, 0 or less for a birth after `ref`.
 int age_in_years(const QDate& dob, const QDate& ref);
 

@@ -5,6 +5,8 @@
 #include "runtime/functions.h"
 
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace tavix {
 namespace {
@@ -162,7 +164,9 @@ private:
         if (state_is(u"CUST")) {
             const bool complete = ok_to_certify(s_, in_.today);
             const bool helped = answer("eb_rw_y") || answer("eb_rw_n");
-            cert = complete && helped;
+            // Confirmed once: the box is not taken back in CUST (a certification cut short is
+            // finished, not undone).
+            cert = complete && helped && !answer("eb_cert");
             helped_first = complete && !helped;
         } else if (state_is(u"EDITCUST")) {
             cert = ok_to_certify(s_, in_.today) && flag("bct");
@@ -215,9 +219,55 @@ ControlFlags Enabling::at(const QString& name) const {
 
 bool editable_under(const StationState& state, const QString& flag) {
     const QString s = state.form_state.trimmed().toUpper();
-    return runtime::text_equals(s, u"CUST") ||
+    // Once the buyer confirmed the certification nothing in CUST changes an answer: the
+    // certification is finished (after a crash too) under the answers confirmed.
+    return (runtime::text_equals(s, u"CUST") && !state.form.logical(u"eb_cert")) ||
            (runtime::text_equals(s, u"EDITCUST") &&
             state.control.logical(QStringLiteral("edit_") + flag));
+}
+
+QString edit_flag_of_field(const QString& field) {
+    static const std::vector<std::pair<QString, QString>> prefixes = {
+        {QStringLiteral("e8_"), QStringLiteral("10b")},
+        {QStringLiteral("e9_"), QStringLiteral("9")},
+        {QStringLiteral("e10_add2"), QStringLiteral("10a")},
+        {QStringLiteral("e10_zip2"), QStringLiteral("10a")},
+        {QStringLiteral("e10_cit2"), QStringLiteral("10a")},
+        {QStringLiteral("e10_sta2"), QStringLiteral("10a")},
+        {QStringLiteral("e10_cou2"), QStringLiteral("10a")},
+        {QStringLiteral("e10_"), QStringLiteral("10")},
+        {QStringLiteral("e11_"), QStringLiteral("11")},
+        {QStringLiteral("e12_"), QStringLiteral("12")},
+        {QStringLiteral("e13_"), QStringLiteral("13")},
+        {QStringLiteral("e14_"), QStringLiteral("14")},
+        {QStringLiteral("e15_"), QStringLiteral("15")},
+        {QStringLiteral("e16_"), QStringLiteral("16")},
+        {QStringLiteral("e17_"), QStringLiteral("17")},
+        {QStringLiteral("e18a_"), QStringLiteral("18a")},
+        {QStringLiteral("e18b_"), QStringLiteral("18b")},
+        {QStringLiteral("e19_"), QStringLiteral("19")},
+        {QStringLiteral("e20_"), QStringLiteral("20")},
+        {QStringLiteral("e21a_"), QStringLiteral("21a")},
+        {QStringLiteral("e21"), QStringLiteral("21b")},
+        {QStringLiteral("eb_rw_"), QStringLiteral("brw")},
+        {QStringLiteral("eb_cert"), QStringLiteral("bct")},
+        {QStringLiteral("eb_date"), QStringLiteral("bct")},
+        {QStringLiteral("ed_"), QStringLiteral("dct")}};
+    for (const auto& [prefix, flag] : prefixes) {
+        if (field.startsWith(prefix)) {
+            return flag;
+        }
+    }
+    return {};
+}
+
+bool side_rule_may_change(const StationState& state, const QString& field) {
+    const QString s = state.form_state.trimmed().toUpper();
+    if (runtime::text_equals(s, u"NICSCUST")) {
+        return field.startsWith(u"ed_");
+    }
+    const QString flag = edit_flag_of_field(field);
+    return !flag.isEmpty() && editable_under(state, flag);
 }
 
 Enabling set_controls(StationState& state, const EnablingInputs& inputs) {

@@ -41,8 +41,16 @@ struct EnablingInputs {
 // and cert_object in `state`.
 Enabling set_controls(StationState& state, const EnablingInputs& inputs);
 
-// Whether an item is editable under an edit flag ("9", "10a", "brw"...): CUST, or EDITCUST with
-// the control record's edit_ flag set.
+// Whether an item is editable under an edit flag ("9", "10a", "brw"...): CUST before the buyer
+// certified, or EDITCUST with the control record's edit_ flag set.
 bool editable_under(const StationState& state, const QString& flag);
+
+// The edit flag that opens a field of the form record in an edit ("9" for e9_last, "bct" for
+// eb_date); empty for a field no flag opens.
+QString edit_flag_of_field(const QString& field);
+
+// Whether the side rule of an answer may change `field` too: in CUST any answer field; in an
+// edit only a field the store opened; in a recertification only Section D.
+bool side_rule_may_change(const StationState& state, const QString& field);
 
 } // namespace tavix

@@ -162,8 +162,26 @@ void FormLogic::load(const store::Record& form) {
 }
 
 bool FormLogic::write(const QStringList& names) {
-    QVariantMap changes;
     for (const QString& f : names) {
+        if (guard_ && f != saving_ && !side_rule_may_change(state_, f)) {
+            // An edit opens some answers only: what the store did not open stays as certified,
+            // whatever the side rule of an opened answer would make of it.
+            state_.form.set(f, guard_->value(f));
+            continue;
+        }
+        if (!pending_.contains(f)) {
+            pending_ << f;
+        }
+    }
+    return batching_ || flush();
+}
+
+bool FormLogic::flush() {
+    if (pending_.isEmpty()) {
+        return true;
+    }
+    QVariantMap changes;
+    for (const QString& f : std::exchange(pending_, {})) {
         changes.insert(f, state_.form.value(f));
     }
     if (coordination::found_by_tavix_num(state_.control.text(u"status"))) {
@@ -175,6 +193,13 @@ bool FormLogic::write(const QStringList& names) {
         return db_.update(forms(), changes, QStringLiteral("event = ?"), {state_.event});
     }
     return true;
+}
+
+void FormLogic::message(const QString& text) {
+    // What the buyer typed is in the record before any box opens: a crash or a power cut while
+    // it is open keeps the answer.
+    flush();
+    requests_.message(text);
 }
 
 void FormLogic::set_control_flag(const QString& flag) {
@@ -199,20 +224,49 @@ void FormLogic::save_field(const QString& control_name) {
         timer(true);
         return;
     }
-    if (!allowed(control_name)) {
+    // The certify box shuts once ticked: the rules are asked about the box before the click.
+    const bool own_lock = field == u"eb_cert";
+    if (own_lock) {
+        state_.form.set(field, !state_.form.logical(field));
+    }
+    const bool open = allowed(control_name);
+    if (own_lock) {
+        state_.form.set(field, !state_.form.logical(field));
+    }
+    if (!open) {
         // A control the rules keep shut never changes the form (a certified answer above all).
         restore_field(field);
         refresh();
         timer(true);
         return;
     }
+    save_allowed(control_name);
+}
+
+void FormLogic::save_allowed(const QString& control_name) {
+    const QString field = field_of_control(control_name);
+    const store::Field* f = forms().field(field);
     const QString name = field.mid(1);
     if (f->type == store::FieldType::text) {
-        const QString value = state_.form.text(field);
+        // Pasted text can carry what a terminal or printer would act on; none of it is stored.
+        const QString value = runtime::without_control_characters(state_.form.text(field));
         state_.form.set(field, name.contains(u"zip") ? value.trimmed().toUpper()
                                                      : runtime::smart_proper(value));
     }
+    own_rule(name);
+    // The answer and the fields its rule changes go to the record in one statement; a box the
+    // rule opens finds the answer written already.
+    batching_ = true;
+    saving_ = field;
+    if (runtime::text_equals(state_.form_state, u"EDITCUST") ||
+        runtime::text_equals(state_.form_state, u"NICSCUST")) {
+        guard_ = state_.form;
+    }
+    write({field});
     apply_side_rule(name);
+    batching_ = false;
+    guard_.reset();
+    saving_.clear();
     if (name == u"b_cert" && state_.form.logical(u"eb_cert") &&
         runtime::text_equals(state_.form_state, u"EDITCUST")) {
         // A renewed certification is stored with its seal or not at all.
@@ -220,16 +274,48 @@ void FormLogic::save_field(const QString& control_name) {
             return write(fields({"eb_cert", "eb_date"}));
         });
     } else {
-        write({field});
+        flush();
     }
-    if (state_.form.logical(u"eb_cert") && runtime::text_equals(state_.form_state, u"CUST")) {
-        certify();
+    // Only the buyer's confirmed box certifies: any other answer saved while the record says
+    // certified (a certification cut short) must not finish it under answers never confirmed.
+    if (name == u"b_cert" && state_.form.logical(u"eb_cert") &&
+        runtime::text_equals(state_.form_state, u"CUST")) {
+        certify(false);
     }
-    if (state_.form.logical(u"ed_cert") && runtime::text_equals(state_.form_state, u"NICSCUST")) {
-        recertify();
+    if (name == u"d_cert" && state_.form.logical(u"ed_cert") &&
+        runtime::text_equals(state_.form_state, u"NICSCUST")) {
+        recertify(false);
     }
     refresh();
     timer(true);
+}
+
+// A recertification the store has had is sealed at its hand-over; a form that says recertified
+// without such a seal was cut short before the hand-over (training forms have no seals: theirs
+// always count as cut short).
+bool FormLogic::recertification_handed_over() {
+    const qint64 number = state_.form.integer(u"tavix_num");
+    return number > 0 &&
+           db_.count(store::table(u"tavix_seals"), QStringLiteral("tavix_num = ? AND kind = ?"),
+                     {number, coordination::seal_recertify}) > 0;
+}
+
+bool FormLogic::resume_cut_short() {
+    timer(false);
+    bool resumed = false;
+    if (runtime::text_equals(state_.form_state, u"CUST") && state_.form.logical(u"eb_cert")) {
+        certify(true);
+        resumed = runtime::text_equals(state_.form_state, u"FFL2");
+    } else if (runtime::text_equals(state_.form_state, u"NICSCUST") &&
+               state_.form.logical(u"ed_cert") && !recertification_handed_over()) {
+        recertify(true);
+        resumed = true;
+    }
+    if (resumed) {
+        refresh();
+    }
+    timer(true);
+    return resumed;
 }
 
 void FormLogic::date_refused(const QString& control_name) {
@@ -281,21 +367,10 @@ void FormLogic::apply_side_rule(const QString& name) {
     } else if (name == u"10_zip2") {
         postal_lookup(field, QStringLiteral("e10_cit2"), QStringLiteral("e10_sta2"),
                       QStringLiteral("e10_cou2"));
-    } else if (single_names().contains(name)) {
-        const QString value = w.text(field);
-        if (value.size() == 1) {
-            w.set(field, value + QStringLiteral(" \"IO\""));
-        } else if (name == u"9_mid" && value.isEmpty()) {
-            w.set(field, QStringLiteral("NMN"));
-        }
     } else if (name == u"10_add2") {
         if (!w.text(field).isEmpty() && !state_.pcs_proof_warning) {
-            requests_.message(message_pcs_proof);
+            message(message_pcs_proof);
             state_.pcs_proof_warning = true;
-        }
-    } else if (name == u"8_stat" || name == u"10_sta1" || name == u"10_sta2") {
-        if (w.text(field).size() == 2) {
-            w.set(field, w.text(field).toUpper());
         }
     } else if (name == u"11_usa" && checked) {
         w.set(u"e11_fore", false);
@@ -311,14 +386,8 @@ void FormLogic::apply_side_rule(const QString& name) {
     } else if (name == u"15_dob") {
         const QDate dob = w.date(field);
         if (dob.isValid() && runtime::age_in_years(dob, today()) <= 0) {
-            requests_.message(message_dob_invalid);
+            message(message_dob_invalid);
         }
-    } else if (name == u"16_ssn") {
-        QString digits = w.text(field).trimmed();
-        digits.remove(u'-');
-        w.set(field, digits.size() == 9
-                         ? digits.left(3) + u'-' + digits.mid(3, 2) + u'-' + digits.mid(5)
-                         : digits);
     } else if (name == u"19_usa") {
         if (checked) {
             w.set(u"e21m1_y", false);
@@ -360,7 +429,7 @@ void FormLogic::apply_side_rule(const QString& name) {
             w.set(u"eb_date", QDate());
             delete_image(image_name(), kind_ec);
         }
-        write(fields({"eb_date"}));
+        write(fields({"eb_cert", "eb_date"}));
     } else if (name == u"d_cert") {
         if (checked) {
             if (!w.date(u"ed_date").isValid()) {
@@ -370,7 +439,30 @@ void FormLogic::apply_side_rule(const QString& name) {
             w.set(u"ed_date", QDate());
             delete_image(image_name(), kind_er);
         }
-        write(fields({"ed_date"}));
+        write(fields({"ed_cert", "ed_date"}));
+    }
+}
+
+void FormLogic::own_rule(const QString& name) {
+    const QString field = QStringLiteral("e") + name;
+    store::Record& w = state_.form;
+    if (single_names().contains(name)) {
+        const QString value = w.text(field);
+        if (value.size() == 1) {
+            w.set(field, value + QStringLiteral(" \"IO\""));
+        } else if (name == u"9_mid" && value.isEmpty()) {
+            w.set(field, QStringLiteral("NMN"));
+        }
+    } else if (name == u"8_stat" || name == u"10_sta1" || name == u"10_sta2") {
+        if (w.text(field).size() == 2) {
+            w.set(field, w.text(field).toUpper());
+        }
+    } else if (name == u"16_ssn") {
+        QString digits = w.text(field).trimmed();
+        digits.remove(u'-');
+        w.set(field, digits.size() == 9
+                         ? digits.left(3) + u'-' + digits.mid(3, 2) + u'-' + digits.mid(5)
+                         : digits);
     }
 }
 
@@ -390,16 +482,37 @@ void FormLogic::postal_lookup(const QString& code_field, const QString& city, co
     if (code.isEmpty()) {
         return;
     }
-    const PostalPlace place = place_of(select_zipcode(db_, code, requests_, requests_));
     store::Record& w = state_.form;
+    QStringList derived = {city, state};
+    if (!county.isEmpty()) {
+        derived << county;
+    }
+    const bool nothing_filled = std::all_of(derived.begin(), derived.end(), [&w](const QString& f) {
+        return w.text(f).trimmed().isEmpty();
+    });
+    // The record still holds the code saved before: this answer's own write is pending until
+    // the first box or the end of the save.
+    const auto saved = state_.event != 0
+                           ? coordination::read_form(db_, state_.control, state_.event)
+                           : std::nullopt;
+    if (!nothing_filled && saved && saved->text(code_field).trimmed().toUpper() == code) {
+        // The same code as saved: what the buyer corrected by hand stays.
+        return;
+    }
+    // The old code's place goes with it, in the same write as the new code: a crash while the
+    // picker is open leaves the new code beside blanks, never beside another code's city.
+    for (const QString& f : derived) {
+        w.set(f, QString());
+    }
+    write(derived);
+    flush();
+    const PostalPlace place = place_of(select_zipcode(db_, code, requests_, requests_));
     w.set(city, place.city);
     w.set(state, place.state);
-    QStringList changed = {city, state};
     if (!county.isEmpty()) {
         w.set(county, place.county);
-        changed << county;
     }
-    write(changed);
+    write(derived);
 }
 
 void FormLogic::rebuild_city_list() {
@@ -430,21 +543,35 @@ void FormLogic::take_signature(const QString& kind) {
     }
 }
 
-void FormLogic::certify() {
-    const qint64 number = next4473(db_, state_.control);
-    if (number == 0) {
-        // No number could be drawn (already reported): the buyer may certify again.
-        state_.form.set(u"eb_cert", false);
-        state_.form.set(u"eb_date", QDate());
-        write(fields({"eb_cert", "eb_date"}));
+void FormLogic::take_or_keep_signature(const QString& kind, bool resumed) {
+    // Resumed after a crash: a signature taken before it is the buyer's, not asked again.
+    if (resumed && signature_image_exists(data_dir_, image_name(), kind)) {
+        set_control_flag(kind + QStringLiteral("_add"));
         return;
     }
-    state_.form.set(u"tavix_num", number);
-    write(fields({"tavix_num"}));
+    take_signature(kind);
+}
+
+void FormLogic::certify(bool resumed) {
+    // A certification cut short after its number was drawn keeps that number: one form, one
+    // number.
+    qint64 number = state_.form.integer(u"tavix_num");
+    if (number == 0) {
+        number = next4473(db_, state_.control);
+        if (number == 0) {
+            // No number could be drawn (already reported): the buyer may certify again.
+            state_.form.set(u"eb_cert", false);
+            state_.form.set(u"eb_date", QDate());
+            write(fields({"eb_cert", "eb_date"}));
+            return;
+        }
+        state_.form.set(u"tavix_num", number);
+        write(fields({"tavix_num"}));
+    }
     state_.form_number = number;
 
     if (requests_.topaz_installed()) {
-        take_signature(kind_ec);
+        take_or_keep_signature(kind_ec, resumed);
         if (state_.form.logical(u"eb_rw_y")) {
             const QString temp = image_name(true);
             const QString numbered = image_name();
@@ -460,8 +587,8 @@ void FormLogic::certify() {
     state_.temp_images.clear();
     const qint64 event = state_.control.integer(u"event");
     // The hand-over and its seal are one transaction: a station stopped before it commits
-    // leaves the form with the buyer, unsealed and not handed over, and certifies it again
-    // under a new number; never a handed-over form without its seal.
+    // leaves the form with the buyer, unsealed and not handed over, and finishes it when it
+    // starts again, under the number already drawn; never a handed-over form without its seal.
     const bool handed_over = seal_form(db_, data_dir_, state_, coordination::seal_certify, [&] {
         coordination::Control control(db_);
         return db_.update(store::table(u"tavix_guns"), {{QStringLiteral("tavix_num"), number}},
@@ -485,9 +612,9 @@ void FormLogic::certify() {
     state_.form_state = coordination::control_ffl2;
 }
 
-void FormLogic::recertify() {
+void FormLogic::recertify(bool resumed) {
     if (requests_.topaz_installed()) {
-        take_signature(kind_er);
+        take_or_keep_signature(kind_er, resumed);
     }
     const qint64 event = state_.control.integer(u"event");
     const bool handed_over = seal_form(db_, data_dir_, state_, coordination::seal_recertify, [&] {
@@ -550,6 +677,8 @@ void FormLogic::refresh() {
 
 bool FormLogic::change_cert_box(bool checked) {
     timer(false);
+    // The rules are asked about the box as it was before the click.
+    state_.form.set(u"eb_cert", !checked);
     if (!allowed(QStringLiteral("chk_b_cert"))) {
         return settle_box(QStringLiteral("chk_b_cert"), checked, false);
     }
@@ -587,7 +716,7 @@ bool FormLogic::settle_box(const QString& control, bool checked, bool go_on) {
         timer(true);
         return false;
     }
-    save_field(control);
+    save_allowed(control);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tavix {
 
@@ -67,6 +68,11 @@ public:
 
     // Saves the answer a control has just stored in the working copy.
     void save_field(const QString& control_name);
+    // A certification (or recertification) the buyer confirmed that a crash cut short, found
+    // on entering CUST (NICSCUST) with the record saying certified: finished now under the
+    // number already drawn, the signature taken if none was, and handed over. True when one
+    // was finished.
+    bool resume_cut_short();
     // A date box was left with a text that is no date: the buyer is told, the box shows the
     // date saved before.
     void date_refused(const QString& control_name);
@@ -95,7 +101,18 @@ public:
 private:
     QDate today() const { return today_(); }
     void timer(bool on);
-    bool write(const QStringList& fields); // false when the store refused the write
+    // Writes fields of the working copy to the record; while an answer is saved, collected and
+    // written together by flush().
+    // False when the store refused the write.
+    bool write(const QStringList& fields);
+    bool flush();
+    // A message box, after what is pending is written.
+    void message(const QString& text);
+    void save_allowed(const QString& control_name);
+    // The rule that shapes the saved answer itself (initials, state codes, social security).
+    void own_rule(const QString& name);
+    void take_or_keep_signature(const QString& kind, bool resumed);
+    bool recertification_handed_over();
     void apply_side_rule(const QString& name);
     void exclusive(const QString& field, const QStringList& group);
     void rebuild_city_list();
@@ -107,8 +124,8 @@ private:
     void set_control_flag(const QString& flag);
     // The box's value after its questions: saved when the buyer went on, else put back.
     bool settle_box(const QString& control, bool checked, bool go_on);
-    void certify();
-    void recertify();
+    void certify(bool resumed);
+    void recertify(bool resumed);
     void refresh();
     // Whether the rules let the buyer use the control now; nothing else opens an answer.
     bool allowed(const QString& control);
@@ -122,6 +139,11 @@ private:
     Hooks hooks_;
     std::function<QDate()> today_ = [] { return QDate::currentDate(); };
     QStringList own_cities_;
+    bool batching_ = false;
+    QStringList pending_;
+    QString saving_; // the field being saved
+    // In an edit or a recertification: the working copy before the side rule of the answer.
+    std::optional<store::Record> guard_;
     QStringList* cities_ = &own_cities_;
 };
 

@@ -99,6 +99,8 @@ bool StationLogic::start() {
 
 void StationLogic::init_memvars() {
     state_.form = store::Record(store::table(u"tavix_forms"));
+    // The last buyer's birth cities are no concern of the next.
+    a_cities_.clear();
     state_.mkeystroke_shutdown = false;
     if (hooks_.init_memvars) {
         hooks_.init_memvars();
@@ -270,6 +272,16 @@ void StationLogic::load_guns_by_tavix_num(qint64 tavix_num) {
 void StationLogic::load_form() {
     const auto& record = current_form();
     state_.form = record ? *record : store::Record(store::table(u"tavix_forms"));
+    // The city list goes with the state of birth the record holds (a station started again
+    // inside an event shows the same list the buyer had).
+    a_cities_.clear();
+    const QString wanted = norm(state_.form.text(u"e11_stat"));
+    for (const StateEntry& entry : a_states_usa_) {
+        if (!wanted.isEmpty() && norm(entry.state) == wanted) {
+            a_cities_ = cities_of_state(db_, entry.abbr);
+            break;
+        }
+    }
 }
 
 void StationLogic::run_transition() {
@@ -302,6 +314,11 @@ void StationLogic::run_transition() {
             hooks_.refresh_pages(section_b_pages);
         }
         show(QStringLiteral("page_b_1"));
+        // The buyer confirmed before the station stopped: the answers are the confirmed ones,
+        // and the certification is finished now rather than opened to changes.
+        if (hooks_.resume_certification && hooks_.resume_certification()) {
+            show(QStringLiteral("page_cert"));
+        }
     } else if (was(control_cust) && is(control_ffl2)) {
         state_.form_previous = control_ffl2;
     } else if (was(status_ready) && (is(control_nicscust) || is(control_editcust))) {
@@ -314,6 +331,9 @@ void StationLogic::run_transition() {
             hooks_.refresh_pages(section_b_pages);
         }
         show(recertify ? QStringLiteral("page_recertify") : QStringLiteral("page_b_2"));
+        if (recertify && hooks_.resume_certification) {
+            hooks_.resume_certification();
+        }
     } else if (was(status_ready) && control_found_ && state_from_control()) {
         // A station started again while its event is past data entry (FFL2, NICSFFL, ...):
         // show the form as the store holds it. Only loaded: nothing is editable here, so the

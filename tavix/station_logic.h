@@ -57,6 +57,8 @@ public:
         std::function<void()> release; // close the main screen
         std::function<void()> save_preferences;
         std::function<void()> init_memvars; // extra blanking of the form logic
+        // Finishes a certification or recertification a crash cut short (true when it did).
+        std::function<bool()> resume_certification;
         // Full state names of postal abbreviations; defaults to the abbreviation itself.
         std::function<QString(const QString& abbr)> state_name;
     };

@@ -36,9 +36,10 @@ HelpIcon::HelpIcon(const QString& topic, QWidget* parent) : QToolButton(parent) 
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(spoken_name(topic));
-    // Reachable by Tab beside its question, but a tap does not take the focus from the answer
-    // being typed.
-    setFocusPolicy(Qt::TabFocus);
+    // A picture the buyer taps, never a stop of Tab: a blank typed after Tab from the answer
+    // before it would press it and open the help over what is being typed. A tap leaves the
+    // focus with the answer too.
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolButton::clicked, this, [this] { Q_EMIT help_requested(objectName()); });
 }
 

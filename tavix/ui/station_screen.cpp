@@ -21,6 +21,8 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -233,7 +235,17 @@ void StationScreen::attach(FrmTavixMain& main) {
 
     StationLogic::Hooks& sh = logic_.hooks();
     sh.set_controls = [this] { form_logic_->set_controls(); };
-    sh.init_memvars = [this] { form_logic_->init_memvars(); };
+    sh.init_memvars = [this] {
+        form_logic_->init_memvars();
+        // Every page opens at its top for the next buyer.
+        if (main_ != nullptr) {
+            for (QScrollArea* area : main_->pageframe()->findChildren<QScrollArea*>()) {
+                area->verticalScrollBar()->setValue(0);
+                area->horizontalScrollBar()->setValue(0);
+            }
+        }
+    };
+    sh.resume_certification = [this] { return form_logic_->resume_cut_short(); };
     auto previous_refresh = sh.refresh_pages;
     sh.refresh_pages = [this, previous_refresh](const QStringList& pages) {
         if (previous_refresh) {

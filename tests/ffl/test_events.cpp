@@ -100,6 +100,23 @@ TEST_P(FflEvents, ARecertificationStaysARecertification) {
     EXPECT_EQ(control_status(recert), control_nicscust);
 }
 
+// A record written before the station kept control characters out still shows on one line,
+// with nothing a terminal would act on.
+TEST_P(FflEvents, ShowingAnEventEscapesControlCharactersOfTheRecord) {
+    const QString sale =
+        started({s("event"), s("start"), s("--station"), ready_station, s("--type"), s("S")});
+    ASSERT_TRUE(folder.db().update(store::table(u"tavix_forms"),
+                                   {{s("e10_add1"), s("12 Elm St\a\x1b[31m\tApt 4\r\nRm")}},
+                                   s("event = ?"), {sale.toLongLong()}));
+    const ffl_testing::Result r = ffl({s("event"), s("show"), sale});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("e10_add1: 12 Elm St\\x07\\x1b[31m\\tApt 4\\r\\nRm\n")))
+        << r.out.toStdString();
+    for (const QChar c : r.out) {
+        EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control) << int(c.unicode());
+    }
+}
+
 TEST_P(FflEvents, EndingAnEventLeavesExaminerStationsAlone) {
     const ffl_testing::Result r = ffl({s("event"), s("end"), s("--station"), examiner});
     EXPECT_NE(r.rc, 0);

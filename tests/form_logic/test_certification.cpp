@@ -174,6 +174,54 @@ TEST_P(Certification, OneNumberForFormControlAndEveryFirearmLine) {
     EXPECT_FALSE(stored_control().logical(u"ec_add"));
 }
 
+// The buyer said Yes, then the station died: the record says certified in CUST. Nothing but
+// the station's resumption finishes it, under the number already drawn, signing only if the
+// buyer has not signed yet; no other answer can change or certify meanwhile.
+TEST_P(Certification, ACutShortCertificationIsFinishedUnderTheNumberItDrew) {
+    const struct {
+        const char* label;
+        qint64 drawn; // the number in the record when the station died (0: none yet)
+        bool signed_before;
+        qint64 number;
+        std::vector<QString> signatures;
+    } cases[] = {
+        {"killed while signing", 7, false, 7, {s("ec-7")}},
+        {"killed after the signature was saved", 7, true, 7, {}},
+        {"killed before the number was drawn", 0, false, 1, {s("ec-1")}},
+    };
+    qint64 event = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        start_event(s("CUST"), s("S"), 0, ++event);
+        form_testing::fill_complete(state.form);
+        state.form.set(u"eb_rw_n", true);
+        state.form.set(u"eb_cert", true);
+        state.form.set(u"eb_date", form_testing::fixed_today);
+        state.form.set(u"tavix_num", c.drawn);
+        store_working_copy();
+        requests.pad = true;
+        requests.signature_requests.clear();
+        if (c.signed_before) {
+            make_image(QString::number(c.drawn), tavix::kind_ec);
+        }
+
+        // A buyer's answer now is refused, and certifies nothing.
+        answer("chk_21b_y", true);
+        EXPECT_FALSE(stored_form().logical(u"e21b_y"));
+        EXPECT_EQ(state.form_state, s("CUST"));
+        EXPECT_EQ(stored_form().integer(u"tavix_num"), c.drawn);
+
+        ASSERT_TRUE(logic.resume_cut_short());
+        EXPECT_EQ(stored_form().integer(u"tavix_num"), c.number);
+        EXPECT_EQ(stored_control().integer(u"tavix_num"), c.number);
+        EXPECT_EQ(stored_control().text(u"status"), s("FFL2"));
+        EXPECT_EQ(gun_numbers(), (std::vector<qint64>{c.number, c.number}));
+        EXPECT_EQ(requests.signature_requests, c.signatures);
+        EXPECT_TRUE(stored_control().logical(u"ec_add"));
+        EXPECT_FALSE(logic.resume_cut_short()) << "finished once";
+    }
+}
+
 TEST_P(Certification, WithThePadTheBuyerSignsUnderTheNumberAndWitnessesMove) {
     ready_to_certify();
     helped_with_pad();

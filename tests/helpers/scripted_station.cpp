@@ -1,9 +1,14 @@
 // A customer station whose buyer follows a script: the station's own logic (poll, transitions,
 // saving, certification, numbering) without its screens. Each time the poll shows Section B it
 // gives the next unanswered answer, then certifies and signs. After each answer is saved it
-// prints "saved EVENT FIELD"; after a certification "certified EVENT NUMBER". Killed at any
-// moment and started again, it carries on with the event as a buyer would.
+// prints "saved EVENT FIELD"; when it says Yes to the certification question "confirmed EVENT
+// HEX" (HEX: the answers it confirmed, as hex of a JSON object); when the signature screen
+// opens "signing EVENT NUMBER" (it signs a moment later, so a soak can kill it there); after a
+// certification "certified EVENT NUMBER". Killed at any moment and started again, it carries on
+// with the event as a buyer would: a certification it confirmed is finished by the station,
+// never confirmed again.
 // Usage: scripted_station DATA_DIR MACHINE
+#include "coordination/seals.h"
 #include "runtime/dialogs.h"
 #include "store/open.h"
 #include "tavix/form_logic.h"
@@ -12,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <cstdio>
 
@@ -20,15 +27,36 @@ namespace {
 // The buyer: says Yes to every question and signs on the pad.
 class Buyer : public tavix::FormRequests {
 public:
+    explicit Buyer(const tavix::StationState& state) : state_(state) {}
     void message(const QString&) override {}
-    bool question(const QString&) override { return true; }
+    bool question(const QString& text) override {
+        if (text == tavix::question_certify) {
+            QJsonObject answers;
+            for (const QString& f : coordination::sealed_fields()) {
+                if (f != u"eb_cert" && f != u"eb_date") {
+                    answers.insert(f, state_.form.value(f).toString());
+                }
+            }
+            std::printf("confirmed %lld %s\n", static_cast<long long>(state_.event),
+                        QJsonDocument(answers).toJson(QJsonDocument::Compact).toHex().constData());
+            std::fflush(stdout);
+        }
+        return true;
+    }
     void help(const QString&) override {}
     int pick(const std::vector<store::Record>&, bool) override { return 0; }
     bool capture_signature(const QString& request, const QString& data_dir) override {
+        std::printf("signing %lld %lld\n", static_cast<long long>(state_.event),
+                    static_cast<long long>(state_.form.integer(u"tavix_num")));
+        std::fflush(stdout);
+        QThread::msleep(150); // a buyer takes a moment to sign
         return testing_support::write_signature_file(request, data_dir, "signature");
     }
     bool topaz_installed() override { return true; }
     void discard_keystrokes() override {}
+
+private:
+    const tavix::StationState& state_;
 };
 
 struct Answer {
@@ -105,20 +133,40 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         return store::Reply::retry;
     });
-    Buyer buyer;
     tavix::StationState state;
+    Buyer buyer(state);
     tavix::StationLogic station(*db, buyer, state, data_dir, QString::fromLocal8Bit(argv[2]));
     tavix::FormLogic form(*db, buyer, state, data_dir);
     station.hooks().init_memvars = [&form] { form.init_memvars(); };
     station.hooks().set_controls = [&form] { form.set_controls(); };
+    station.hooks().resume_certification = [&form] { return form.resume_cut_short(); };
     if (!station.start()) {
         return 1;
     }
     const std::vector<Answer> answers = script();
+    auto report_certified = [&state] {
+        std::printf("certified %lld %lld\n", static_cast<long long>(state.event),
+                    static_cast<long long>(state.form.integer(u"tavix_num")));
+        std::fflush(stdout);
+    };
     for (;;) {
+        const QString before = state.form_state;
         station.poll_tick();
+        if (state.form_state == u"FFL2" && before == u"READY") {
+            // Started again inside a certification it had confirmed: the station finished it.
+            report_certified();
+        }
         if (state.form_state == u"CUST") {
             const qint64 event = state.event;
+            if (state.form.logical(u"eb_cert")) {
+                // A confirmed certification is the station's to finish; the buyer never sees
+                // it open again.
+                std::fprintf(stderr, "error: event %lld is certified but still open in CUST\n",
+                             static_cast<long long>(event));
+                std::fflush(stderr);
+                QThread::msleep(500);
+                continue;
+            }
             bool gave = false;
             for (const Answer& a : answers) {
                 const QString& control = a.control;
@@ -134,16 +182,9 @@ int main(int argc, char** argv) {
                 }
             }
             if (!gave) {
-                // A certification cut short leaves the box checked without a number: the buyer
-                // takes it back and certifies again.
-                if (state.form.logical(u"eb_cert")) {
-                    form.change_cert_box(false);
-                }
                 form.change_cert_box(true);
                 if (state.form_state == u"FFL2") {
-                    std::printf("certified %lld %lld\n", static_cast<long long>(event),
-                                static_cast<long long>(state.form.integer(u"tavix_num")));
-                    std::fflush(stdout);
+                    report_certified();
                 }
             }
         }

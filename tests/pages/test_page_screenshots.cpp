@@ -214,10 +214,15 @@ std::vector<std::string> keyboard_faults(QWidget* page) {
     for (QWidget* w : page->findChildren<QWidget*>()) {
         if (w->isVisibleTo(page) && w->isEnabled() && !inside_compound(w, page) &&
             (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) ||
-             qobject_cast<QComboBox*>(w) || qobject_cast<tavix::ui::NavButton*>(w) ||
-             qobject_cast<tavix::ui::HelpIcon*>(w)) &&
+             qobject_cast<QComboBox*>(w) || qobject_cast<tavix::ui::NavButton*>(w)) &&
             std::find(chain.begin(), chain.end(), w) == chain.end()) {
             faults.push_back(where(w) + " cannot be reached with Tab");
+        }
+    }
+    // Help icons are tapped: as a Tab stop one would take the blank typed into the next answer.
+    for (QWidget* w : chain) {
+        if (qobject_cast<tavix::ui::HelpIcon*>(w) != nullptr) {
+            faults.push_back(where(w) + " is a stop of Tab");
         }
     }
     return faults;

@@ -1,12 +1,16 @@
 // The customer station killed (SIGKILL) at random moments of scripted sales and started again
 // each time: the event resumes, every answer it reported saved is in the form record, SQLite's
-// integrity check passes, no form number is handed out twice and every seal holds.
+// integrity check passes, no form number is handed out twice and every seal holds. Every third
+// kill lands inside a certification, while the buyer signs: started again, the station finishes
+// it under the number it drew, and the certified answers are those the buyer confirmed.
 // SOAK_KILLS sets the number of kills (5 unless told, so CI stays short); SOAK_SEED the moments.
 #include "coordination/registry.h"
 #include "store/open.h"
 #include "tests/trust/trust_fixture.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
 #include <csignal>
@@ -73,6 +77,12 @@ protected:
                 last_answer_given = last_answer_given || w[2] == "eb_rw_n";
             } else if (w.size() == 3 && w[0] == "certified") {
                 certified.insert(w[1].toLongLong());
+            } else if (w.size() == 3 && w[0] == "confirmed") {
+                confirmed[w[1].toLongLong()] =
+                    QJsonDocument::fromJson(QByteArray::fromHex(w[2])).object();
+            } else if (w.size() == 3 && w[0] == "signing") {
+                signing = true;
+                signed_number[w[1].toLongLong()] = w[2].toLongLong();
             }
         }
         errors += station.readAllStandardError();
@@ -103,6 +113,24 @@ protected:
             EXPECT_TRUE(numbers.insert(f.integer(u"tavix_num")).second)
                 << "form number " << f.integer(u"tavix_num") << " twice";
         }
+        // A certified form holds the answers its buyer confirmed, under the number drawn when
+        // the buyer said Yes, however often the certification was cut short.
+        for (const auto& [ev, answers] : confirmed) {
+            const auto form = db->find(store::table(u"tavix_forms"), u"event", ev);
+            if (!form || form->integer(u"tavix_num") == 0) {
+                continue;
+            }
+            for (auto a = answers.begin(); a != answers.end(); ++a) {
+                EXPECT_EQ(form->value(a.key()).toString(), a.value().toString())
+                    << "event " << ev << ": certified " << a.key().toStdString()
+                    << " differs from the answer confirmed";
+            }
+            const auto drawn = signed_number.find(ev);
+            if (drawn != signed_number.end()) {
+                EXPECT_EQ(form->integer(u"tavix_num"), drawn->second)
+                    << "event " << ev << " was certified under a second number";
+            }
+        }
         if (GetParam() == store::Engine::sqlite) {
             QSqlQuery q(db->connection());
             ASSERT_TRUE(q.exec(s("PRAGMA integrity_check")) && q.next());
@@ -119,8 +147,12 @@ protected:
     QByteArray errors;
     std::map<qint64, std::set<QString>> saved;
     std::set<qint64> certified;
+    std::map<qint64, QJsonObject> confirmed; // the answers each buyer said Yes to
+    std::map<qint64, qint64> signed_number;  // the number a form had when its buyer signed
+    bool signing = false;                    // the signature screen opened in this run
     int saves = 0;
     int cut_in_certification = 0;   // killed between the certify box and the hand-over
+    int killed_signing = 0;         // rounds killed while the buyer signed
     bool last_answer_given = false; // this run saw the answer before the certification
 };
 
@@ -138,13 +170,15 @@ TEST_P(KillSoak, TheStationSurvivesBeingKilledAtAnyMoment) {
     took.start();
     for (int k = 0; k < kills; ++k) {
         start_station();
-        const bool aimed = k % 2 == 1;
+        const bool in_signature = k % 3 == 2;
+        const bool aimed = !in_signature && k % 2 == 1;
         int at = moment(rng);
         const int after_last = soon(rng);
         last_answer_given = false;
+        signing = false;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < at) {
+        while (in_signature ? !signing && t.elapsed() < 30000 : t.elapsed() < at) {
             station.waitForReadyRead(aimed && last_answer_given ? 1 : 20);
             read_lines();
             store_side();
@@ -156,6 +190,11 @@ TEST_P(KillSoak, TheStationSurvivesBeingKilledAtAnyMoment) {
             }
         }
         stop_station();
+        if (in_signature) {
+            ++killed_signing;
+            EXPECT_TRUE(signing)
+                << "the round meant to kill inside a certification never got there";
+        }
         if (event != 0) {
             const auto form = folder.db().find(store::table(u"tavix_forms"), u"event", event);
             const auto control = coordination::Control(folder.db()).read(event);
@@ -188,9 +227,10 @@ TEST_P(KillSoak, TheStationSurvivesBeingKilledAtAnyMoment) {
     const trust_testing::Result verified = console({s("verify"), s("--data"), folder.path()});
     EXPECT_EQ(verified.rc, 0) << verified.out.toStdString();
     std::printf("[ kill soak ] %s: %d kills (seed %u), %d answers saved, %zu sales certified, "
-                "%d kills inside a certification, %.1f s\n",
+                "%d kills inside a certification (%d while signing), %.1f s\n",
                 testing_support::engine_name(GetParam()).c_str(), kills, seed, saves,
-                certified.size(), cut_in_certification, took.elapsed() / 1000.0);
+                certified.size(), cut_in_certification, killed_signing, took.elapsed() / 1000.0);
+    EXPECT_TRUE(kills < 3 || killed_signing > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KillSoak, ::testing::ValuesIn(testing_support::engines()),
