@@ -476,7 +476,8 @@ std::function<QString(const QString&)> extraction(const QString& work, const QSt
     };
 }
 
-// The restored tables on a server; dropped again unless the restore is kept.
+// The restored tables on a server; dropped again unless the restore is kept. Only what this
+// restore made is ever dropped: a refused target keeps every table it held.
 class RestoredTables {
 public:
     ~RestoredTables() {
@@ -485,7 +486,7 @@ public:
             if (created_schema_) {
                 q.exec(QStringLiteral("DROP SCHEMA IF EXISTS ") + store::quoted(schema_) +
                        QStringLiteral(" CASCADE"));
-            } else {
+            } else if (made_tables_) {
                 for (const store::Table& t : store::all_tables()) {
                     q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(schema_) + u'.' +
                            store::quoted(t.name) + QStringLiteral(" CASCADE"));
@@ -503,18 +504,23 @@ public:
             return false;
         }
         QSqlQuery q(db_->connection());
-        q.prepare(
-            QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?"));
+        // The catalogues, not the information schema: a table this user has no right on is
+        // taken all the same.
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = ?"));
         q.addBindValue(schema);
         if (!q.exec()) {
             *error = store::one_line(q.lastError().text());
             return false;
         }
         if (q.next()) {
-            q.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                     "table_schema = ?"));
+            q.prepare(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN "
+                                     "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+                                     "n.nspname = ?"));
             q.addBindValue(schema);
-            q.exec();
+            if (!q.exec()) {
+                *error = store::one_line(q.lastError().text());
+                return false;
+            }
             while (q.next()) {
                 if (store::find_table(q.value(0).toString()) != nullptr) {
                     *error = QStringLiteral("schema %1 of database %2 already holds the store's "
@@ -560,8 +566,10 @@ public:
         const bool ok = run_tool(QStringLiteral("pg_restore"), args, error);
         QFile::remove(list);
         if (!ok) {
+            // One transaction: a failed restore left no table behind.
             return false;
         }
+        made_tables_ = true;
         store::ConnectionSettings in_schema = plain;
         in_schema.schema = schema;
         auto restored = store::Database::open(in_schema, error);
@@ -584,6 +592,7 @@ private:
     std::unique_ptr<store::Database> db_;
     QString schema_;
     bool created_schema_ = false;
+    bool made_tables_ = false;
     bool keep_ = false;
 };
 

@@ -243,6 +243,36 @@ TEST_P(Backup, RefusesExistingTargetsAndKeepsTheNewestArchives) {
     EXPECT_EQ(left, (QStringList{s("b.tar"), s("c.tar"), s("notes.tar")}));
 }
 
+// Without --postgres the tables go back to the server and schema they came from; while the
+// live store still holds them there the restore is refused, and the live store keeps every table
+// and row.
+TEST_P(Backup, ARefusedRestoreLeavesTheLiveStoresTablesAlone) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "a SQLite restore makes its database inside the new folder";
+    }
+    store::Record form(store::table(u"tavix_forms"));
+    form.set(u"event", 4242);
+    form.set(u"e9_last", s("Livestore"));
+    ASSERT_TRUE(folder.db().insert(form));
+    ASSERT_EQ(backup(archive()).rc, 0);
+
+    const QString to = out.filePath(s("again"));
+    const Result r = console({s("restore"), archive(), s("--data"), to});
+    EXPECT_TRUE(one_line_reason(r)) << r.rc << " " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(s("already holds the store's tables"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(to));
+
+    auto live = folder.open();
+    ASSERT_TRUE(live);
+    for (const store::Table& t : store::all_tables()) {
+        auto q = live->exec(QStringLiteral("SELECT count(*) FROM ") + store::quoted(t.name));
+        EXPECT_TRUE(q && q->next()) << t.name.toStdString() << " is gone";
+    }
+    const auto kept = live->select_first(store::table(u"tavix_forms"), s("event = ?"), {4242});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(u"e9_last"), s("Livestore"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Backup, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName{});
 
