@@ -130,13 +130,11 @@ protected:
     }
 
     // Kills a started program (not the nsenter in front of it).
-    void kill(QProcess* p) {
+    void kill(QProcess* p) { send(p, SIGKILL); }
+    // Sends a signal to a started program itself.
+    void send(QProcess* p, int signal) {
         const qint64 pid = namespace_ ? ProcessNamespace::child_of(p->processId()) : 0;
-        if (pid > 0) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-        } else {
-            p->kill();
-        }
+        ::kill(static_cast<pid_t>(pid > 0 ? pid : p->processId()), signal);
     }
 
     Result ffl(QStringList args) {

@@ -131,5 +131,32 @@ TEST_P(Programs, AnExaminerWithAValueOfTheWrongTypeStartsWithoutTheErrorBox) {
     EXPECT_TRUE(finished_within(scrutor, 6000));
 }
 
+// What logout, shut-down, a closed terminal and Ctrl+C send: each is a normal close for both
+// stations, their registry rows gone, so no event is handed to a program that is no more.
+TEST_P(Programs, BothStationsCloseNormallyOnTheSignalsOfLogoutAndShutdown) {
+    const struct {
+        const char* program;
+        QString machine;
+        QString ready;
+    } stations[] = {{"tavix", station, QStringLiteral("READY")},
+                    {"scrutor", examiner, QStringLiteral("EXAMINER")}};
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        for (const auto& s : stations) {
+            SCOPED_TRACE(std::string(s.program) + " signal " + std::to_string(signal));
+            QProcess* p = launch(QString::fromLatin1(s.program));
+            ASSERT_TRUE(wait_until([&] { return status_of(s.machine) == s.ready; }, 10000));
+            send(p, signal);
+            ASSERT_TRUE(finished_within(p, 5000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0);
+            EXPECT_TRUE(row(s.machine).isEmpty());
+        }
+    }
+    const e2e::Result handed =
+        ffl({QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"), station,
+             QStringLiteral("--type"), QStringLiteral("S"), QStringLiteral("--gun"), gun});
+    EXPECT_NE(handed.rc, 0) << handed.out.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Programs, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
