@@ -1,5 +1,7 @@
 #include "ffl/tar_archive.h"
 
+#include "store/safe_file.h"
+
 #include <QCryptographicHash>
 #include <array>
 #include <cstring>
@@ -231,9 +233,9 @@ bool Writer::close(QString* error) {
 }
 
 bool read(const QString& path, const Visitor& visitor, QString* error) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, in.errorString());
+    // A pipe or a device has no end to wait for.
+    QFile in;
+    if (!store::open_regular_file(path, in, error)) {
         return false;
     }
     for (;;) {
@@ -315,8 +317,8 @@ bool read(const QString& path, const Visitor& visitor, QString* error) {
 }
 
 QString first_entry_name(const QString& path) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    QFile in;
+    if (!store::open_regular_file(path, in, nullptr)) {
         return {};
     }
     const QByteArray h = in.read(block);

@@ -137,8 +137,11 @@ protected:
         ::kill(static_cast<pid_t>(pid > 0 ? pid : p->processId()), signal);
     }
 
-    Result ffl(QStringList args) {
-        args << QStringLiteral("--data") << folder_->path();
+    // The store console on the test's data folder (`in_folder` false: on none).
+    Result ffl(QStringList args, bool in_folder = true) {
+        if (in_folder) {
+            args << QStringLiteral("--data") << folder_->path();
+        }
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(QDir(bin_).filePath(QStringLiteral("ffl")), args);
