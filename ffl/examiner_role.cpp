@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
+#include <vector>
 
 namespace ffl {
 namespace {
@@ -20,10 +22,173 @@ bool plain_role(const QString& role) {
 
 } // namespace
 
+namespace {
+
+// What the examiner station may write beyond reading every table: per table, the privileges
+// and the columns they cover (empty: every column).
+struct Allowed {
+    const char* table;
+    const char* privilege;
+    QStringList columns;
+};
+
+const std::vector<Allowed>& examiner_writes() {
+    static const std::vector<Allowed> list = {
+        {"invt_guns", "UPDATE", {QStringLiteral("atf_review")}},
+        {"invt_guns", "INSERT", {QStringLiteral("item"), QStringLiteral("atf_review")}},
+        {"errorlog", "INSERT", {}},
+        {"form_preferences", "INSERT", {}},
+        {"form_preferences", "UPDATE", {}},
+        {"tavix_machines", "INSERT", {}},
+        {"tavix_machines", "UPDATE", {QStringLiteral("status")}},
+        {"tavix_machines", "DELETE", {}},
+    };
+    return list;
+}
+
+bool allowed(const QString& table, const QString& privilege, const QString& column) {
+    for (const Allowed& a : examiner_writes()) {
+        if (table == QLatin1String(a.table) && privilege == QLatin1String(a.privilege) &&
+            (a.columns.isEmpty() || a.columns.contains(column))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every right `role` holds, itself or through a role it belongs to or PUBLIC, beyond the
+// examiner's: the role's attributes and memberships, CREATE on the database and the schema,
+// and every write on the schema's tables and columns. Empty when it holds exactly the
+// examiner's; nullopt (with `error`) when the catalogues cannot be read.
+std::optional<QStringList> rights_beyond(QSqlQuery& q, const QString& role, const QString& schema,
+                                         QString* error) {
+    QStringList beyond;
+    auto run = [&](const QString& sql, const QVariantList& binds) {
+        q.prepare(sql);
+        for (const QVariant& b : binds) {
+            q.addBindValue(b);
+        }
+        if (!q.exec()) {
+            *error = store::one_line(q.lastError().text());
+            return false;
+        }
+        return true;
+    };
+    if (!run(QStringLiteral("SELECT rolsuper, rolcreatedb, rolcreaterole, rolreplication, "
+                            "rolbypassrls FROM pg_catalog.pg_roles WHERE rolname = ?"),
+             {role})) {
+        return std::nullopt;
+    }
+    if (q.next()) {
+        const char* attributes[] = {"SUPERUSER", "CREATEDB", "CREATEROLE", "REPLICATION",
+                                    "BYPASSRLS"};
+        for (int i = 0; i < 5; ++i) {
+            if (q.value(i).toBool()) {
+                beyond << QString::fromLatin1(attributes[i]);
+            }
+        }
+    }
+    if (!run(QStringLiteral("SELECT r.rolname FROM pg_catalog.pg_auth_members m JOIN "
+                            "pg_catalog.pg_roles r ON r.oid = m.roleid JOIN pg_catalog.pg_roles "
+                            "u ON u.oid = m.member WHERE u.rolname = ? ORDER BY 1"),
+             {role})) {
+        return std::nullopt;
+    }
+    while (q.next()) {
+        beyond << QStringLiteral("membership of %1").arg(q.value(0).toString());
+    }
+    if (!run(QStringLiteral("SELECT has_database_privilege(?, current_database(), 'CREATE'), "
+                            "has_schema_privilege(?, ?, 'CREATE')"),
+             {role, role, schema})) {
+        return std::nullopt;
+    }
+    if (q.next()) {
+        if (q.value(0).toBool()) {
+            beyond << QStringLiteral("CREATE on the database");
+        }
+        if (q.value(1).toBool()) {
+            beyond << QStringLiteral("CREATE on schema %1").arg(schema);
+        }
+    }
+    // Whole-table rights, then the column rights of the columns the examiner may not write.
+    if (!run(QStringLiteral(
+                 "SELECT c.relname, p.privilege FROM pg_catalog.pg_class c JOIN "
+                 "pg_catalog.pg_namespace n ON n.oid = c.relnamespace CROSS JOIN (VALUES "
+                 "('INSERT'), ('UPDATE'), ('DELETE'), ('TRUNCATE'), ('REFERENCES'), "
+                 "('TRIGGER')) p(privilege) WHERE n.nspname = ? AND c.relkind IN ('r', 'p') "
+                 "AND has_table_privilege(?, c.oid, p.privilege) ORDER BY 1, 2"),
+             {schema, role})) {
+        return std::nullopt;
+    }
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        const QString privilege = q.value(1).toString();
+        const bool whole_table = [&] {
+            for (const Allowed& a : examiner_writes()) {
+                if (table == QLatin1String(a.table) && privilege == QLatin1String(a.privilege)) {
+                    return a.columns.isEmpty();
+                }
+            }
+            return false;
+        }();
+        if (!whole_table) {
+            beyond << QStringLiteral("%1 on %2").arg(privilege, table);
+        }
+    }
+    if (!run(QStringLiteral(
+                 "SELECT c.relname, a.attname, p.privilege FROM pg_catalog.pg_class c JOIN "
+                 "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN "
+                 "pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT "
+                 "a.attisdropped CROSS JOIN (VALUES ('INSERT'), ('UPDATE'), ('REFERENCES')) "
+                 "p(privilege) WHERE n.nspname = ? AND c.relkind IN ('r', 'p') AND NOT "
+                 "has_table_privilege(?, c.oid, p.privilege) AND has_column_privilege(?, c.oid, "
+                 "a.attnum, p.privilege) ORDER BY 1, 2, 3"),
+             {schema, role, role})) {
+        return std::nullopt;
+    }
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        const QString column = q.value(1).toString();
+        const QString privilege = q.value(2).toString();
+        if (!allowed(table, privilege, column)) {
+            beyond << QStringLiteral("%1 of %2.%3").arg(privilege, table, column);
+        }
+    }
+    return beyond;
+}
+
+// What `role` owns of the store: an owner holds every right, and no REVOKE takes them away.
+std::optional<QStringList> owned_by(QSqlQuery& q, const QString& role, const QString& schema,
+                                    QString* error) {
+    q.prepare(QStringLiteral(
+        "SELECT 'the database' FROM pg_catalog.pg_database d WHERE d.datname = "
+        "current_database() AND pg_catalog.pg_get_userbyid(d.datdba) = ? UNION ALL SELECT "
+        "'schema ' || n.nspname FROM pg_catalog.pg_namespace n WHERE n.nspname = ? AND "
+        "pg_catalog.pg_get_userbyid(n.nspowner) = ? UNION ALL SELECT 'table ' || c.relname FROM "
+        "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+        "n.nspname = ? AND pg_catalog.pg_get_userbyid(c.relowner) = ?"));
+    for (const QString& b : {role, schema, role, schema, role}) {
+        q.addBindValue(b);
+    }
+    if (!q.exec()) {
+        *error = store::one_line(q.lastError().text());
+        return std::nullopt;
+    }
+    QStringList owned;
+    while (q.next()) {
+        owned << q.value(0).toString();
+    }
+    return owned;
+}
+
+} // namespace
+
 bool grant_examiner_role(store::Database& db, const QString& role, QString* error) {
     QSqlQuery q(db.connection());
-    q.exec(QStringLiteral("SELECT current_schema()"));
-    const QString schema = q.next() ? q.value(0).toString() : QString();
+    q.exec(QStringLiteral("SELECT current_schema(), current_database()"));
+    const bool found = q.next();
+    const QString schema = found ? q.value(0).toString() : QString();
+    const QString database = found ? q.value(1).toString() : QString();
     if (schema.isEmpty()) {
         *error = QStringLiteral("the folder's schema cannot be found");
         return false;
@@ -32,30 +197,99 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
     auto t = [&schema](const char* table) {
         return store::quoted(schema) + u'.' + store::quoted(QString::fromLatin1(table));
     };
-    QStringList sql;
-    sql << QStringLiteral("BEGIN") << QStringLiteral("SET LOCAL client_min_messages = warning");
-    q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+    q.prepare(QStringLiteral("SELECT rolsuper, rolcreatedb, rolcreaterole, rolreplication, "
+                             "rolbypassrls FROM pg_catalog.pg_roles WHERE rolname = ?"));
     q.addBindValue(role);
     if (!q.exec()) {
         *error = store::one_line(q.lastError().text());
         return false;
     }
-    sql << (q.next() ? QStringLiteral("ALTER ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE")
-                     : QStringLiteral("CREATE ROLE %1 LOGIN"))
-               .arg(r);
-    sql << QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2")
+    const bool exists = q.next();
+    std::vector<bool> on;
+    for (int i = 0; exists && i < 5; ++i) {
+        on.push_back(q.value(i).toBool());
+    }
+    QStringList sql;
+    sql << QStringLiteral("BEGIN") << QStringLiteral("SET LOCAL client_min_messages = warning");
+    if (exists) {
+        const auto owned = owned_by(q, role, schema, error);
+        if (!owned) {
+            return false;
+        }
+        if (!owned->isEmpty()) {
+            *error = QStringLiteral("role %1 owns %2: the examiner's role owns nothing of the "
+                                    "store; choose another role")
+                         .arg(role, owned->join(QStringLiteral(", ")));
+            return false;
+        }
+        // An existing role is made exactly the examiner's: its wider attributes are turned off
+        // (each only when on, so that no more than the needed right is asked of whoever runs
+        // this), its memberships revoked, every right on the database, schema and tables too.
+        QString attributes = QStringLiteral("ALTER ROLE %1 LOGIN").arg(r);
+        const char* off[] = {"NOSUPERUSER", "NOCREATEDB", "NOCREATEROLE", "NOREPLICATION",
+                             "NOBYPASSRLS"};
+        for (int i = 0; i < 5; ++i) {
+            if (on[static_cast<size_t>(i)]) {
+                attributes += u' ' + QString::fromLatin1(off[i]);
+            }
+        }
+        sql << attributes;
+        q.prepare(QStringLiteral("SELECT r.rolname FROM pg_catalog.pg_auth_members m JOIN "
+                                 "pg_catalog.pg_roles r ON r.oid = m.roleid JOIN "
+                                 "pg_catalog.pg_roles u ON u.oid = m.member WHERE u.rolname = ?"));
+        q.addBindValue(role);
+        if (!q.exec()) {
+            *error = store::one_line(q.lastError().text());
+            return false;
+        }
+        while (q.next()) {
+            sql << QStringLiteral("REVOKE %1 FROM %2").arg(store::quoted(q.value(0).toString()), r);
+        }
+    } else {
+        sql << QStringLiteral("CREATE ROLE %1 LOGIN").arg(r);
+    }
+    // The database's rights are one catalogue row that every store on the server shares: it
+    // is written only when the role has rights of its own there, or lacks the connection.
+    q.prepare(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_database d, aclexplode(d.datacl) a JOIN "
+        "pg_catalog.pg_roles r ON r.oid = a.grantee WHERE d.datname = current_database() AND "
+        "r.rolname = ? AND a.privilege_type <> 'CONNECT'), EXISTS (SELECT 1 FROM "
+        "pg_catalog.pg_database d, aclexplode(coalesce(d.datacl, acldefault('d', d.datdba))) a "
+        "WHERE d.datname = current_database() AND a.privilege_type = 'CONNECT' AND (a.grantee "
+        "= 0 OR a.grantee IN (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = ?)))"));
+    q.addBindValue(role);
+    q.addBindValue(role);
+    if (!q.exec() || !q.next()) {
+        *error = store::one_line(q.lastError().text());
+        return false;
+    }
+    if (q.value(0).toBool()) {
+        sql << QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(store::quoted(database), r);
+    }
+    if (q.value(0).toBool() || !q.value(1).toBool()) {
+        sql << QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(store::quoted(database), r);
+    }
+    sql << QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM %2").arg(store::quoted(schema), r)
+        << QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2")
+               .arg(store::quoted(schema), r)
+        << QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA %1 FROM %2")
                .arg(store::quoted(schema), r);
     sql << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(store::quoted(schema), r);
     for (const store::Table& table : store::all_tables()) {
         sql << QStringLiteral("GRANT SELECT ON %1.%2 TO %3")
                    .arg(store::quoted(schema), store::quoted(table.name), r);
     }
-    sql << QStringLiteral("GRANT UPDATE (atf_review), INSERT (item, atf_review) ON %1 TO %2")
-               .arg(t("invt_guns"), r)
-        << QStringLiteral("GRANT INSERT ON %1 TO %2").arg(t("errorlog"), r)
-        << QStringLiteral("GRANT INSERT, UPDATE ON %1 TO %2").arg(t("form_preferences"), r)
-        << QStringLiteral("GRANT INSERT, UPDATE (status), DELETE ON %1 TO %2")
-               .arg(t("tavix_machines"), r);
+    for (const Allowed& a : examiner_writes()) {
+        QStringList columns;
+        for (const QString& c : a.columns) {
+            columns << store::quoted(c);
+        }
+        sql << QStringLiteral("GRANT %1%2 ON %3 TO %4")
+                   .arg(QLatin1String(a.privilege),
+                        columns.isEmpty() ? QString()
+                                          : QStringLiteral(" (%1)").arg(columns.join(u',')),
+                        t(a.table), r);
+    }
     // Every other role keeps seeing and writing every row; the examiner's own policies are
     // restrictive, so they narrow only its writes, to the rows of examiner stations.
     const QString machines = t("tavix_machines");
@@ -77,13 +311,29 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
                        .arg(name, machines, QString::fromLatin1(action).toUpper(), r) +
                    clause.arg(own);
     }
-    sql << QStringLiteral("COMMIT");
     for (const QString& statement : sql) {
         if (!q.exec(statement)) {
             *error = store::one_line(q.lastError().text());
             QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
             return false;
         }
+    }
+    // What is left beyond the examiner's rights came from elsewhere (PUBLIC, a grant of another
+    // grantor): the role is refused, and left as it was.
+    const auto beyond = rights_beyond(q, role, schema, error);
+    if (!beyond || !beyond->isEmpty()) {
+        if (beyond) {
+            *error = QStringLiteral("role %1 keeps rights beyond the examiner's: %2; revoke them "
+                                    "as their grantor or a superuser")
+                         .arg(role, beyond->join(QStringLiteral(", ")));
+        }
+        QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        *error = store::one_line(q.lastError().text());
+        QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
+        return false;
     }
     return true;
 }

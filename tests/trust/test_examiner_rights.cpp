@@ -249,6 +249,83 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
     EXPECT_EQ(stored_last_name(), s("Smith"));
 }
 
+// An existing role with wider rights: every one of them is taken away, or, where they cannot
+// be (an owner, a right of PUBLIC), the role is refused, named, and left as it was.
+TEST_P(ExaminerRights, AnExistingRoleIsMadeExactlyTheExaminersOrRefused) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "an SQLite folder has no roles";
+    }
+    role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString r = store::quoted(role);
+    const QString wide = role + s("_wide");
+    const QString schema = folder.db().settings().schema;
+    auto admin = [&](const QString& sql) {
+        QSqlQuery q(folder.db().connection());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    };
+    admin(s("CREATE ROLE ") + r + s(" LOGIN BYPASSRLS REPLICATION CREATEDB"));
+    admin(s("CREATE ROLE ") + store::quoted(wide));
+    admin(s("GRANT UPDATE ON tavix_forms, next4473 TO ") + store::quoted(wide));
+    admin(s("GRANT ") + store::quoted(wide) + s(" TO ") + r);
+    admin(s("GRANT pg_write_all_data TO ") + r);
+    admin(s("GRANT CREATE ON DATABASE ") + store::quoted(folder.db().settings().dbname) +
+          s(" TO ") + r);
+    admin(s("GRANT CREATE ON SCHEMA ") + store::quoted(schema) + s(" TO ") + r);
+    admin(s("GRANT UPDATE, DELETE ON invt_guns TO ") + r);
+
+    const trust_testing::Result made =
+        trust_testing::console({s("examiner-role"), s("--data"), folder.path(), role});
+    ASSERT_EQ(made.rc, 0) << made.err.toStdString();
+    auto q = folder.db().exec(
+        s("SELECT rolbypassrls OR rolreplication OR rolcreatedb, (SELECT count(*) FROM "
+          "pg_auth_members m WHERE m.member = r.oid) FROM pg_roles r WHERE rolname = '") +
+        role + u'\'');
+    ASSERT_TRUE(q && q->next());
+    EXPECT_FALSE(q->value(0).toBool()) << "an attribute is left";
+    EXPECT_EQ(q->value(1).toInt(), 0) << "a membership is left";
+
+    QString error;
+    auto settings = store::connection_settings(folder.path(), &error);
+    ASSERT_TRUE(settings) << error.toStdString();
+    settings->user = role;
+    auto as_role = store::Database::open(*settings, &error);
+    ASSERT_TRUE(as_role) << error.toStdString();
+    for (const char* sql : {"UPDATE tavix_forms SET e9_last = 'Smyth'",
+                            "UPDATE next4473 SET next4473 = 1", "DELETE FROM invt_guns",
+                            "UPDATE invt_guns SET serial = 'X'", "CREATE TABLE taken (x int)"}) {
+        QSqlQuery w(as_role->connection());
+        EXPECT_FALSE(w.exec(s(sql))) << sql;
+        EXPECT_EQ(w.lastError().nativeErrorCode(), s("42501")) << sql;
+    }
+    as_role.reset();
+    EXPECT_EQ(stored_last_name(), s("Smith"));
+
+    // What the command cannot take away is refused, named, and nothing is changed.
+    admin(s("GRANT UPDATE ON tavix_forms TO PUBLIC"));
+    admin(s("ALTER ROLE ") + r + s(" CREATEDB"));
+    const trust_testing::Result public_right =
+        trust_testing::console({s("examiner-role"), s("--data"), folder.path(), role});
+    admin(s("REVOKE UPDATE ON tavix_forms FROM PUBLIC"));
+    EXPECT_EQ(public_right.rc, 1);
+    EXPECT_TRUE(public_right.err.contains(s("UPDATE on tavix_forms")))
+        << public_right.err.toStdString();
+    auto still =
+        folder.db().exec(s("SELECT rolcreatedb FROM pg_roles WHERE rolname = '") + role + u'\'');
+    ASSERT_TRUE(still && still->next());
+    EXPECT_TRUE(still->value(0).toBool()) << "a refused role is left as it was";
+
+    admin(s("CREATE TABLE own_table (x int)"));
+    admin(s("ALTER TABLE own_table OWNER TO ") + r);
+    const trust_testing::Result owner =
+        trust_testing::console({s("examiner-role"), s("--data"), folder.path(), role});
+    EXPECT_EQ(owner.rc, 1);
+    EXPECT_TRUE(owner.err.contains(s("owns table own_table"))) << owner.err.toStdString();
+    EXPECT_EQ(owner.err.count(u'\n'), 1);
+    admin(s("DROP TABLE own_table"));
+    admin(s("DROP OWNED BY ") + store::quoted(wide));
+    admin(s("DROP ROLE ") + store::quoted(wide));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ExaminerRights, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName{});
 
