@@ -1,6 +1,7 @@
 #include "ffl/examiner_role.h"
 
 #include "ffl/options.h"
+#include "store/examiner_writer.h"
 #include "store/open.h"
 
 #include <QRegularExpression>
@@ -291,26 +292,43 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
                         t(a.table), r);
     }
     // Every other role keeps seeing and writing every row; the examiner's own policies are
-    // restrictive, so they narrow only its writes, to the rows of examiner stations.
-    const QString machines = t("tavix_machines");
-    const QString own = QStringLiteral("(machine LIKE 'ATF-%')");
-    sql << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(machines)
-        << QStringLiteral("DROP POLICY IF EXISTS ffl_every_row ON %1").arg(machines)
-        << QStringLiteral("CREATE POLICY ffl_every_row ON %1 FOR ALL TO PUBLIC USING (true) "
-                          "WITH CHECK (true)")
-               .arg(machines);
-    for (const char* action : {"insert", "update", "delete"}) {
+    // restrictive, so they narrow only its writes: to the registry row of the examiner station
+    // whose claim the session holds, and to a details record for an item that has none.
+    auto every_row = [&sql](const QString& table) {
+        sql << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table)
+            << QStringLiteral("DROP POLICY IF EXISTS ffl_every_row ON %1").arg(table)
+            << QStringLiteral("CREATE POLICY ffl_every_row ON %1 FOR ALL TO PUBLIC USING (true) "
+                              "WITH CHECK (true)")
+                   .arg(table);
+    };
+    auto restrictive = [&](const QString& table, const char* action, const QString& condition) {
         const QString name =
             store::quoted(QStringLiteral("ffl_%1_%2").arg(role, QLatin1String(action)));
-        sql << QStringLiteral("DROP POLICY IF EXISTS %1 ON %2").arg(name, machines);
         const QString clause = QLatin1String(action) == u"insert" ? QStringLiteral("WITH CHECK %1")
                                : QLatin1String(action) == u"update"
                                    ? QStringLiteral("USING %1 WITH CHECK %1")
                                    : QStringLiteral("USING %1");
-        sql << QStringLiteral("CREATE POLICY %1 ON %2 AS RESTRICTIVE FOR %3 TO %4 ")
-                       .arg(name, machines, QString::fromLatin1(action).toUpper(), r) +
-                   clause.arg(own);
+        sql << QStringLiteral("DROP POLICY IF EXISTS %1 ON %2").arg(name, table)
+            << QStringLiteral("CREATE POLICY %1 ON %2 AS RESTRICTIVE FOR %3 TO %4 ")
+                       .arg(name, table, QString::fromLatin1(action).toUpper(), r) +
+                   clause.arg(condition);
+    };
+    const QString machines = t("tavix_machines");
+    every_row(machines);
+    const QString own = QStringLiteral("(machine LIKE 'ATF-%' AND %1)")
+                            .arg(store::registry_claim_held(QStringLiteral("machine")));
+    for (const char* action : {"insert", "update", "delete"}) {
+        restrictive(machines, action, own);
     }
+    const QString details = t("invt_guns");
+    every_row(details);
+    restrictive(details, "insert",
+                QStringLiteral("(NOT EXISTS (SELECT 1 FROM %1 d WHERE d.item = invt_guns.item))")
+                    .arg(details));
+    // The station's own statements are short: a lock it waits for or a transaction it leaves
+    // open is ended by the server instead of stalling the store's programs.
+    sql << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '10s'").arg(r)
+        << QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '60s'").arg(r);
     for (const QString& statement : sql) {
         if (!q.exec(statement)) {
             *error = store::one_line(q.lastError().text());

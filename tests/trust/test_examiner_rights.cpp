@@ -72,9 +72,10 @@ protected:
             trust_testing::console({s("examiner-role"), s("--data"), folder.path(), role});
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     }
-    std::unique_ptr<store::Database> examiner() {
+    std::unique_ptr<store::Database> examiner() { return examiner_as(rights); }
+    std::unique_ptr<store::Database> examiner_as(const store::ExaminerRights& as) {
         QString error;
-        auto db = store::open_examiner_folder(folder.path(), rights, &error);
+        auto db = store::open_examiner_folder(folder.path(), as, &error);
         EXPECT_TRUE(db) << error.toStdString();
         return db;
     }
@@ -158,6 +159,12 @@ TEST_P(ExaminerRights, EveryOtherWriteIsRefused) {
         {"a new form", [&](store::Database& d) { return d.insert(store::Record(forms)); }},
         {"a deleted form", [&](store::Database& d) { return d.remove(forms, {}, {}) >= 0; }},
         {"deleted details", [&](store::Database& d) { return d.remove(details, {}, {}) >= 0; }},
+        {"a second details record of an item",
+         [&](store::Database& d) {
+             store::Record r(details);
+             r.set(u"item", 100);
+             return d.insert(r);
+         }},
         {"another station's row",
          [](store::Database& d) {
              return coordination::Registry(d).register_station(s("COUNTER9"), s("READY"));
@@ -228,8 +235,29 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         "DELETE FROM tavix_seals",
         "DELETE FROM tavix_control",
     };
+    // Another examiner station, running: its row is claimed by its own session.
+    auto other = examiner_as(store::ExaminerRights{s("ATF-PC8"), s("PC8")});
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(coordination::Registry(*other).register_station(s("ATF-PC8"), s("EXAMINER")));
+    const char* refused_too[] = {
+        // A second details record of an item that has one (the firearm would show blank).
+        "INSERT INTO invt_guns(item, atf_review) VALUES (100, true)",
+        // A row of its own name, before the session claims it.
+        "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC7', 'EXAMINER', 0)",
+        // Another examiner station's name.
+        "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC9', 'EXAMINER', 0)",
+        // What could stall every other program: whole-table locks.
+        "LOCK TABLE invt_guns IN ACCESS EXCLUSIVE MODE",
+    };
     for (const char* sql : refused) {
         const auto [ok, code] = run(s(sql));
+        EXPECT_FALSE(ok) << sql;
+        EXPECT_EQ(code, s("42501")) << sql;
+    }
+    for (const char* sql : refused_too) {
+        run(s("BEGIN"));
+        const auto [ok, code] = run(s(sql));
+        run(s("ROLLBACK"));
         EXPECT_FALSE(ok) << sql;
         EXPECT_EQ(code, s("42501")) << sql;
     }
@@ -237,16 +265,28 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         "UPDATE invt_guns SET atf_review = true WHERE item = 100",
         "INSERT INTO invt_guns(item) VALUES (400)",
         "INSERT INTO errorlog(log) VALUES ('Error message: x')",
+        "SELECT pg_advisory_lock(4473, hashtext('ATF-PC7') & 2147483647)",
         "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC7', 'EXAMINER', 0)",
         "UPDATE tavix_machines SET status = 'AUTHORIZED' WHERE machine = 'ATF-PC7'",
+        "UPDATE tavix_machines SET status = 'SHUTDOWN'",
         "DELETE FROM tavix_machines",
     };
     for (const char* sql : allowed) {
         EXPECT_TRUE(run(s(sql)).first) << sql;
     }
-    // The delete of every row removed the examiner's own only.
+    // The update and the delete of every row reached the session's own row only: neither the
+    // store's station nor the other examiner station, whose claim its own session holds.
     EXPECT_EQ(coordination::Registry(folder.db()).poll(s("COUNTER1")).status, s("READY"));
+    EXPECT_EQ(coordination::Registry(folder.db()).poll(s("ATF-PC8")).status, s("EXAMINER"));
+    EXPECT_EQ(folder.db().count(store::table(u"invt_guns")), 2) << "item 100 and item 400";
     EXPECT_EQ(stored_last_name(), s("Smith"));
+    // The role's waits and idle transactions are limited by the server.
+    QSqlQuery shown(as_role->connection());
+    ASSERT_TRUE(shown.exec(s("SELECT current_setting('lock_timeout'), "
+                             "current_setting('idle_in_transaction_session_timeout')")) &&
+                shown.next());
+    EXPECT_EQ(shown.value(0).toString(), s("10s"));
+    EXPECT_EQ(shown.value(1).toString(), s("1min"));
 }
 
 // An existing role with wider rights: every one of them is taken away, or, where they cannot
