@@ -42,7 +42,6 @@ const std::vector<Allowed>& examiner_writes() {
         {"form_preferences", "UPDATE", {}},
         {"tavix_machines", "INSERT", {}},
         {"tavix_machines", "UPDATE", {QStringLiteral("status")}},
-        {"tavix_machines", "DELETE", {}},
     };
     return list;
 }
@@ -325,6 +324,17 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
     restrictive(details, "insert",
                 QStringLiteral("(NOT EXISTS (SELECT 1 FROM %1 d WHERE d.item = invt_guns.item))")
                     .arg(details));
+    // The station leaves the registry through a function of the tables' owner that removes
+    // only the row the calling session has claimed.
+    const QString leave =
+        store::quoted(schema) + u'.' + QString::fromLatin1(store::examiner_leave_function);
+    sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1(name text) RETURNS integer LANGUAGE sql "
+                          "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ WITH gone "
+                          "AS (DELETE FROM %2 WHERE machine = name AND machine LIKE 'ATF-%' AND "
+                          "%3 RETURNING 1) SELECT count(*)::integer FROM gone $$")
+               .arg(leave, machines, store::registry_claim_held(QStringLiteral("machine")))
+        << QStringLiteral("REVOKE ALL ON FUNCTION %1(text) FROM PUBLIC").arg(leave)
+        << QStringLiteral("GRANT EXECUTE ON FUNCTION %1(text) TO %2").arg(leave, r);
     // The station's own statements are short: a lock it waits for or a transaction it leaves
     // open is ended by the server instead of stalling the store's programs.
     sql << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '10s'").arg(r)

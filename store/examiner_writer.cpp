@@ -152,6 +152,22 @@ int ExaminerWriter::remove(const Table& table, const QString& where, const QVari
                            std::source_location loc) {
     if (table.name == registry) {
         claim_registry_row(loc);
+        if (db_->engine() == Engine::postgresql && !db_->settings().examiner_user.isEmpty()) {
+            // The role's own row goes through the function, when the caller's condition takes it.
+            auto q = db_->exec(QStringLiteral("SELECT count(*) FROM ") + quoted(registry) +
+                                   QStringLiteral(" WHERE ") + narrowed(where, "machine = ?"),
+                               QVariantList(binds) << rights_.registry_machine, loc);
+            if (!q || !q->next()) {
+                return -1;
+            }
+            if (q->value(0).toInt() == 0) {
+                return 0;
+            }
+            auto gone = db_->exec(
+                QStringLiteral("SELECT %1(?)").arg(QString::fromLatin1(examiner_leave_function)),
+                {rights_.registry_machine}, loc);
+            return gone && gone->next() ? gone->value(0).toInt() : -1;
+        }
         return db_->remove(table, narrowed(where, "machine = ?"),
                            QVariantList(binds) << rights_.registry_machine, loc);
     }

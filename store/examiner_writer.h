@@ -14,6 +14,10 @@ namespace store {
 // ends with the session that held it. `machine` is the SQL expression of the machine name.
 QString registry_claim_held(const QString& machine);
 
+// The function through which the examiner role removes its own claimed registry row: the role
+// holds no DELETE on the table, as that right would also let it lock the whole table.
+inline constexpr char examiner_leave_function[] = "ffl_examiner_leave";
+
 class ExaminerWriter {
 public:
     ExaminerWriter(std::unique_ptr<Database> db, ExaminerRights rights);

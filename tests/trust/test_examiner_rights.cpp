@@ -248,6 +248,9 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC9', 'EXAMINER', 0)",
         // What could stall every other program: whole-table locks.
         "LOCK TABLE invt_guns IN ACCESS EXCLUSIVE MODE",
+        "LOCK TABLE tavix_machines IN ACCESS EXCLUSIVE MODE",
+        // Its row goes through the function only.
+        "DELETE FROM tavix_machines",
     };
     for (const char* sql : refused) {
         const auto [ok, code] = run(s(sql));
@@ -269,7 +272,8 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC7', 'EXAMINER', 0)",
         "UPDATE tavix_machines SET status = 'AUTHORIZED' WHERE machine = 'ATF-PC7'",
         "UPDATE tavix_machines SET status = 'SHUTDOWN'",
-        "DELETE FROM tavix_machines",
+        "SELECT ffl_examiner_leave('ATF-PC8')",
+        "SELECT ffl_examiner_leave('ATF-PC7')",
     };
     for (const char* sql : allowed) {
         EXPECT_TRUE(run(s(sql)).first) << sql;
@@ -278,6 +282,7 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
     // store's station nor the other examiner station, whose claim its own session holds.
     EXPECT_EQ(coordination::Registry(folder.db()).poll(s("COUNTER1")).status, s("READY"));
     EXPECT_EQ(coordination::Registry(folder.db()).poll(s("ATF-PC8")).status, s("EXAMINER"));
+    EXPECT_EQ(folder.db().count(store::table(u"tavix_machines")), 2) << "ATF-PC7 is gone";
     EXPECT_EQ(folder.db().count(store::table(u"invt_guns")), 2) << "item 100 and item 400";
     EXPECT_EQ(stored_last_name(), s("Smith"));
     // The role's waits and idle transactions are limited by the server.
