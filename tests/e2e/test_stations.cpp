@@ -152,6 +152,20 @@ TEST_P(Programs, BothStationsCloseNormallyOnTheSignalsOfLogoutAndShutdown) {
             EXPECT_TRUE(row(s.machine).isEmpty());
         }
     }
+    // Also in the middle of an event, the customer at the form.
+    QProcess* busy = launch(QStringLiteral("tavix"));
+    ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+    const QString ev =
+        ffl_ok({QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"),
+                station, QStringLiteral("--type"), QStringLiteral("S"), QStringLiteral("--status"),
+                QStringLiteral("CUST"), QStringLiteral("--gun"), gun});
+    ASSERT_TRUE(wait_until([&] { return custpage(ev) == u"PAGE_B_1"; }, 5000));
+    send(busy, SIGTERM);
+    ASSERT_TRUE(finished_within(busy, 5000));
+    EXPECT_EQ(busy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(busy->exitCode(), 0);
+    EXPECT_TRUE(row(station).isEmpty());
+
     const e2e::Result handed =
         ffl({QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"), station,
              QStringLiteral("--type"), QStringLiteral("S"), QStringLiteral("--gun"), gun});

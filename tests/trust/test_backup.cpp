@@ -311,7 +311,9 @@ TEST_P(Backup, ARefusedRestoreLeavesTheLiveStoresTablesAlone) {
     const Result r = console({s("restore"), archive(), s("--data"), to});
     EXPECT_TRUE(one_line_reason(r)) << r.rc << " " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(s("already holds the store's tables"))) << r.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(to));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{s("store.tar")})
+        << "nothing half-made is left beside the archive";
 
     auto live = folder.open();
     ASSERT_TRUE(live);
