@@ -2,6 +2,7 @@
 #include "e2e_fixture.h"
 
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using e2e::examiner;
 using e2e::Programs;
@@ -170,6 +171,32 @@ TEST_P(Programs, BothStationsCloseNormallyOnTheSignalsOfLogoutAndShutdown) {
         ffl({QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"), station,
              QStringLiteral("--type"), QStringLiteral("S"), QStringLiteral("--gun"), gun});
     EXPECT_NE(handed.rc, 0) << handed.out.toStdString();
+}
+
+// A settings file that is a pipe is refused at once at start, like any file that cannot be
+// read (logged, then the error box); it never holds the station up.
+TEST_P(Programs, AStationRefusesASettingsFileThatIsAPipeAtOnce) {
+    const QString mem = folder().file(QStringLiteral("default.mem"));
+    ASSERT_TRUE(QFile::remove(mem));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mem).constData(), 0600), 0);
+    for (const char* program : {"tavix", "scrutor"}) {
+        SCOPED_TRACE(program);
+        QProcess* p = launch(QString::fromLatin1(program));
+        EXPECT_TRUE(wait_until(
+            [&] {
+                auto q = folder().open()->exec(
+                    QStringLiteral("SELECT count(*) FROM errorlog WHERE log LIKE ?"),
+                    {QStringLiteral("%default.mem%")});
+                return q && q->next() && q->value(0).toInt() > 0;
+            },
+            5000))
+            << "no record of the refused file";
+        // The error box is open; the close a logout sends ends it too.
+        send(p, SIGTERM);
+        EXPECT_TRUE(finished_within(p, 5000));
+        EXPECT_TRUE(row(program == std::string("tavix") ? station : examiner).isEmpty());
+        folder().open()->exec(QStringLiteral("DELETE FROM errorlog"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Programs, ::testing::ValuesIn(testing_support::engines()),
