@@ -204,6 +204,7 @@ TEST_P(Console, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
         {report + path("full"), path("full"), nullptr},
         {report + QStringLiteral("/proc/self/fd/1"), QStringLiteral("/proc/self/fd/1"), nullptr},
         {QStringLiteral("backup verify ") + path("pipe.tar"), path("pipe.tar"), nullptr},
+        {QStringLiteral("backup verify /dev/zero"), QStringLiteral("/dev/zero"), nullptr},
         {QStringLiteral("settings get default d_statelaw"), QStringLiteral("default.mem"),
          "default.mem"},
         {QStringLiteral("settings set default d_statelaw OHIO"), QStringLiteral("default.mem"),
