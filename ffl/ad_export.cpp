@@ -151,11 +151,19 @@ int cmd_ad_report(const QStringList& args, QTextStream& out, QTextStream& err) {
     };
     QString error;
     if (to_pdf) {
-        const QString path = QFileInfo(o->value(QStringLiteral("--pdf"))).absoluteFilePath();
+        QString path = o->value(QStringLiteral("--pdf"));
+        const bool piped = path == QLatin1String(reports::standard_output);
+        if (!piped) {
+            path = QFileInfo(path).absoluteFilePath();
+        }
+        out.flush();
         if (!reports::write_pdf(report, path, &error, pages)) {
             return fail(err, command, error);
         }
-        out << path << "\n";
+        // Written to standard output, the PDF is all that goes there.
+        if (!piped) {
+            out << path << "\n";
+        }
         return 0;
     }
     const QString printer = o->value(QStringLiteral("--printer"));

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <toml++/toml.h>
 #include <unistd.h>
 
@@ -164,6 +165,36 @@ QStringList folder_files(const QString& data_dir) {
     return files;
 }
 
+// The permission bits of a file or folder; for a folder the set-group and sticky bits too.
+int mode_of(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return -1;
+    }
+    return static_cast<int>(st.st_mode & (S_ISDIR(st.st_mode) ? 03777 : 0777));
+}
+
+// The data folder and every archived folder under it, by relative path ("." for the folder).
+QMap<QString, int> folder_modes(const QString& data_dir) {
+    QMap<QString, int> modes;
+    const QDir root(data_dir);
+    modes.insert(QStringLiteral("."), mode_of(data_dir));
+    for (const char* tree : archived_trees) {
+        const QString top = root.filePath(QString::fromLatin1(tree));
+        if (!QFileInfo(top).isDir()) {
+            continue;
+        }
+        modes.insert(QString::fromLatin1(tree), mode_of(top));
+        QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString dir = it.next();
+            modes.insert(root.relativeFilePath(dir), mode_of(dir));
+        }
+    }
+    modes.removeIf([](const auto& entry) { return entry.value() < 0; });
+    return modes;
+}
+
 QByteArray description(const BackupInfo& info, const QString& data_dir) {
     toml::table doc;
     doc.insert("format", int64_t{backup_format});
@@ -174,6 +205,11 @@ QByteArray description(const BackupInfo& info, const QString& data_dir) {
         doc.insert("pg_schema", info.pg_schema.toStdString());
     }
     doc.insert("source", data_dir.toStdString());
+    toml::table modes;
+    for (auto it = info.folder_modes.cbegin(); it != info.folder_modes.cend(); ++it) {
+        modes.insert(it.key().toStdString(), int64_t{it.value()});
+    }
+    doc.insert("folder_modes", std::move(modes));
     std::ostringstream out;
     out << "# A backup of a data folder, made by ffl backup; manifest.sha256 holds the SHA-256 of\n"
            "# every other file of this archive.\n"
@@ -207,7 +243,49 @@ bool parse_description(const QByteArray& text, BackupInfo* info, QString* error)
     info->schema_version = static_cast<int>(doc["schema_version"].value_or(int64_t{0}));
     info->pg_schema = QString::fromStdString(doc["pg_schema"].value_or(std::string()));
     info->created = QString::fromStdString(doc["created"].value_or(std::string()));
+    info->source = QString::fromStdString(doc["source"].value_or(std::string()));
+    info->folder_modes.clear();
+    if (const toml::table* modes = doc["folder_modes"].as_table()) {
+        for (const auto& [key, node] : *modes) {
+            const QString dir =
+                QString::fromUtf8(key.str().data(), static_cast<qsizetype>(key.str().size()));
+            const std::optional<int64_t> mode = node.value<int64_t>();
+            // Only a folder inside the new one, and permission bits only.
+            if (mode && *mode >= 0 && (dir == u"." || tar::safe_relative_path(dir))) {
+                info->folder_modes.insert(dir, static_cast<int>(*mode & 03777));
+            }
+        }
+    }
     return true;
+}
+
+// The description of an archive, read from its first entry alone.
+bool read_description(const QString& archive, BackupInfo* info, QString* error) {
+    if (tar::first_entry_name(archive) != QLatin1String(backup_description_name)) {
+        *error = QStringLiteral("not a backup of ours");
+        return false;
+    }
+    QByteArray text;
+    bool whole = false;
+    tar::Visitor v;
+    v.begin = [&](const tar::Entry& e, QString* why) {
+        if (e.size > small_entry_limit) {
+            *why = QStringLiteral("%1 is too large").arg(e.name);
+            return false;
+        }
+        return true;
+    };
+    v.piece = [&](const QByteArray& piece, QString*) {
+        text += piece;
+        return true;
+    };
+    // Stops after the first entry: the rest is not needed.
+    v.end = [&](const tar::Entry&, const QString&, QString*) {
+        whole = true;
+        return false;
+    };
+    tar::read(archive, v, error);
+    return whole && parse_description(text, info, error);
 }
 
 // "HASH  NAME" lines, as sha256sum writes them.
@@ -297,7 +375,8 @@ bool scan_archive(const QString& archive, Scan* scan,
     };
     v.end = [&](const tar::Entry& e, const QString& sha, QString* why) {
         if (sink) {
-            const bool ok = sink->flush() && ::fsync(sink->handle()) == 0;
+            const bool ok = sink->flush() && ::fchmod(sink->handle(), e.mode) == 0 &&
+                            ::fsync(sink->handle()) == 0;
             sink->close();
             sink.reset();
             if (!ok) {
@@ -436,8 +515,9 @@ bool write_archive(const QString& data_dir, const QString& db_copy, const Backup
     int done = 0;
     for (const QString& name : files) {
         const QFileInfo fi(QDir(data_dir).filePath(name));
+        const int mode = mode_of(fi.absoluteFilePath());
         if (!w.add_file(name, fi.absoluteFilePath(), fi.lastModified().toSecsSinceEpoch(), &sha,
-                        error)) {
+                        error, mode < 0 ? 0644 : mode)) {
             return false;
         }
         add_sum(name, sha);
@@ -457,10 +537,6 @@ bool write_archive(const QString& data_dir, const QString& db_copy, const Backup
     return true;
 }
 
-bool is_backup_archive(const QString& path) {
-    return tar::first_entry_name(path) == QLatin1String(backup_description_name);
-}
-
 // Extracts an archive into `work`: every entry but the description, the manifest and a
 // PostgreSQL dump, which goes to `dump`.
 std::function<QString(const QString&)> extraction(const QString& work, const QString& dump) {
@@ -476,7 +552,8 @@ std::function<QString(const QString&)> extraction(const QString& work, const QSt
     };
 }
 
-// The restored tables on a server; dropped again unless the restore is kept.
+// The restored tables on a server; dropped again unless the restore is kept. Only what this
+// restore made is ever dropped: a refused target keeps every table it held.
 class RestoredTables {
 public:
     ~RestoredTables() {
@@ -485,7 +562,7 @@ public:
             if (created_schema_) {
                 q.exec(QStringLiteral("DROP SCHEMA IF EXISTS ") + store::quoted(schema_) +
                        QStringLiteral(" CASCADE"));
-            } else {
+            } else if (made_tables_) {
                 for (const store::Table& t : store::all_tables()) {
                     q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(schema_) + u'.' +
                            store::quoted(t.name) + QStringLiteral(" CASCADE"));
@@ -503,18 +580,23 @@ public:
             return false;
         }
         QSqlQuery q(db_->connection());
-        q.prepare(
-            QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?"));
+        // The catalogues, not the information schema: a table this user has no right on is
+        // taken all the same.
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = ?"));
         q.addBindValue(schema);
         if (!q.exec()) {
             *error = store::one_line(q.lastError().text());
             return false;
         }
         if (q.next()) {
-            q.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                     "table_schema = ?"));
+            q.prepare(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN "
+                                     "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+                                     "n.nspname = ?"));
             q.addBindValue(schema);
-            q.exec();
+            if (!q.exec()) {
+                *error = store::one_line(q.lastError().text());
+                return false;
+            }
             while (q.next()) {
                 if (store::find_table(q.value(0).toString()) != nullptr) {
                     *error = QStringLiteral("schema %1 of database %2 already holds the store's "
@@ -560,8 +642,10 @@ public:
         const bool ok = run_tool(QStringLiteral("pg_restore"), args, error);
         QFile::remove(list);
         if (!ok) {
+            // One transaction: a failed restore left no table behind.
             return false;
         }
+        made_tables_ = true;
         store::ConnectionSettings in_schema = plain;
         in_schema.schema = schema;
         auto restored = store::Database::open(in_schema, error);
@@ -584,8 +668,37 @@ private:
     std::unique_ptr<store::Database> db_;
     QString schema_;
     bool created_schema_ = false;
+    bool made_tables_ = false;
     bool keep_ = false;
 };
+
+// The folders get the permissions they had, the deepest first (a folder that is not writable
+// any more is then no obstacle). The new folder itself was made private while it was built; an
+// archive of an earlier version gives it the permissions any new folder gets.
+bool restore_folder_modes(const QString& built, const QMap<QString, int>& modes, QString* error) {
+    QStringList dirs = modes.keys();
+    std::sort(dirs.begin(), dirs.end(), [](const QString& a, const QString& b) {
+        return a.count(u'/') > b.count(u'/') || (a.count(u'/') == b.count(u'/') && a > b);
+    });
+    if (!modes.contains(QStringLiteral("."))) {
+        dirs << QStringLiteral(".");
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const QString& dir : dirs) {
+        const QString path = dir == u"." ? built : QDir(built).filePath(dir);
+        if (dir != u"." && !QFileInfo(path).isDir()) {
+            continue;
+        }
+        const mode_t mode = modes.contains(dir) ? static_cast<mode_t>(modes.value(dir))
+                                                : static_cast<mode_t>(0777 & ~mask);
+        if (::chmod(QFile::encodeName(path).constData(), mode) != 0) {
+            *error = QStringLiteral("cannot set the permissions of %1").arg(path);
+            return false;
+        }
+    }
+    return true;
+}
 
 constexpr const char* backup_command = "backup";
 constexpr const char* restore_command = "restore";
@@ -634,7 +747,8 @@ bool write_backup(const QString& data_dir, const QString& out, QTextStream& log,
     BackupInfo info;
     info.engine = db->engine();
     info.schema_version = store::schema_version;
-    info.created = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    info.created = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    info.folder_modes = folder_modes(data_dir);
     const QString copy = QDir(work.path()).filePath(database_entry(info.engine));
     if (!copy_database(*db, copy, &info.pg_schema, error)) {
         return false;
@@ -744,6 +858,9 @@ bool restore_backup(const QString& archive, const QString& new_dir,
     }
     db.reset();
     const QString built = work.path();
+    if (!restore_folder_modes(built, info.folder_modes, error)) {
+        return false;
+    }
     if (!QDir().rename(built, new_dir)) {
         *error = QStringLiteral("cannot rename %1 to %2").arg(built, new_dir);
         return false;
@@ -757,21 +874,36 @@ bool restore_backup(const QString& archive, const QString& new_dir,
     return true;
 }
 
-QStringList prune_backups(const QString& folder, int keep) {
-    QFileInfoList archives;
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
-        if (is_backup_archive(f.absoluteFilePath())) {
-            archives << f;
+QStringList prune_backups(const QString& folder, int keep, const QString& source,
+                          const QString& written) {
+    struct Found {
+        QString path;
+        QDateTime created;
+    };
+    std::vector<Found> older;
+    const QString kept = QFileInfo(written).absoluteFilePath();
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        if (f.isSymLink() || f.absoluteFilePath() == kept) {
+            continue;
+        }
+        BackupInfo info;
+        QString why;
+        if (!read_description(f.absoluteFilePath(), &info, &why) || info.source != source) {
+            continue;
+        }
+        const QDateTime created = QDateTime::fromString(info.created, Qt::ISODate);
+        if (created.isValid()) {
+            older.push_back({f.absoluteFilePath(), created});
         }
     }
-    std::sort(archives.begin(), archives.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() > b.lastModified() ||
-               (a.lastModified() == b.lastModified() && a.fileName() > b.fileName());
+    std::sort(older.begin(), older.end(), [](const Found& a, const Found& b) {
+        return a.created > b.created || (a.created == b.created && a.path > b.path);
     });
     QStringList deleted;
-    for (qsizetype i = keep; i < archives.size(); ++i) {
-        if (QFile::remove(archives[i].absoluteFilePath())) {
-            deleted << archives[i].fileName();
+    // The archive just written is one of the `keep`.
+    for (size_t i = static_cast<size_t>(std::max(keep - 1, 0)); i < older.size(); ++i) {
+        if (QFile::remove(older[i].path)) {
+            deleted << QFileInfo(older[i].path).fileName();
         }
     }
     return deleted;
@@ -821,7 +953,8 @@ int cmd_backup(const QStringList& args, QTextStream& out, QTextStream& err) {
         return fail(err, backup_command, error);
     }
     if (keep > 0) {
-        for (const QString& name : prune_backups(QFileInfo(file).absolutePath(), keep)) {
+        for (const QString& name :
+             prune_backups(QFileInfo(file).absolutePath(), keep, o->data_folder(), file)) {
             out << "deleted the older backup " << name << "\n";
         }
     }

@@ -7,6 +7,7 @@
 
 #include "store/database.h"
 
+#include <QMap>
 #include <QString>
 #include <QTextStream>
 #include <optional>
@@ -24,6 +25,10 @@ struct BackupInfo {
     QString created;   // UTC, ISO 8601
     int files = 0;     // entries besides the description and the manifest
     qint64 bytes = 0;
+    QString source; // the data folder backed up, as an absolute path
+    // The permission bits of the data folder (".") and of its archived folders, by relative
+    // path; empty in archives of earlier versions.
+    QMap<QString, int> folder_modes;
 };
 
 // Writes the archive `out` (which must not exist) from the data folder, verifies it and only
@@ -42,16 +47,20 @@ bool restore_backup(const QString& archive, const QString& new_dir,
                     const std::optional<store::ConnectionSettings>& target, QTextStream& log,
                     QString* error);
 
-// Keeps the newest `keep` backup archives of `folder` and deletes the older ones; only files
-// that are archives of this kind are ever touched. Returns the names deleted.
-QStringList prune_backups(const QString& folder, int keep);
+// Keeps the newest `keep` backups of the data folder `source` in `folder`, `written` (the one
+// just made) always among them, and deletes the older ones. Only archives of this kind whose
+// description names `source` are ever touched; they are ordered by the time recorded in them,
+// not by the file's time. Returns the names deleted.
+QStringList prune_backups(const QString& folder, int keep, const QString& source,
+                          const QString& written);
 
 inline constexpr const char* backup_help =
     "ffl backup --data DIR --out FILE [--keep N] | verify FILE\n"
     "Writes one archive (tar) of the data folder while the stations keep working: a consistent\n"
     "copy of the database, the settings files, the signature images, the form PDFs and a\n"
     "manifest of SHA-256s; verifies it before giving it its name. --keep N then deletes all\n"
-    "but the newest N backups of FILE's folder. `ffl backup verify FILE` checks an archive.\n";
+    "but the newest N backups of this data folder in FILE's folder, never FILE itself.\n"
+    "`ffl backup verify FILE` checks an archive.\n";
 inline constexpr const char* restore_help =
     "ffl restore FILE --data NEWDIR [--postgres HOST:PORT/DBNAME[?user=U]]\n"
     "Verifies the archive, then makes the new data folder NEWDIR from it (never an existing\n"

@@ -130,11 +130,15 @@ int write_report(store::Database& db, const scrutor::SearchState& state, const Q
     QString error;
     if (to_pdf) {
         const QString path = o.value(QStringLiteral("--pdf"));
+        // Written to standard output, the PDF is all that goes there.
+        const bool piped = path == QLatin1String(reports::standard_output);
+        out.flush();
         if (!reports::write_pdf(report, path, &error, progress)) {
             return fail(err, "forms", error);
         }
-        out << "wrote " << path << ": " << report.page_count() << " pages, " << list.size()
-            << " events\n";
+        (piped ? err : out) << "wrote " << (piped ? QStringLiteral("standard output") : path)
+                            << ": " << report.page_count() << " pages, " << list.size()
+                            << " events\n";
         return 0;
     }
     const int job =

@@ -1,5 +1,7 @@
 #include "ffl/tar_archive.h"
 
+#include "store/safe_file.h"
+
 #include <QCryptographicHash>
 #include <array>
 #include <cstring>
@@ -125,7 +127,7 @@ bool safe_relative_path(const QString& name) {
     return true;
 }
 
-bool Writer::header(const QString& name, qint64 size, qint64 mtime, QString* error) {
+bool Writer::header(const QString& name, qint64 size, qint64 mtime, int mode, QString* error) {
     if (!safe_relative_path(name)) {
         *error = QStringLiteral("%1 cannot be stored in an archive").arg(name);
         return false;
@@ -147,7 +149,7 @@ bool Writer::header(const QString& name, qint64 size, qint64 mtime, QString* err
     std::memcpy(h.data() + name_spot.offset, base.constData(), static_cast<size_t>(base.size()));
     std::memcpy(h.data() + prefix_spot.offset, prefix.constData(),
                 static_cast<size_t>(prefix.size()));
-    put_octal(h, mode_spot, 0644);
+    put_octal(h, mode_spot, mode & 0777);
     put_octal(h, uid_spot, 0);
     put_octal(h, gid_spot, 0);
     put_octal(h, size_spot, size);
@@ -176,7 +178,7 @@ bool Writer::pad(qint64 size, QString* error) {
 }
 
 bool Writer::add_file(const QString& name, const QString& source_path, qint64 mtime,
-                      QString* sha256, QString* error) {
+                      QString* sha256, QString* error, int mode) {
     QFile in(source_path);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(source_path, in.errorString());
@@ -184,7 +186,7 @@ bool Writer::add_file(const QString& name, const QString& source_path, qint64 mt
     }
     // The size is fixed in the header first; a file that grows meanwhile is cut at that size.
     const qint64 size = in.size();
-    if (!header(name, size, mtime, error)) {
+    if (!header(name, size, mtime, mode, error)) {
         return false;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -208,7 +210,7 @@ bool Writer::add_file(const QString& name, const QString& source_path, qint64 mt
 
 bool Writer::add_data(const QString& name, const QByteArray& data, qint64 mtime, QString* sha256,
                       QString* error) {
-    if (!header(name, data.size(), mtime, error)) {
+    if (!header(name, data.size(), mtime, 0644, error)) {
         return false;
     }
     if (file_.write(data) != data.size()) {
@@ -231,9 +233,9 @@ bool Writer::close(QString* error) {
 }
 
 bool read(const QString& path, const Visitor& visitor, QString* error) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, in.errorString());
+    // A pipe or a device has no end to wait for.
+    QFile in;
+    if (!store::open_regular_file(path, in, error)) {
         return false;
     }
     for (;;) {
@@ -272,6 +274,7 @@ bool read(const QString& path, const Visitor& visitor, QString* error) {
             return false;
         }
         Entry e;
+        qint64 mode = 0;
         const QString prefix = field_text(h.constData(), prefix_spot);
         e.name = field_text(h.constData(), name_spot);
         if (!prefix.isEmpty()) {
@@ -280,11 +283,14 @@ bool read(const QString& path, const Visitor& visitor, QString* error) {
         const char type = h.at(type_offset);
         if ((type != '0' && type != '\0') || !safe_relative_path(e.name) ||
             !get_octal(h.constData(), size_spot, &e.size) ||
-            !get_octal(h.constData(), mtime_spot, &e.mtime)) {
+            !get_octal(h.constData(), mtime_spot, &e.mtime) ||
+            !get_octal(h.constData(), mode_spot, &mode)) {
             *error =
                 QStringLiteral("entry at byte %1 is not a plain file with a safe name").arg(at);
             return false;
         }
+        // Set-user and set-group bits are never restored.
+        e.mode = static_cast<int>(mode & 0777);
         if (visitor.begin && !visitor.begin(e, error)) {
             return false;
         }
@@ -315,8 +321,8 @@ bool read(const QString& path, const Visitor& visitor, QString* error) {
 }
 
 QString first_entry_name(const QString& path) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    QFile in;
+    if (!store::open_regular_file(path, in, nullptr)) {
         return {};
     }
     const QByteArray h = in.read(block);

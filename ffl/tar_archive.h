@@ -16,14 +16,15 @@ public:
     explicit Writer(QFile& file) : file_(file) {}
     // Adds one file; `name` is a relative path with '/'. The content is streamed and its SHA-256
     // (lower-case hex) returned through `sha256`. False with a reason on failure.
+    // `mode` is the file's permission bits, kept in the entry's header.
     bool add_file(const QString& name, const QString& source_path, qint64 mtime, QString* sha256,
-                  QString* error);
+                  QString* error, int mode = 0644);
     bool add_data(const QString& name, const QByteArray& data, qint64 mtime, QString* sha256,
                   QString* error);
     bool close(QString* error);
 
 private:
-    bool header(const QString& name, qint64 size, qint64 mtime, QString* error);
+    bool header(const QString& name, qint64 size, qint64 mtime, int mode, QString* error);
     bool pad(qint64 size, QString* error);
     QFile& file_;
 };
@@ -32,6 +33,7 @@ struct Entry {
     QString name;
     qint64 size = 0;
     qint64 mtime = 0;
+    int mode = 0644; // the permission bits only
 };
 
 // Called for every entry with its content in pieces; return false to stop with the reason the

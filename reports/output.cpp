@@ -4,11 +4,13 @@
 #include "store/safe_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cups/cups.h>
+#include <unistd.h>
 
 namespace reports {
 namespace {
@@ -56,37 +58,55 @@ bool render_pages(Report& report, QPainter& painter, const std::function<bool()>
     return true;
 }
 
-bool write_pdf(Report& report, const QString& path, QString* error, const Progress& progress) {
-    store::SafeFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        set_error(error,
-                  QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+namespace {
+
+bool render_pdf(Report& report, QIODevice& device, QString* error, const Progress& progress) {
+    QPdfWriter pdf(&device);
+    pdf.setTitle(report.layout().title);
+    pdf.setCreator(QStringLiteral("Scrutor"));
+    pdf.setResolution(288);
+    pdf.setPageLayout(
+        QPageLayout(report.layout().page_size, report.layout().orientation, QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+        set_error(error, QStringLiteral("the PDF could not be started"));
         return false;
     }
-    bool ok = false;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(report.layout().title);
-        pdf.setCreator(QStringLiteral("Scrutor"));
-        pdf.setResolution(288);
-        pdf.setPageLayout(QPageLayout(report.layout().page_size, report.layout().orientation,
-                                      QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        if (!painter.begin(&pdf)) {
-            set_error(error, QStringLiteral("the PDF could not be started"));
-        } else {
-            ok = render_pages(
-                report, painter, [&pdf] { return pdf.newPage(); }, error, progress);
-            ok = painter.end() && ok;
+    const bool ok = render_pages(
+        report, painter, [&pdf] { return pdf.newPage(); }, error, progress);
+    return painter.end() && ok;
+}
+
+} // namespace
+
+bool write_pdf(Report& report, const QString& path, QString* error, const Progress& progress) {
+    if (path == QLatin1String(standard_output)) {
+        QFile out;
+        if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            set_error(error, QStringLiteral("standard output cannot be written"));
+            return false;
         }
+        if (!render_pdf(report, out, error, progress)) {
+            return false;
+        }
+        if (out.error() != QFileDevice::NoError) {
+            set_error(error,
+                      QStringLiteral("cannot write to standard output: ") + out.errorString());
+            return false;
+        }
+        return true;
     }
-    if (!ok) {
+    store::SafeFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        set_error(error, file.errorString());
+        return false;
+    }
+    if (!render_pdf(report, file, error, progress)) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        set_error(error,
-                  QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        set_error(error, file.errorString());
         return false;
     }
     return true;

@@ -8,8 +8,12 @@
 
 namespace reports {
 
+// The output name that stands for standard output.
+inline constexpr char standard_output[] = "-";
+
 // Counts the pages, then writes them to `path` through a temporary file that replaces `path`
-// only when complete. False with a reason (also when `progress` cancelled).
+// only when complete; "-" writes them to standard output. A path that is not a regular file
+// (a device, a pipe) is refused. False with a reason (also when `progress` cancelled).
 bool write_pdf(Report& report, const QString& path, QString* error, const Progress& progress = {});
 
 // The same pages onto any paint device that pages with `next_page` (a QPrinter from a dialog).

@@ -59,14 +59,15 @@ std::optional<MemEntries> read_entries(const QString& path, MemError* error) {
         }
         return std::nullopt;
     };
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         return fail(0, QStringLiteral("the file is missing"));
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(0, QStringLiteral("the file cannot be read: ") + file.errorString());
+    QString why;
+    const auto bytes = store::read_regular_file(path, store::settings_file_limit, &why);
+    if (!bytes) {
+        return fail(0, QStringLiteral("the file cannot be read: ") + why);
     }
-    const std::string content = file.readAll().toStdString();
+    const std::string content = bytes->toStdString();
     toml::table doc;
 #if TOML_EXCEPTIONS
     try {

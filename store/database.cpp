@@ -43,9 +43,18 @@ std::optional<ConnectionSettings> connection_settings(const QString& data_dir, Q
         s.sqlite_path = QDir(data_dir).filePath(QString::fromLatin1(sqlite_file_name));
         return s;
     }
+    QString why;
+    const auto text = read_regular_file(conn_path, settings_file_limit, &why);
+    if (!text) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return std::nullopt;
+    }
     toml::table doc;
     try {
-        doc = toml::parse_file(conn_path.toStdString());
+        doc = toml::parse(std::string_view(text->constData(), static_cast<size_t>(text->size())),
+                          conn_path.toStdString());
     } catch (const toml::parse_error& e) {
         if (error != nullptr) {
             *error = QStringLiteral("%1 line %2: %3")

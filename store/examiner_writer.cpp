@@ -38,7 +38,33 @@ QString narrowed(const QString& where, const char* own) {
     return where.isEmpty() ? mine : u'(' + where + QStringLiteral(") AND ") + mine;
 }
 
+// Advisory locks of this key (the first of the two) claim registry rows.
+constexpr int registry_claim_key = 4473;
+
+QString claim_of(const QString& machine) {
+    return QStringLiteral("%1, hashtext(%2) & 2147483647").arg(registry_claim_key).arg(machine);
+}
+
 } // namespace
+
+QString registry_claim_held(const QString& machine) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = "
+                          "'advisory' AND l.pid = pg_backend_pid() AND l.granted AND l.objsubid "
+                          "= 2 AND l.classid = %1 AND l.objid = (hashtext(%2) & 2147483647)::oid)")
+        .arg(registry_claim_key)
+        .arg(machine);
+}
+
+void ExaminerWriter::claim_registry_row(std::source_location loc) {
+    if (db_->engine() != Engine::postgresql) {
+        return;
+    }
+    // Held by another live session: this one's writes of the row are then refused by the server.
+    db_->exec(QStringLiteral("SELECT CASE WHEN %1 THEN true ELSE pg_try_advisory_lock(%2) END")
+                  .arg(registry_claim_held(QStringLiteral("?::text")),
+                       claim_of(QStringLiteral("?::text"))),
+              {rights_.registry_machine, rights_.registry_machine}, loc);
+}
 
 ExaminerWriter::ExaminerWriter(std::unique_ptr<Database> db, ExaminerRights rights)
     : db_(std::move(db)), rights_(std::move(rights)) {}
@@ -66,22 +92,36 @@ void ExaminerWriter::refuse(const QString& what, std::source_location loc) {
 
 bool ExaminerWriter::insert(const Record& record, std::source_location loc) {
     const QString& t = record.table().name;
-    if (t == error_log || (t == registry && record.text(u"machine") == rights_.registry_machine) ||
+    if (t == registry && record.text(u"machine") == rights_.registry_machine) {
+        claim_registry_row(loc);
+        return db_->insert(record, loc);
+    }
+    if (t == error_log ||
         (t == preferences && record.text(u"machine") == rights_.preferences_machine)) {
         return db_->insert(record, loc);
     }
     if (t == details && only_item_and_tag(record)) {
-        // Only the two columns: the server grants the examiner no others.
+        // Only the two columns, the server grants the examiner no others; and only for an item
+        // without details, or its firearm would show twice, once blank.
         const Table& table = record.table();
         const Field* item = table.field(u"item");
         const Field* tag = table.field(u"atf_review");
-        return db_
-            ->exec(QStringLiteral("INSERT INTO ") + quoted(t) +
-                       QStringLiteral("(item, atf_review) VALUES (?, ?)"),
-                   {db_->to_sql(*item, record.value(u"item")),
-                    db_->to_sql(*tag, record.value(u"atf_review"))},
-                   loc)
-            .has_value();
+        const QVariant number = db_->to_sql(*item, record.value(u"item"));
+        auto q = db_->exec(QStringLiteral("INSERT INTO ") + quoted(t) +
+                               QStringLiteral("(item, atf_review) SELECT ?, ? WHERE NOT EXISTS "
+                                              "(SELECT 1 FROM ") +
+                               quoted(t) + QStringLiteral(" WHERE item = ?)"),
+                           {number, db_->to_sql(*tag, record.value(u"atf_review")), number}, loc);
+        if (!q) {
+            return false;
+        }
+        if (q->numRowsAffected() != 1) {
+            refuse(QStringLiteral("INSERT INTO %1: item %2 has its details record already")
+                       .arg(t, number.toString()),
+                   loc);
+            return false;
+        }
+        return true;
     }
     refuse(QStringLiteral("INSERT INTO ") + t, loc);
     return false;
@@ -90,6 +130,7 @@ bool ExaminerWriter::insert(const Record& record, std::source_location loc) {
 bool ExaminerWriter::update(const Table& table, const QVariantMap& changes, const QString& where,
                             const QVariantList& binds, std::source_location loc) {
     if (table.name == registry && changes_only(changes, {QStringLiteral("status")})) {
+        claim_registry_row(loc);
         return db_->update(table, changes, narrowed(where, "machine = ?"),
                            QVariantList(binds) << rights_.registry_machine, loc);
     }
@@ -110,6 +151,23 @@ bool ExaminerWriter::update(const Table& table, const QVariantMap& changes, cons
 int ExaminerWriter::remove(const Table& table, const QString& where, const QVariantList& binds,
                            std::source_location loc) {
     if (table.name == registry) {
+        claim_registry_row(loc);
+        if (db_->engine() == Engine::postgresql && !db_->settings().examiner_user.isEmpty()) {
+            // The role's own row goes through the function, when the caller's condition takes it.
+            auto q = db_->exec(QStringLiteral("SELECT count(*) FROM ") + quoted(registry) +
+                                   QStringLiteral(" WHERE ") + narrowed(where, "machine = ?"),
+                               QVariantList(binds) << rights_.registry_machine, loc);
+            if (!q || !q->next()) {
+                return -1;
+            }
+            if (q->value(0).toInt() == 0) {
+                return 0;
+            }
+            auto gone = db_->exec(
+                QStringLiteral("SELECT %1(?)").arg(QString::fromLatin1(examiner_leave_function)),
+                {rights_.registry_machine}, loc);
+            return gone && gone->next() ? gone->value(0).toInt() : -1;
+        }
         return db_->remove(table, narrowed(where, "machine = ?"),
                            QVariantList(binds) << rights_.registry_machine, loc);
     }

@@ -8,6 +8,16 @@
 
 namespace store {
 
+// On PostgreSQL the examiner station claims its registry row with a session advisory lock keyed
+// by its machine name; the examiner role's row policies let a session write only a row whose
+// claim it holds, so one examiner station cannot change or remove another's row, and a claim
+// ends with the session that held it. `machine` is the SQL expression of the machine name.
+QString registry_claim_held(const QString& machine);
+
+// The function through which the examiner role removes its own claimed registry row: the role
+// holds no DELETE on the table, as that right would also let it lock the whole table.
+inline constexpr char examiner_leave_function[] = "ffl_examiner_leave";
+
 class ExaminerWriter {
 public:
     ExaminerWriter(std::unique_ptr<Database> db, ExaminerRights rights);
@@ -32,6 +42,9 @@ public:
     static void refuse(const QString& what, std::source_location loc);
 
 private:
+    // Takes the registry row's claim unless this session holds it already (PostgreSQL).
+    void claim_registry_row(std::source_location loc);
+
     std::unique_ptr<Database> db_;
     ExaminerRights rights_;
 };

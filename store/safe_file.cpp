@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,7 +81,133 @@ int create_temporary(const QString& path, QString* temporary) {
     return -1;
 }
 
+QString kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QStringLiteral("a device");
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a pipe");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    return QStringLiteral("not a regular file");
+}
+
+// Whether a link in this folder may be followed: not one another account left in a shared folder
+// such as /tmp, the rule the kernel itself keeps for opening through links.
+bool may_follow(const struct stat& link, const QString& folder) {
+    struct stat dir {};
+    if (::stat(QFile::encodeName(folder).constData(), &dir) != 0) {
+        return false;
+    }
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
 } // namespace
+
+std::optional<QString> replaceable_target(const QString& path, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            return path; // a new file
+        }
+        fail(error, QStringLiteral("cannot look at %1").arg(path), errno);
+        return std::nullopt;
+    }
+    if (S_ISREG(st.st_mode)) {
+        return path;
+    }
+    auto refuse = [&](const QString& why) -> std::optional<QString> {
+        if (error != nullptr) {
+            *error = QStringLiteral("%1 is %2; only a regular file or a new name is written")
+                         .arg(path, why);
+        }
+        return std::nullopt;
+    };
+    if (!S_ISLNK(st.st_mode)) {
+        return refuse(kind_of(st.st_mode));
+    }
+    // A link to a regular file is written through: the file it names gets the new content and
+    // the link stays a link (a settings file shared between folders stays shared).
+    if (!may_follow(st, QFileInfo(path).absolutePath())) {
+        return refuse(QStringLiteral("a link another account made in a shared folder"));
+    }
+    char* real = ::realpath(name.constData(), nullptr);
+    if (real == nullptr) {
+        return refuse(QStringLiteral("a link to nothing that can be written"));
+    }
+    const QString target = QFile::decodeName(real);
+    std::free(real);
+    struct stat named {};
+    if (::lstat(QFile::encodeName(target).constData(), &named) != 0) {
+        return refuse(QStringLiteral("a link to nothing that can be written"));
+    }
+    if (!S_ISREG(named.st_mode)) {
+        return refuse(QStringLiteral("a link to %1").arg(kind_of(named.st_mode)));
+    }
+    return target;
+}
+
+bool open_regular_file(const QString& path, QFile& file, QString* error) {
+    // Without blocking: opening a pipe would otherwise wait for a writer that never comes.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return fail(error, QStringLiteral("cannot read %1").arg(path), errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(error, QStringLiteral("cannot read %1").arg(path), code);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error != nullptr) {
+            *error = QStringLiteral("%1 is %2, not a file that can be read")
+                         .arg(path, kind_of(st.st_mode));
+        }
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error != nullptr) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> read_regular_file(const QString& path, qint64 limit, QString* error) {
+    QFile file;
+    if (!open_regular_file(path, file, error)) {
+        return std::nullopt;
+    }
+    // One byte beyond the limit tells a file that grew since it was looked at.
+    const QByteArray content = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (error != nullptr) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        }
+        return std::nullopt;
+    }
+    if (content.size() > limit) {
+        if (error != nullptr) {
+            *error = QStringLiteral("%1 is larger than %2 KiB; it cannot be this program's file")
+                         .arg(path)
+                         .arg(limit / 1024);
+        }
+        return std::nullopt;
+    }
+    return content;
+}
 
 SafeFile::SafeFile(QString path) : path_(std::move(path)) {}
 
@@ -115,14 +242,21 @@ bool SafeFile::open(OpenMode mode) {
         return false;
     }
     write_failed_ = false;
-    fd_ = create_temporary(path_, &temporary_);
+    QString why;
+    const auto target = replaceable_target(path_, &why);
+    if (!target) {
+        setErrorString(why);
+        return false;
+    }
+    target_ = *target;
+    fd_ = create_temporary(target_, &temporary_);
     if (fd_ < 0) {
         temporary_.clear();
         return failed(QStringLiteral("cannot create a file beside %1").arg(path_), errno);
     }
     // A file that is replaced keeps its permissions.
     struct stat old {};
-    if (::stat(QFile::encodeName(path_).constData(), &old) == 0 &&
+    if (::stat(QFile::encodeName(target_).constData(), &old) == 0 &&
         ::fchmod(fd_, old.st_mode & 07777) != 0) {
         const int code = errno;
         discard();
@@ -175,14 +309,22 @@ bool SafeFile::commit() {
     if (rc != 0) {
         return give_up(QStringLiteral("cannot write %1").arg(path_), errno);
     }
-    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(path_).constData()) !=
-        0) {
+    // Looked at again just before the rename: what took the file's place meanwhile stays.
+    QString why;
+    const auto target = replaceable_target(target_, &why);
+    if (!target || *target != target_) {
+        discard();
+        setErrorString(target ? QStringLiteral("%1 changed while it was written").arg(path_) : why);
+        return false;
+    }
+    if (::rename(QFile::encodeName(temporary_).constData(),
+                 QFile::encodeName(target_).constData()) != 0) {
         return give_up(QStringLiteral("cannot replace %1").arg(path_), errno);
     }
     temporary_.clear();
     QIODevice::close();
     QString error;
-    if (!sync_folder(QFileInfo(path_).absolutePath(), &error)) {
+    if (!sync_folder(QFileInfo(target_).absolutePath(), &error)) {
         setErrorString(error);
         return false;
     }

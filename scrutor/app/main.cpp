@@ -3,6 +3,7 @@
 #include "coordination/launch.h"
 #include "coordination/registry.h"
 #include "coordination/wake_up.h"
+#include "runtime/close_signals.h"
 #include "runtime/functions.h"
 #include "runtime/shipped_files.h"
 #include "runtime/startup.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    runtime::close_on_termination_signals();
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);
     if (start.already_running) {

@@ -3,6 +3,7 @@
 #include "coordination/launch.h"
 #include "coordination/registry.h"
 #include "coordination/wake_up.h"
+#include "runtime/close_signals.h"
 #include "runtime/functions.h"
 #include "runtime/shipped_files.h"
 #include "runtime/startup.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    runtime::close_on_termination_signals();
     // A buyer at arm's length taps every box the station opens: all are built touch-sized.
     runtime_ui::set_touch_presentation(true);
     const QStringList args = QCoreApplication::arguments();

@@ -130,17 +130,18 @@ protected:
     }
 
     // Kills a started program (not the nsenter in front of it).
-    void kill(QProcess* p) {
+    void kill(QProcess* p) { send(p, SIGKILL); }
+    // Sends a signal to a started program itself.
+    void send(QProcess* p, int signal) {
         const qint64 pid = namespace_ ? ProcessNamespace::child_of(p->processId()) : 0;
-        if (pid > 0) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-        } else {
-            p->kill();
-        }
+        ::kill(static_cast<pid_t>(pid > 0 ? pid : p->processId()), signal);
     }
 
-    Result ffl(QStringList args) {
-        args << QStringLiteral("--data") << folder_->path();
+    // The store console on the test's data folder (`in_folder` false: on none).
+    Result ffl(QStringList args, bool in_folder = true) {
+        if (in_folder) {
+            args << QStringLiteral("--data") << folder_->path();
+        }
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(QDir(bin_).filePath(QStringLiteral("ffl")), args);

@@ -3,6 +3,8 @@
 #include "e2e_fixture.h"
 
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using e2e::Programs;
 using e2e::station;
@@ -152,6 +154,91 @@ TEST_P(Console, BadInputGetsOneLineAndWritesNothing) {
                   .rc,
               0);
     EXPECT_EQ(rows("tavix_control"), 1);
+}
+
+// Standard output gets the PDF alone; the line saying what was written goes to standard error.
+TEST_P(Console, AReportWrittenToStandardOutputIsThePdfAlone) {
+    const e2e::Result r =
+        ffl({QStringLiteral("forms"), QStringLiteral("report"), QStringLiteral("--age"),
+             QStringLiteral("all"), QStringLiteral("--pdf"), QStringLiteral("-")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("%PDF-"))) << r.out.left(40).toStdString();
+    EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("%%EOF")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("wrote standard output"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder().file(QStringLiteral("-"))));
+}
+
+// An output that is no regular file, and a settings, connection or backup file that is a pipe:
+// each refused at once with one line naming it, and left as it was.
+TEST_P(Console, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+    QTemporaryDir dir;
+    auto path = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    auto fifo = [](const QString& p) {
+        return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0;
+    };
+    ASSERT_TRUE(fifo(path("pipe.pdf")));
+    ASSERT_TRUE(fifo(path("pipe.tar")));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(
+            ::mknod(QFile::encodeName(path("full")).constData(), S_IFCHR | 0600, makedev(1, 7)), 0);
+    }
+    // The settings and connection files are swapped for pipes one at a time.
+    auto swapped = [this, &fifo](const char* name) {
+        const QString p = folder().file(QString::fromLatin1(name));
+        QFile::rename(p, p + QStringLiteral(".kept"));
+        return fifo(p);
+    };
+    auto restored = [this](const char* name) {
+        const QString p = folder().file(QString::fromLatin1(name));
+        QFile::remove(p);
+        QFile::rename(p + QStringLiteral(".kept"), p);
+    };
+    const QString report = QStringLiteral("forms report --age all --pdf ");
+    const struct {
+        QString command;
+        QString named;
+        const char* swap; // a file of the data folder made a pipe for the command
+    } cases[] = {
+        {report + path("pipe.pdf"), path("pipe.pdf"), nullptr},
+        {report + path("full"), path("full"), nullptr},
+        {report + QStringLiteral("/proc/self/fd/1"), QStringLiteral("/proc/self/fd/1"), nullptr},
+        {QStringLiteral("backup verify ") + path("pipe.tar"), path("pipe.tar"), nullptr},
+        {QStringLiteral("backup verify /dev/zero"), QStringLiteral("/dev/zero"), nullptr},
+        {QStringLiteral("settings get default d_statelaw"), QStringLiteral("default.mem"),
+         "default.mem"},
+        {QStringLiteral("settings set default d_statelaw OHIO"), QStringLiteral("default.mem"),
+         "default.mem"},
+        {QStringLiteral("info"), QString::fromLatin1(store::connection_file_name),
+         store::connection_file_name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        if (c.named == path("full") && !root) {
+            continue;
+        }
+        if (c.swap != nullptr) {
+            ASSERT_TRUE(swapped(c.swap));
+        }
+        QElapsedTimer t;
+        t.start();
+        const e2e::Result r = ffl(c.command.split(u' '), !c.command.startsWith(u"backup"));
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        if (c.swap != nullptr) {
+            restored(c.swap);
+        }
+    }
+    for (const char* p : {"pipe.pdf", "pipe.tar"}) {
+        EXPECT_TRUE(QFileInfo(path(p)).exists() && !QFileInfo(path(p)).isFile()) << p;
+    }
+    if (root) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path("full")).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 // A long job shows its progress on a terminal, and only there: under `script` standard error is

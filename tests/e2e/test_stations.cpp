@@ -2,6 +2,7 @@
 #include "e2e_fixture.h"
 
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using e2e::examiner;
 using e2e::Programs;
@@ -129,6 +130,73 @@ TEST_P(Programs, AnExaminerWithAValueOfTheWrongTypeStartsWithoutTheErrorBox) {
     EXPECT_TRUE(records[0].contains(QStringLiteral("gun.mem line 2"))) << records[0].toStdString();
     ffl_ok({QStringLiteral("shutdown"), examiner});
     EXPECT_TRUE(finished_within(scrutor, 6000));
+}
+
+// What logout, shut-down, a closed terminal and Ctrl+C send: each is a normal close for both
+// stations, their registry rows gone, so no event is handed to a program that is no more.
+TEST_P(Programs, BothStationsCloseNormallyOnTheSignalsOfLogoutAndShutdown) {
+    const struct {
+        const char* program;
+        QString machine;
+        QString ready;
+    } stations[] = {{"tavix", station, QStringLiteral("READY")},
+                    {"scrutor", examiner, QStringLiteral("EXAMINER")}};
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        for (const auto& s : stations) {
+            SCOPED_TRACE(std::string(s.program) + " signal " + std::to_string(signal));
+            QProcess* p = launch(QString::fromLatin1(s.program));
+            ASSERT_TRUE(wait_until([&] { return status_of(s.machine) == s.ready; }, 10000));
+            send(p, signal);
+            ASSERT_TRUE(finished_within(p, 5000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0);
+            EXPECT_TRUE(row(s.machine).isEmpty());
+        }
+    }
+    // Also in the middle of an event, the customer at the form.
+    QProcess* busy = launch(QStringLiteral("tavix"));
+    ASSERT_TRUE(wait_until([&] { return status_of(station) == u"READY"; }, 10000));
+    const QString ev =
+        ffl_ok({QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"),
+                station, QStringLiteral("--type"), QStringLiteral("S"), QStringLiteral("--status"),
+                QStringLiteral("CUST"), QStringLiteral("--gun"), gun});
+    ASSERT_TRUE(wait_until([&] { return custpage(ev) == u"PAGE_B_1"; }, 5000));
+    send(busy, SIGTERM);
+    ASSERT_TRUE(finished_within(busy, 5000));
+    EXPECT_EQ(busy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(busy->exitCode(), 0);
+    EXPECT_TRUE(row(station).isEmpty());
+
+    const e2e::Result handed =
+        ffl({QStringLiteral("event"), QStringLiteral("start"), QStringLiteral("--station"), station,
+             QStringLiteral("--type"), QStringLiteral("S"), QStringLiteral("--gun"), gun});
+    EXPECT_NE(handed.rc, 0) << handed.out.toStdString();
+}
+
+// A settings file that is a pipe is refused at once at start, like any file that cannot be
+// read (logged, then the error box); it never holds the station up.
+TEST_P(Programs, AStationRefusesASettingsFileThatIsAPipeAtOnce) {
+    const QString mem = folder().file(QStringLiteral("default.mem"));
+    ASSERT_TRUE(QFile::remove(mem));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mem).constData(), 0600), 0);
+    for (const char* program : {"tavix", "scrutor"}) {
+        SCOPED_TRACE(program);
+        QProcess* p = launch(QString::fromLatin1(program));
+        EXPECT_TRUE(wait_until(
+            [&] {
+                auto q = folder().open()->exec(
+                    QStringLiteral("SELECT count(*) FROM errorlog WHERE log LIKE ?"),
+                    {QStringLiteral("%default.mem%")});
+                return q && q->next() && q->value(0).toInt() > 0;
+            },
+            5000))
+            << "no record of the refused file";
+        // The error box is open; the close a logout sends ends it too.
+        send(p, SIGTERM);
+        EXPECT_TRUE(finished_within(p, 5000));
+        EXPECT_TRUE(row(program == std::string("tavix") ? station : examiner).isEmpty());
+        folder().open()->exec(QStringLiteral("DELETE FROM errorlog"));
+    }
 }
 
 TEST_P(Programs, AStationStartedFromTheMenuFindsTheRegisteredStoreOrSaysHowToNameIt) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,11 @@ struct Refusal {
 };
 
 TEST_F(FflSettings, RefusesWithAOneLineReason) {
+    // A settings file is a few kilobytes: one of two megabytes is nothing of ours.
+    QFile big(file(QStringLiteral("theme.mem")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    big.write(QByteArray(2 << 20, '#'));
+    big.close();
     QFile damaged(file(QStringLiteral("company.mem")));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("c_company = \"Acme\"\nc_rcity = [\n");
@@ -124,6 +130,7 @@ TEST_F(FflSettings, RefusesWithAOneLineReason) {
         {"unknown file", {s("get"), s("store"), s("d_ffl")}, "unknown settings file store"},
         {"missing file", {s("get"), s("gun"), s("g_first")}, "gun.mem: the file is missing"},
         {"damaged file", {s("get"), s("company"), s("c_company")}, "company.mem line 2"},
+        {"huge file", {s("get"), s("theme"), s("mtheme_choice")}, "theme.mem is larger than"},
         {"damaged file kept",
          {s("set"), s("company"), s("c_company"), s("X")},
          "repair or remove it first"},
@@ -143,6 +150,21 @@ TEST_F(FflSettings, RefusesWithAOneLineReason) {
     // The damaged file was left as it was.
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     EXPECT_EQ(damaged.readAll(), QByteArray("c_company = \"Acme\"\nc_rcity = [\n"));
+}
+
+// A settings file the store shares between data folders by a link stays shared.
+TEST_F(FflSettings, SetWritesThroughALinkAndKeepsIt) {
+    QTemporaryDir shared;
+    const QString target = QDir(shared.path()).filePath(QStringLiteral("default.mem"));
+    ASSERT_TRUE(QFile::rename(file(QStringLiteral("default.mem")), target));
+    ASSERT_TRUE(QFile::link(target, file(QStringLiteral("default.mem"))));
+    const Result r = settings({QStringLiteral("set"), QStringLiteral("default"),
+                               QStringLiteral("d_statelaw"), QStringLiteral("OHIO")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("default.mem"))).isSymLink());
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("OHIO"));
 }
 
 TEST_F(FflSettings, ListShowsEverySettingWithItsTypeAndWhereItsValueComesFrom) {

@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +139,119 @@ TEST_F(SafeFile, AFullDiskKeepsTheOldFileWholeAndLeavesNothingBehind) {
         &why);
     if (!mounted) {
         GTEST_SKIP() << why.toStdString();
+    }
+}
+
+// The kind of what is at `path`, the link itself for a link.
+mode_t kind(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+bool make_link(const QString& target, const QString& link) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+           0;
+}
+
+// A device, a pipe, a folder, or a link to none of them regular: refused with one line naming
+// the path, and left as it was (a device made in the test's folder, never a system one).
+TEST_F(SafeFile, OnlyARegularFileOrANewNameIsReplaced) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        bool needs_root;
+        std::function<bool(const QString& path)> make;
+    } cases[] = {
+        {"pipe", false,
+         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"device", true,
+         [](const QString& p) {
+             return ::mknod(QFile::encodeName(p).constData(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+         }},
+        {"folder", false, [](const QString& p) { return QDir().mkdir(p); }},
+        {"link-to-pipe", false,
+         [this](const QString& p) {
+             return ::mkfifo(QFile::encodeName(file("fifo")).constData(), 0600) == 0 &&
+                    make_link(file("fifo"), p);
+         }},
+        {"link-to-nothing", false, [this](const QString& p) { return make_link(file("gone"), p); }},
+        {"link-to-folder", false, [this](const QString& p) { return make_link(tmp.path(), p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) {
+            continue;
+        }
+        const QString path = file(c.name);
+        ASSERT_TRUE(c.make(path));
+        const mode_t before = kind(path);
+        const QStringList around = entries(tmp.path());
+        QString error;
+        EXPECT_FALSE(store::write_file_safely(path, "%PDF-1.4\n", &error));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_FALSE(error.contains(u'\n')) << error.toStdString();
+        EXPECT_EQ(kind(path), before);
+        EXPECT_EQ(entries(tmp.path()), around) << "a temporary file was left";
+    }
+}
+
+// A link to a regular file is written through: the file it names gets the content, with its
+// permissions, and the link (a settings file shared between folders) stays a link.
+TEST_F(SafeFile, ALinkToARegularFileIsWrittenThroughAndStaysALink) {
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("shared")));
+    const QString target = file("shared/default.mem");
+    QString error;
+    ASSERT_TRUE(store::write_file_safely(target, "old\n", &error));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    const QString link = file("default.mem");
+    ASSERT_TRUE(make_link(QStringLiteral("shared/default.mem"), link));
+    ASSERT_TRUE(store::write_file_safely(link, "new\n", &error)) << error.toStdString();
+    EXPECT_EQ(kind(link), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(content_of(target), QByteArray("new\n"));
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(entries(file("shared")), QStringList{QStringLiteral("default.mem")});
+}
+
+// In a folder every account may write to (as /tmp), a link another account left is not
+// followed: it would let that account choose which file is replaced.
+TEST_F(SafeFile, ALinkAnotherAccountLeftInASharedFolderIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another account needs root";
+    }
+    const QString shared = file("tmp");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString victim = file("passwd");
+    QString error;
+    ASSERT_TRUE(store::write_file_safely(victim, "root:x:0:0\n", &error));
+    const QString trap = shared + QStringLiteral("/report.pdf");
+    ASSERT_TRUE(make_link(victim, trap));
+    ASSERT_EQ(::lchown(QFile::encodeName(trap).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(store::write_file_safely(trap, "%PDF-1.4\n", &error));
+    EXPECT_TRUE(error.contains(trap)) << error.toStdString();
+    EXPECT_EQ(content_of(victim), QByteArray("root:x:0:0\n"));
+}
+
+// Reading: a settings or connection file is a regular file of a sane size, refused at once
+// otherwise (a pipe would wait for ever, a device never ends).
+TEST_F(SafeFile, OnlyARegularFileOfASaneSizeIsRead) {
+    QString error;
+    const QString good = file("default.mem");
+    ASSERT_TRUE(store::write_file_safely(good, "d_statelaw = \"TEXAS\"\n", &error));
+    EXPECT_EQ(store::read_regular_file(good, store::settings_file_limit, &error),
+              QByteArray("d_statelaw = \"TEXAS\"\n"));
+    const QString big = file("big.mem");
+    ASSERT_TRUE(
+        store::write_file_safely(big, QByteArray(store::settings_file_limit + 1, '#'), &error));
+    const QString pipe = file("pipe.mem");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = file("zero.mem");
+    ASSERT_TRUE(make_link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {big, pipe, zero, tmp.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        error.clear();
+        EXPECT_FALSE(store::read_regular_file(path, store::settings_file_limit, &error));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using testing_support::DataFolder;
@@ -241,6 +242,88 @@ TEST_P(Backup, RefusesExistingTargetsAndKeepsTheNewestArchives) {
     EXPECT_TRUE(kept.out.contains(s("deleted the older backup a.tar"))) << kept.out.toStdString();
     const QStringList left = QDir(out.path()).entryList(QDir::Files);
     EXPECT_EQ(left, (QStringList{s("b.tar"), s("c.tar"), s("notes.tar")}));
+}
+
+// --keep orders by the time recorded inside the archives, not by the file's time, never
+// deletes the archive it just wrote, and leaves another store's backups alone.
+TEST_P(Backup, KeepDeletesOnlyThisStoresOlderBackups) {
+    ASSERT_EQ(backup(archive("a.tar")).rc, 0);
+    {
+        QFile a(archive("a.tar"));
+        ASSERT_TRUE(a.open(QIODevice::Append));
+        a.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime);
+    }
+    DataFolder other(GetParam());
+    ASSERT_EQ(
+        console({s("backup"), s("--data"), other.path(), s("--out"), archive("other.tar")}).rc, 0);
+    auto keep_one = [&](const char* name) {
+        return console({s("backup"), s("--data"), folder.path(), s("--out"), archive(name),
+                        s("--keep"), s("1")});
+    };
+    Result kept = keep_one("b.tar");
+    ASSERT_EQ(kept.rc, 0) << kept.err.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{s("b.tar"), s("other.tar")}));
+    kept = keep_one("c.tar");
+    ASSERT_EQ(kept.rc, 0) << kept.err.toStdString();
+    EXPECT_TRUE(kept.out.contains(s("deleted the older backup b.tar"))) << kept.out.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{s("c.tar"), s("other.tar")}));
+}
+
+// Another account of the store opens the restored folder as it opened the original.
+TEST_P(Backup, ARestoredFolderKeepsItsPermissions) {
+    auto set_mode = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    auto mode_of = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    ASSERT_TRUE(set_mode(folder.path(), 02755));
+    ASSERT_TRUE(set_mode(folder.file(s("photos")), 0750));
+    ASSERT_TRUE(set_mode(folder.file(s("tavix/2026")), 0711));
+    ASSERT_TRUE(set_mode(folder.file(s("default.mem")), 0640));
+    ASSERT_TRUE(set_mode(folder.file(s("tavix/2026/tavix-57.pdf")), 0604));
+    ASSERT_EQ(backup(archive()).rc, 0);
+    const QString restored = out.filePath(s("restored"));
+    const Result r = restore(archive(), restored);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(mode_of(restored), 02755u);
+    EXPECT_EQ(mode_of(restored + s("/photos")), 0750u);
+    EXPECT_EQ(mode_of(restored + s("/tavix/2026")), 0711u);
+    EXPECT_EQ(mode_of(restored + s("/default.mem")), 0640u);
+    EXPECT_EQ(mode_of(restored + s("/tavix/2026/tavix-57.pdf")), 0604u);
+}
+
+// Without --postgres the tables go back to the server and schema they came from; while the
+// live store still holds them there the restore is refused, and the live store keeps every table
+// and row.
+TEST_P(Backup, ARefusedRestoreLeavesTheLiveStoresTablesAlone) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "a SQLite restore makes its database inside the new folder";
+    }
+    store::Record form(store::table(u"tavix_forms"));
+    form.set(u"event", 4242);
+    form.set(u"e9_last", s("Livestore"));
+    ASSERT_TRUE(folder.db().insert(form));
+    ASSERT_EQ(backup(archive()).rc, 0);
+
+    const QString to = out.filePath(s("again"));
+    const Result r = console({s("restore"), archive(), s("--data"), to});
+    EXPECT_TRUE(one_line_reason(r)) << r.rc << " " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(s("already holds the store's tables"))) << r.err.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{s("store.tar")})
+        << "nothing half-made is left beside the archive";
+
+    auto live = folder.open();
+    ASSERT_TRUE(live);
+    for (const store::Table& t : store::all_tables()) {
+        auto q = live->exec(QStringLiteral("SELECT count(*) FROM ") + store::quoted(t.name));
+        EXPECT_TRUE(q && q->next()) << t.name.toStdString() << " is gone";
+    }
+    const auto kept = live->select_first(store::table(u"tavix_forms"), s("event = ?"), {4242});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(u"e9_last"), s("Livestore"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Backup, ::testing::ValuesIn(testing_support::engines()),
