@@ -2,6 +2,7 @@
 // writes nothing.
 #include "e2e_fixture.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -243,29 +244,34 @@ TEST_P(Console, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
 
 // A long job shows its progress on a terminal, and only there: under `script` standard error is
 // a terminal; in a pipe, or with --quiet, the job says nothing but its result.
-TEST_P(Console, ALongExportShowsItsProgressOnATerminalOnly) {
-    ffl_ok({QStringLiteral("seed"), QStringLiteral("--firearms"), QStringLiteral("150000")});
+TEST_P(Console, ALongReportShowsItsProgressOnATerminalOnly) {
+    if (GetParam() != store::Engine::sqlite) {
+        GTEST_SKIP() << "the progress is the console's own; one engine shows it";
+    }
+    // Some seconds of pages: the first progress line comes after half a second.
+    ffl_ok({QStringLiteral("seed"), QStringLiteral("--firearms"), QStringLiteral("20000")});
     QTemporaryDir out;
     const QString program = QDir(bin()).filePath(QStringLiteral("ffl"));
+    const QString pdf = QDir(out.path()).filePath(QStringLiteral("book.pdf"));
     auto under_terminal = [&](const QString& extra) {
         QProcess p;
         p.start(QStringLiteral("script"),
                 {QStringLiteral("-qec"),
-                 QStringLiteral("'%1' ad export --out '%2' --data '%3' %4")
-                     .arg(program, out.path(), data_path(), extra),
+                 QStringLiteral("'%1' ad report --pdf '%2' --data '%3' %4")
+                     .arg(program, pdf, data_path(), extra),
                  QStringLiteral("/dev/null")});
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(p.readAllStandardOutput());
     };
     const QString shown = under_terminal(QString());
-    EXPECT_TRUE(
-        shown.contains(QStringLiteral("ad export: 150,000 of 150,000 firearms written (100 %)")))
-        << shown.toStdString();
+    static const QRegularExpression last(
+        QStringLiteral(R"(ad report: ([\d,]+) of \1 pages written \(100 %\))"));
+    EXPECT_TRUE(last.match(shown).hasMatch()) << shown.toStdString();
     EXPECT_FALSE(
-        under_terminal(QStringLiteral("--quiet")).contains(QStringLiteral("firearms written")));
+        under_terminal(QStringLiteral("--quiet")).contains(QStringLiteral("pages written")));
     const e2e::Result piped =
-        ffl({QStringLiteral("ad"), QStringLiteral("export"), QStringLiteral("--out"), out.path()});
+        ffl({QStringLiteral("ad"), QStringLiteral("report"), QStringLiteral("--pdf"), pdf});
     EXPECT_EQ(piped.rc, 0);
     EXPECT_TRUE(piped.err.isEmpty()) << piped.err.toStdString();
 }
