@@ -3,8 +3,14 @@
 // gives the next unanswered answer, then certifies and signs. After each answer is saved it
 // prints "saved EVENT FIELD"; after a certification "certified EVENT NUMBER". Killed at any
 // moment and started again, it carries on with the event as a buyer would.
+// With STATION_ANSWER_MS set it runs as the real station does (a poll each second, the store's
+// wake-up) and prints "state EVENT STATE" at each change of state; STATION_OUTAGE_LIMIT_MS sets
+// how long the store's database may be away before the error box.
 // Usage: scripted_station DATA_DIR MACHINE
+#include "coordination/wake_up.h"
 #include "runtime/dialogs.h"
+#include "runtime/error_handler.h"
+#include "runtime/functions.h"
 #include "store/open.h"
 #include "tavix/form_logic.h"
 #include "tavix/station_logic.h"
@@ -13,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -99,12 +106,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scripted_station: %s\n", qPrintable(error));
         return 1;
     }
-    // A failure a buyer would see on the error box.
-    store::set_error_hook([](const store::Failure& f) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(f.message));
-        std::fflush(stderr);
-        return store::Reply::retry;
-    });
+    // The station's own error handler (log, outage lines); the buyer answers the error box
+    // with Retry, and the box's text is printed as the line "error: MESSAGE".
+    class RetryBox : public runtime::ErrorBox {
+    public:
+        runtime::ErrorChoice show_error(int, const QString& mtext) override {
+            const QString marker = QStringLiteral("Error message: ");
+            const qsizetype from = mtext.indexOf(marker);
+            const QString message =
+                from < 0 ? mtext
+                         : mtext.mid(from + marker.size(),
+                                     mtext.indexOf(runtime::m_crlf, from) - from - marker.size());
+            std::fprintf(stderr, "error: %s\n", qPrintable(message));
+            std::fflush(stderr);
+            return runtime::ErrorChoice::retry;
+        }
+    } box;
+    runtime::ErrorHandlerSettings errors;
+    errors.data_dir = data_dir;
+    errors.box = &box;
+    errors.open_log = [data_dir]() {
+        QString why;
+        return store::Database::open(data_dir, &why);
+    };
+    runtime::install_error_hook(std::make_shared<runtime::ErrorHandler>(std::move(errors)));
+    if (qEnvironmentVariableIsSet("STATION_OUTAGE_LIMIT_MS")) {
+        db->set_outage_limit(qEnvironmentVariableIntValue("STATION_OUTAGE_LIMIT_MS"));
+    }
     Buyer buyer;
     tavix::StationState state;
     tavix::StationLogic station(*db, buyer, state, data_dir, QString::fromLocal8Bit(argv[2]));
@@ -115,38 +143,68 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<Answer> answers = script();
-    for (;;) {
+    // One tick of the buyer: the poll, then the next answer or the certification.
+    QString last_state;
+    auto act = [&] {
         station.poll_tick();
-        if (state.form_state == u"CUST") {
-            const qint64 event = state.event;
-            bool gave = false;
-            for (const Answer& a : answers) {
-                const QString& control = a.control;
-                const QString field = tavix::field_of_control(control);
-                if (!answered(state.form, field)) {
-                    state.form.set(field, a.value);
-                    form.save_field(control);
-                    std::printf("saved %lld %s\n", static_cast<long long>(event),
-                                qPrintable(field));
-                    std::fflush(stdout);
-                    gave = true;
-                    break;
-                }
-            }
-            if (!gave) {
-                // A certification cut short leaves the box checked without a number: the buyer
-                // takes it back and certifies again.
-                if (state.form.logical(u"eb_cert")) {
-                    form.change_cert_box(false);
-                }
-                form.change_cert_box(true);
-                if (state.form_state == u"FFL2") {
-                    std::printf("certified %lld %lld\n", static_cast<long long>(event),
-                                static_cast<long long>(state.form.integer(u"tavix_num")));
-                    std::fflush(stdout);
-                }
+        if (state.form_state != last_state) {
+            last_state = state.form_state;
+            std::printf("state %lld %s\n", static_cast<long long>(state.event),
+                        qPrintable(last_state));
+            std::fflush(stdout);
+        }
+        if (state.form_state != u"CUST") {
+            return false;
+        }
+        const qint64 event = state.event;
+        for (const Answer& a : answers) {
+            const QString& control = a.control;
+            const QString field = tavix::field_of_control(control);
+            if (!answered(state.form, field)) {
+                state.form.set(field, a.value);
+                form.save_field(control);
+                std::printf("saved %lld %s\n", static_cast<long long>(event), qPrintable(field));
+                std::fflush(stdout);
+                return true;
             }
         }
-        QThread::msleep(15);
+        // A certification cut short leaves the box checked without a number: the buyer
+        // takes it back and certifies again.
+        if (state.form.logical(u"eb_cert")) {
+            form.change_cert_box(false);
+        }
+        form.change_cert_box(true);
+        if (state.form_state == u"FFL2") {
+            std::printf("certified %lld %lld\n", static_cast<long long>(event),
+                        static_cast<long long>(state.form.integer(u"tavix_num")));
+            std::fflush(stdout);
+        }
+        return true;
+    };
+    if (!qEnvironmentVariableIsSet("STATION_ANSWER_MS")) {
+        for (;;) {
+            act();
+            QThread::msleep(15);
+        }
     }
+    // As the real station runs: a poll every second and the store's wake-up, the buyer taking
+    // STATION_ANSWER_MS for each answer.
+    const int pace = qEnvironmentVariableIntValue("STATION_ANSWER_MS");
+    QTimer poll;
+    poll.setInterval(1000);
+    QTimer buyer_pace;
+    buyer_pace.setSingleShot(true);
+    buyer_pace.setInterval(pace);
+    auto tick = [&] {
+        if (act()) {
+            buyer_pace.start();
+        }
+    };
+    QObject::connect(&poll, &QTimer::timeout, tick);
+    QObject::connect(&buyer_pace, &QTimer::timeout, tick);
+    coordination::WakeUp wake_up(*db);
+    wake_up.drive(&poll, tick);
+    poll.start();
+    tick();
+    return QCoreApplication::exec();
 }
