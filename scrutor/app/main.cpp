@@ -8,6 +8,7 @@
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/waiting_notice.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
 #include "scrutor/ui/ad_output_screens.h"
@@ -35,14 +36,15 @@ int main(int argc, char** argv) {
     if (start.already_running) {
         return 0;
     }
-    auto db = coordination::open_examiner_station_folder(start, "scrutor", runtime::computer_name());
+    auto db =
+        coordination::open_examiner_station_folder(start, "scrutor", runtime::computer_name());
     if (!db) {
         return 1;
     }
     runtime::ErrorHandlerSettings errors;
     errors.data_dir = start.data_dir;
     errors.open_log = [dir = start.data_dir] { return coordination::open_examiner_log(dir); };
-    runtime_ui::install_error_hook(errors);
+    const auto error_handler = runtime_ui::install_error_hook(errors);
     runtime::report_settings_errors(start, runtime::Program::scrutor);
     scrutor::ExaminerLogic logic(*db, coordination::scrutor_station_name(runtime::computer_name()),
                                  scrutor::mauthorized_from(coordination::launch_argument(args)));
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });
     runtime_ui::load_form_preferences(&main_window);
+    runtime_ui::install_waiting_display(*error_handler, &main_window,
+                                        runtime_ui::waiting_text_examiner);
     // The store's authorization or shut-down is seen at once, not at the next poll.
     coordination::WakeUp wake_up(*db);
     if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {
