@@ -8,6 +8,7 @@
 #include "coordination/registry.h"
 #include "scrutor/tavix_browser.h"
 #include "store/open.h"
+#include "tests/support/own_server.h"
 #include "tests/trust/trust_fixture.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <set>
 #include <unistd.h>
 
+using testing_support::OwnServer;
 using trust_testing::console;
 
 namespace {
@@ -31,56 +33,6 @@ QString s(const char* text) {
 }
 
 const QString machine = s("OUTAGE1");
-
-// A PostgreSQL server of the test's own (scripts/pg.sh), stopped and removed at the end.
-class OwnServer {
-public:
-    OwnServer() {
-        for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
-            port_ = 40000 + static_cast<int>(QRandomGenerator::global()->bounded(20000));
-            dir_ = QDir::temp().filePath(QStringLiteral("ftr-own-pg.%1.%2")
-                                             .arg(QCoreApplication::applicationPid())
-                                             .arg(port_));
-            ok_ = pg({s("start"), dir_, QString::number(port_)});
-            if (!ok_) {
-                pg({s("stop"), dir_});
-            }
-        }
-    }
-    ~OwnServer() { pg({s("stop"), dir_}); }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-
-    bool ok() const { return ok_; }
-    bool halt() const { return pg({s("halt"), dir_}); }
-    bool resume() const { return pg({s("resume"), dir_, QString::number(port_)}); }
-    bool restart() const { return pg({s("restart"), dir_}); }
-    QString argument() const {
-        return QStringLiteral("127.0.0.1:%1/postgres?user=postgres").arg(port_);
-    }
-    std::unique_ptr<store::Database> admin() const {
-        store::ConnectionSettings c;
-        c.engine = store::Engine::postgresql;
-        c.host = s("127.0.0.1");
-        c.port = port_;
-        c.dbname = s("postgres");
-        c.user = s("postgres");
-        QString error;
-        return store::Database::open(c, &error);
-    }
-
-private:
-    static bool pg(const QStringList& args) {
-        QProcess p;
-        p.start(s("bash"), QStringList{s(SOURCE_ROOT "/scripts/pg.sh")} + args);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-               p.exitCode() == 0;
-    }
-
-    QString dir_;
-    int port_ = 0;
-    bool ok_ = false;
-};
 
 enum class Cut { sessions_ended, server_restarted, server_down };
 
