@@ -362,6 +362,16 @@ bool Database::reconnect(const QString& reason, QString* last_reason) {
 }
 
 bool Database::await_server(const QString& reason, const QString& sql, std::source_location where) {
+    if (awaiting_) {
+        // Called again from inside the wait (a timer run by the error box's own loop): the
+        // wait already under way is the one that asks the user; this operation lets go.
+        return false;
+    }
+    awaiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{awaiting_};
     QString last = one_line(reason);
     for (;;) {
         if (reconnect(last, &last)) {

@@ -196,6 +196,7 @@ private:
     bool busy_in_transaction_ = false;
     bool lost_in_transaction_ = false; // the session holding the transaction is gone
     QString lost_reason_;
+    bool awaiting_ = false; // inside await_server
     QStringList session_sql_;
     int outage_limit_ms_ = default_outage_limit_ms;
     int reconnections_ = 0;

@@ -56,10 +56,19 @@ void WaitingNotice::set_waiting(bool waiting) {
 }
 
 void install_waiting_display(runtime::ErrorHandler& handler, QWidget* main_window,
-                             const QString& text) {
+                             const QString& text, QTimer* poll) {
     handler.set_waiting_display(
-        [main = QPointer<QWidget>(main_window), text,
+        [main = QPointer<QWidget>(main_window), text, poll = QPointer<QTimer>(poll),
+         held = std::make_shared<bool>(false),
          notice = std::make_shared<QPointer<WaitingNotice>>()](bool waiting) {
+            // Held only when it ran, and started again only then: a poll switched off around
+            // a save stays off for the save to switch on.
+            if (waiting && poll != nullptr && poll->isActive()) {
+                poll->stop();
+                *held = true;
+            } else if (!waiting && std::exchange(*held, false) && poll != nullptr) {
+                poll->start();
+            }
             if (waiting) {
                 QWidget* front = QApplication::activeWindow();
                 QWidget* on = front != nullptr ? front : main.data();

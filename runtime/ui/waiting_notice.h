@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 namespace runtime_ui {
 
@@ -33,8 +34,9 @@ private:
 };
 
 // Shows the notice, while the handler's outage lasts, on the window in front (a browser opened
-// from the main window, say), else on `main_window`.
+// from the main window, say), else on `main_window`. The program's `poll` is held meanwhile, so
+// that the error box, should the outage outlast its limit, runs no poll of its own.
 void install_waiting_display(runtime::ErrorHandler& handler, QWidget* main_window,
-                             const QString& text);
+                             const QString& text, QTimer* poll = nullptr);
 
 } // namespace runtime_ui

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     });
     runtime_ui::load_form_preferences(&main_window);
     runtime_ui::install_waiting_display(*error_handler, &main_window,
-                                        runtime_ui::waiting_text_examiner);
+                                        runtime_ui::waiting_text_examiner, main_window.timer());
     // The store's authorization or shut-down is seen at once, not at the next poll.
     coordination::WakeUp wake_up(*db);
     if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {

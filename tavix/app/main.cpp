@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     runtime_ui::load_form_preferences(&main_screen);
     // While the store's database is away the kiosk says so, without a box.
     runtime_ui::install_waiting_display(*error_handler, &main_screen,
-                                        runtime_ui::waiting_text_station);
+                                        runtime_ui::waiting_text_station, main_screen.timer());
     // The store's writes wake the poll at once; TAVIX_WAKE_UP=off leaves the poll alone (to
     // measure the difference).
     coordination::WakeUp wake_up(*db);
