@@ -778,9 +778,16 @@ bool Database::commit(std::source_location loc) {
     if (done || !lost_in_transaction_) {
         return done;
     }
-    // The rollback that follows a false sees the loss (and a whole retry runs again).
-    return await_server(lost_reason_, QStringLiteral("COMMIT"), loc) && committed(xid) &&
-           !std::exchange(lost_in_transaction_, false);
+    // Made or not, the server knows: a made one is done; otherwise the loss stays marked, for
+    // the rollback that follows a false to see (and a whole retry to run again).
+    if (!await_server(lost_reason_, QStringLiteral("COMMIT"), loc)) {
+        return false;
+    }
+    if (committed(xid)) {
+        lost_in_transaction_ = false;
+        return true;
+    }
+    return false;
 }
 
 bool Database::exclusive_retried(const std::function<bool()>& body, std::source_location loc) {

@@ -60,10 +60,11 @@ protected:
         if (testing_support::engines().size() < 2) {
             GTEST_SKIP() << "PostgreSQL is not part of this run";
         }
-        ASSERT_TRUE(server.ok()) << "the test's own PostgreSQL server did not start";
+        own = std::make_unique<OwnServer>();
+        ASSERT_TRUE(server().ok()) << "the test's own PostgreSQL server did not start";
         ASSERT_TRUE(dir.isValid());
         const trust_testing::Result init =
-            console({s("init"), s("--data"), dir.path(), s("--postgres"), server.argument()});
+            console({s("init"), s("--data"), dir.path(), s("--postgres"), server().argument()});
         ASSERT_EQ(init.rc, 0) << init.err.toStdString();
     }
     void TearDown() override {
@@ -135,7 +136,8 @@ protected:
         return reached ? t.elapsed() : -1;
     }
 
-    OwnServer server;
+    OwnServer& server() { return *own; }
+    std::unique_ptr<OwnServer> own; // started once the test runs
     QTemporaryDir dir;
     QProcess station;
     QByteArray pending;
@@ -170,7 +172,7 @@ TEST_P(Outage, TheSaleCarriesOnAndTheStationWaitsQuietly) {
     switch (cut) {
     case Cut::sessions_ended: {
         // As an administrator or an idle timeout does: every session of the station ends.
-        auto admin = server.admin();
+        auto admin = server().admin();
         ASSERT_TRUE(admin);
         ASSERT_TRUE(admin->exec(s("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                   "WHERE pid <> pg_backend_pid() AND backend_type = 'client "
@@ -180,11 +182,11 @@ TEST_P(Outage, TheSaleCarriesOnAndTheStationWaitsQuietly) {
     }
     case Cut::server_restarted:
         returned.start();
-        ASSERT_TRUE(server.restart());
+        ASSERT_TRUE(server().restart());
         server_start_ms = returned.elapsed();
         break;
     case Cut::server_down: {
-        ASSERT_TRUE(server.halt());
+        ASSERT_TRUE(server().halt());
         QElapsedTimer down;
         down.start();
         read_until([] { return false; }, 1000);
@@ -198,7 +200,7 @@ TEST_P(Outage, TheSaleCarriesOnAndTheStationWaitsQuietly) {
         // From the start of the server on: pg_ctl tells it is ready later than the station,
         // trying every two seconds at most by now, may already have found it.
         returned.start();
-        ASSERT_TRUE(server.resume());
+        ASSERT_TRUE(server().resume());
         server_start_ms = returned.elapsed();
         break;
     }
