@@ -8,6 +8,7 @@
 #include "coordination/registry.h"
 #include "scrutor/tavix_browser.h"
 #include "store/open.h"
+#include "tavix/numbering.h"
 #include "tests/support/own_server.h"
 #include "tests/trust/trust_fixture.h"
 
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <csignal>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 using testing_support::OwnServer;
@@ -304,5 +306,51 @@ INSTANTIATE_TEST_SUITE_P(Cuts, Outage,
                                            CutCase{"ServerRestarted", Cut::server_restarted},
                                            CutCase{"ServerDown45s", Cut::server_down}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The form number's drawing committed on the server, its answer lost with the session (the
+// COMMIT held waiting for a standby that does not exist, and the session ended there): the
+// station asks the server whether it was made, and keeps the number instead of drawing another.
+TEST(OutageDraw, ADrawMadeBeforeTheCutKeepsItsNumber) {
+    if (testing_support::engines().size() < 2) {
+        GTEST_SKIP() << "PostgreSQL is not part of this run";
+    }
+    OwnServer server;
+    ASSERT_TRUE(server.ok());
+    QTemporaryDir dir;
+    ASSERT_EQ(console({s("init"), s("--data"), dir.path(), s("--postgres"), server.argument()}).rc,
+              0);
+    QString why;
+    auto db = store::open_data_folder(dir.path(), &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    auto admin = server.admin();
+    ASSERT_TRUE(admin->exec(s("ALTER SYSTEM SET synchronous_standby_names = 'nobody'")));
+    ASSERT_TRUE(admin->exec(s("SELECT pg_reload_conf()")));
+    for (int i = 0; i < 100; ++i) {
+        auto q = db->exec(s("SHOW synchronous_standby_names"));
+        if (q && q->next() && q->value(0).toString() == u"nobody") {
+            break;
+        }
+        QThread::msleep(20);
+    }
+    std::atomic<bool> cut{false};
+    std::thread cutter([&] {
+        auto watcher = server.admin();
+        for (int i = 0; i < 500 && !cut; ++i) {
+            auto q = watcher->exec(s("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE wait_event = 'SyncRep'"));
+            cut = q && q->next() && q->value(0).toBool();
+            QThread::msleep(10);
+        }
+    });
+    const qint64 number = tavix::next_real_number(*db);
+    cutter.join();
+    ASSERT_TRUE(admin->exec(s("ALTER SYSTEM RESET synchronous_standby_names")));
+    ASSERT_TRUE(admin->exec(s("SELECT pg_reload_conf()")));
+    ASSERT_TRUE(cut) << "the drawing's COMMIT never waited";
+    EXPECT_EQ(number, 1);
+    auto q = admin->exec(s("SELECT next4473 FROM next4473"));
+    ASSERT_TRUE(q && q->next());
+    EXPECT_EQ(q->value(0).toLongLong(), 2) << "the number was drawn again after the cut";
+}
 
 } // namespace
