@@ -759,6 +759,7 @@ bool Database::commit(std::source_location loc) {
     }
     if (lost_in_transaction_ || !in_transaction_) {
         in_transaction_ = false;
+        give_up_lost_transaction();
         return false;
     }
     // The transaction's id, asked for before COMMIT: when the answer to COMMIT is lost with
@@ -769,6 +770,7 @@ bool Database::commit(std::source_location loc) {
         auto q = exec(QStringLiteral("SELECT txid_current()"), {}, loc);
         if (!q || !q->next()) {
             in_transaction_ = false;
+            give_up_lost_transaction();
             return false;
         }
         xid = q->value(0).toLongLong();
@@ -787,7 +789,24 @@ bool Database::commit(std::source_location loc) {
         lost_in_transaction_ = false;
         return true;
     }
+    give_up_lost_transaction();
     return false;
+}
+
+void Database::give_up_lost_transaction() {
+    // Inside exclusive_retried the loss is kept for it to run the whole transaction again.
+    if (retry_whole_ || !std::exchange(lost_in_transaction_, false)) {
+        return;
+    }
+    // Nothing to roll back: the server did so when the session went. The caller's
+    // transaction is given up whole, and the user is told why.
+    Failure f;
+    f.kind = FailureKind::connection;
+    f.message = QStringLiteral("the connection to the store's database was lost during a "
+                               "transaction, so none of it was saved: ") +
+                lost_reason_;
+    f.command = QStringLiteral("ROLLBACK");
+    report_failure(f);
 }
 
 bool Database::exclusive_retried(const std::function<bool()>& body, std::source_location loc) {
@@ -805,8 +824,10 @@ bool Database::exclusive_retried(const std::function<bool()>& body, std::source_
                  exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(guard_lock_ms_), {}, loc);
         }
         ok = ok && body();
+        // The COMMIT too: a loss or a refused lock there runs the whole transaction again.
+        ok = ok && commit(loc);
         retry_whole_ = false;
-        if (ok && commit(loc)) {
+        if (ok) {
             return true;
         }
         if (std::exchange(lost_in_transaction_, false)) {
@@ -833,16 +854,8 @@ void Database::rollback() {
         writer_->rollback();
         return;
     }
-    if (std::exchange(lost_in_transaction_, false)) {
-        // Nothing to roll back: the server did so when the session went. The caller's
-        // transaction is given up whole, and the user is told why.
-        Failure f;
-        f.kind = FailureKind::connection;
-        f.message = QStringLiteral("the connection to the store's database was lost during a "
-                                   "transaction, so none of it was saved: ") +
-                    lost_reason_;
-        f.command = QStringLiteral("ROLLBACK");
-        report_failure(f);
+    if (lost_in_transaction_) {
+        give_up_lost_transaction();
         return;
     }
     QSqlQuery q(connection());

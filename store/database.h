@@ -187,6 +187,8 @@ private:
     bool await_server(const QString& reason, const QString& sql, std::source_location where);
     // After a COMMIT whose answer was lost with the connection: whether it was committed.
     bool committed(qint64 xid);
+    // Outside exclusive_retried: a transaction whose session was lost is over, and reported.
+    void give_up_lost_transaction();
 
     ConnectionSettings settings_;
     QString connection_name_;

@@ -145,8 +145,8 @@ TEST_F(Reconnect, ACallersOwnTransactionCutIsGivenUpWholeWithItsReason) {
     admin->exec(s("SELECT pg_terminate_backend(?)"), {backend()});
     EXPECT_FALSE(db->exec(s("INSERT INTO lines VALUES (2)")));
     EXPECT_FALSE(db->exec(s("INSERT INTO lines VALUES (3)"))) << "ran outside its transaction";
+    // A caller that goes on without its rollback still finds the store usable afterwards.
     EXPECT_FALSE(db->commit());
-    db->rollback();
     EXPECT_EQ(lines(), 0) << "part of the transaction was applied";
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_TRUE(reported.front().contains(s("none of it was saved")))
