@@ -19,6 +19,13 @@ WakeUp::WakeUp(store::Database& db, QObject* parent) : QObject(parent), db_(db) 
             schema_ = q.value(0).toString();
         }
         listening_ = driver->subscribeToNotification(QString::fromLatin1(store::wake_up_channel));
+        // A new session listens on nothing: subscribe again, and look at once at what was
+        // written while the server was away (its notifications went with the old session).
+        reconnect_listener_ = db.add_reconnect_listener([this] {
+            listening_ = db_.connection().driver()->subscribeToNotification(
+                QString::fromLatin1(store::wake_up_channel));
+            changed();
+        });
         connect(driver, &QSqlDriver::notification, this,
                 [this](const QString& name, QSqlDriver::NotificationSource source,
                        const QVariant& payload) {
@@ -45,7 +52,10 @@ WakeUp::WakeUp(store::Database& db, QObject* parent) : QObject(parent), db_(db) 
 }
 
 WakeUp::~WakeUp() {
-    if (db_.engine() == store::Engine::postgresql && listening_) {
+    if (reconnect_listener_ != 0) {
+        db_.remove_reconnect_listener(reconnect_listener_);
+    }
+    if (db_.engine() == store::Engine::postgresql && listening_ && db_.connection().isOpen()) {
         db_.connection().driver()->unsubscribeFromNotification(
             QString::fromLatin1(store::wake_up_channel));
     }

@@ -57,6 +57,7 @@ private:
     qint64 last_version_ = -1;
     int rechecks_ = 0;
     QString schema_;
+    int reconnect_listener_ = 0;
 };
 
 } // namespace coordination

@@ -234,8 +234,33 @@ ErrorAction ErrorHandler::error_handler(int code, const QString& message, const 
 }
 
 ErrorAction ErrorHandler::handle(const RuntimeError& error) {
-    return error_handler(error.code(), error.message, error.command, program_name(error.where),
+    // A failure without a reason leaves the user nothing to read and the log nothing to go
+    // on: it says so, and where it came from, rather than nothing.
+    const QString message =
+        error.message.trimmed().isEmpty()
+            ? QStringLiteral("no reason was given for this failure (a fault of the program, "
+                             "please report it)")
+            : error.message;
+    return error_handler(error.code(), message, error.command, program_name(error.where),
                          static_cast<int>(error.where.line()));
+}
+
+void ErrorHandler::outage(const store::Outage& outage) {
+    const QString line = store::outage_line(outage);
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+    const QString log_text =
+        error_log_text(line, QStringLiteral("connect to ") + outage.server, code_unnumbered,
+                       program_name(std::source_location::current()));
+    if (!outage.back) {
+        // Kept until the database is back: written with the line that ends the outage.
+        pending_.push_back({settings_.clock(), log_text});
+    } else if (!write_log(settings_.clock(), log_text)) {
+        std::fprintf(stderr, "the outage was not logged\n");
+    }
+    if (waiting_display_) {
+        waiting_display_(!outage.back);
+    }
 }
 
 void ErrorHandler::log_only(const RuntimeError& error) {
@@ -254,8 +279,10 @@ void install_error_hook(std::shared_ptr<ErrorHandler> handler) {
     }
     if (!handler) {
         store::set_error_hook({});
+        store::set_outage_hook({});
         return;
     }
+    store::set_outage_hook([handler](const store::Outage& outage) { handler->outage(outage); });
     store::set_error_hook([handler](const store::Failure& failure) {
         return store_reply(handler->handle(runtime_error_from(failure)));
     });

@@ -109,6 +109,14 @@ public:
     // The text the box shows for a code and its log text.
     QString box_text(int code, const QString& log_text) const;
 
+    // The store's database out of reach and back: one line each on standard error, both
+    // written to `errorlog` once the database is back, and the screen's waiting display
+    // switched on and off (no box: the box comes only when the wait outlasts its limit).
+    void outage(const store::Outage& outage);
+    void set_waiting_display(std::function<void(bool waiting)> display) {
+        waiting_display_ = std::move(display);
+    }
+
 private:
     bool write_log(const QDateTime& at, const QString& log_text);
 
@@ -121,6 +129,7 @@ private:
     QString mtext_;
     std::vector<PendingRecord> pending_;
     bool logging_ = false;
+    std::function<void(bool waiting)> waiting_display_;
 };
 
 // Installs the handler as the store's hook and as the target of report_error; an empty pointer

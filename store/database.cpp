@@ -2,17 +2,23 @@
 
 #include "store/examiner_writer.h"
 
+#include "store/open.h"
 #include "store/safe_file.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <libpq-fe.h>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <toml++/toml.h>
@@ -21,6 +27,16 @@ namespace store {
 namespace {
 
 std::atomic<int> connection_counter{0};
+
+// The driver's own libpq connection; null for another engine or none.
+PGconn* pg_handle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                             qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
+        return *static_cast<PGconn* const*>(handle.data());
+    }
+    return nullptr;
+}
 
 bool safe_schema_name(const QString& s) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -204,16 +220,198 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, QSt
                 }
                 return nullptr;
             }
-        } else if (!settings.schema.isEmpty()) {
-            if (!q.exec(QStringLiteral("SET search_path TO ") + quoted(settings.schema))) {
-                if (error != nullptr) {
-                    *error = q.lastError().text();
-                }
+        } else {
+            if (!settings.schema.isEmpty()) {
+                result->session_sql_
+                    << QStringLiteral("SET search_path TO ") + quoted(settings.schema);
+            }
+            if (!result->apply_session(error)) {
                 return nullptr;
             }
         }
     }
     return result;
+}
+
+namespace {
+// libpq prints a server's notices on stderr itself, the message that ends a session among
+// them; a lost session is told once, by the outage's own line.
+void quiet_notices(void*, const char*) {}
+
+} // namespace
+
+bool Database::apply_session(QString* error) {
+    if (PGconn* pg = settings_.engine == Engine::postgresql ? pg_handle(connection()) : nullptr) {
+        PQsetNoticeProcessor(pg, quiet_notices, nullptr);
+    }
+    QSqlQuery q(connection());
+    for (const QString& sql : session_sql_) {
+        if (!q.exec(sql)) {
+            if (error != nullptr) {
+                *error = q.lastError().text().trimmed();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+QString Database::server_name() const {
+    if (settings_.engine == Engine::sqlite) {
+        return settings_.sqlite_path;
+    }
+    return QStringLiteral("PostgreSQL at %1:%2 database %3")
+        .arg(settings_.host)
+        .arg(settings_.port)
+        .arg(settings_.dbname);
+}
+
+int Database::add_reconnect_listener(std::function<void()> listener) {
+    reconnect_listeners_.emplace_back(++next_listener_, std::move(listener));
+    return next_listener_;
+}
+
+void Database::remove_reconnect_listener(int id) {
+    std::erase_if(reconnect_listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+bool Database::connection_lost(const QSqlQuery& query) const {
+    if (settings_.engine != Engine::postgresql) {
+        return false;
+    }
+    const QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        return true;
+    }
+    if (PGconn* pg = pg_handle(db); pg != nullptr && PQstatus(pg) == CONNECTION_BAD) {
+        return true;
+    }
+    // Class 08 is a connection exception; 57P01-57P03 the server ending sessions (an
+    // administrator, a shut-down, a crash).
+    const QSqlError e = query.lastError();
+    const QString state = e.nativeErrorCode();
+    if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03") {
+        return true;
+    }
+    const QString text = e.text();
+    for (const char* sign : {"terminating connection", "server closed the connection",
+                             "no connection to the server", "could not receive data from server",
+                             "could not send data to server", "connection to server was lost"}) {
+        if (text.contains(QLatin1String(sign), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// One outage per server for the whole program, however many connections notice it: one line
+// when the first finds the server gone, one when a connection is made again.
+struct OutageClock {
+    std::mutex mutex;
+    std::map<QString, QElapsedTimer> since;
+};
+OutageClock& outages() {
+    static OutageClock clock;
+    return clock;
+}
+
+} // namespace
+
+bool Database::reconnect(const QString& reason, QString* last_reason) {
+    const QString server = server_name();
+    {
+        std::unique_lock lock(outages().mutex);
+        if (!outages().since.contains(server)) {
+            outages().since[server].start();
+            lock.unlock();
+            report_outage({false, reason, server, 0});
+        }
+    }
+    QSqlDatabase db = connection();
+    QElapsedTimer waited;
+    waited.start();
+    int pause_ms = 100;
+    for (;;) {
+        db.close();
+        QString why;
+        if (db.open()) {
+            if (apply_session(&why)) {
+                break;
+            }
+        } else {
+            why = db.lastError().text();
+        }
+        *last_reason = one_line(why.isEmpty() ? reason : why);
+        if (waited.elapsed() >= outage_limit_ms_) {
+            db.close();
+            return false;
+        }
+        QThread::msleep(static_cast<unsigned long>(
+            std::max<qint64>(1, std::min<qint64>(pause_ms, outage_limit_ms_ - waited.elapsed()))));
+        pause_ms = std::min(pause_ms * 2, 2000);
+    }
+    ++reconnections_;
+    qint64 gone_ms = -1;
+    {
+        std::lock_guard lock(outages().mutex);
+        if (auto it = outages().since.find(server); it != outages().since.end()) {
+            gone_ms = it->second.elapsed();
+            outages().since.erase(it);
+        }
+    }
+    if (gone_ms >= 0) {
+        report_outage({true, {}, server, gone_ms});
+    }
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = reconnect_listeners_;
+    for (const auto& [id, listener] : listeners) {
+        listener();
+    }
+    return true;
+}
+
+bool Database::await_server(const QString& reason, const QString& sql, std::source_location where) {
+    if (awaiting_) {
+        // Called again from inside the wait (a timer run by the error box's own loop): the
+        // wait already under way is the one that asks the user; this operation lets go.
+        return false;
+    }
+    awaiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{awaiting_};
+    QString last = one_line(reason);
+    for (;;) {
+        if (reconnect(last, &last)) {
+            return true;
+        }
+        Failure f;
+        f.kind = FailureKind::connection;
+        f.message = QStringLiteral("the store's database (%1) has not answered for %2 s: %3")
+                        .arg(server_name())
+                        .arg(outage_limit_ms_ / 1000)
+                        .arg(last);
+        f.command = sql;
+        f.where = where;
+        if (report_failure(f) != Reply::retry) {
+            return false;
+        }
+    }
+}
+
+bool Database::committed(qint64 xid) {
+    if (xid <= 0) {
+        return false;
+    }
+    // Asked directly: a server that lost the transaction altogether says so with an error
+    // ("in the future"), which means not committed and is nobody's concern.
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("SELECT txid_status(?)"));
+    q.addBindValue(xid);
+    return q.exec() && q.next() && q.value(0).toString() == u"committed";
 }
 
 QSqlDatabase Database::connection() const {
@@ -240,7 +438,18 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
     if (!ok) {
         f.native_code = 0;
     }
-    f.message = e.text().trimmed();
+    f.message = one_line(e.text());
+    if (f.message.isEmpty() && settings_.engine == Engine::postgresql) {
+        if (PGconn* pg = pg_handle(connection())) {
+            f.message = one_line(QString::fromLocal8Bit(PQerrorMessage(pg)));
+        }
+    }
+    if (f.message.isEmpty()) {
+        // Qt leaves the error empty when the statement never reached the engine.
+        f.message = connection().isOpen()
+                        ? QStringLiteral("the statement failed and the database gave no reason")
+                        : QStringLiteral("the connection to the store's database is closed");
+    }
     f.command = sql;
     f.where = where;
     if (is_busy(query)) {
@@ -265,11 +474,18 @@ std::optional<QSqlQuery> Database::exec(const QString& sql, const QVariantList& 
         (ExaminerWriter::plain_select(sql) || sql.startsWith(QStringLiteral("SET LOCAL ")))) {
         return writer_->select(sql, binds, where);
     }
+    if (lost_in_transaction_) {
+        // The session that held this transaction is gone: running the rest of it on a new one
+        // would apply half of it.
+        return std::nullopt;
+    }
     for (;;) {
         QSqlQuery q(connection());
         q.setForwardOnly(true);
         bool ok = false;
-        if (binds.isEmpty()) {
+        if (!connection().isOpen()) {
+            // Closed by an earlier loss that was let go: made again below, before running.
+        } else if (binds.isEmpty()) {
             // PostgreSQL cannot prepare DDL; a statement without values needs no preparing.
             ok = q.exec(sql);
         } else if ((ok = q.prepare(sql))) {
@@ -280,6 +496,22 @@ std::optional<QSqlQuery> Database::exec(const QString& sql, const QVariantList& 
         }
         if (ok) {
             return q;
+        }
+        if (connection_lost(q)) {
+            const QString reason = failure_from(q, sql, where).message;
+            if (in_transaction_) {
+                // All of the transaction went with the session. Nothing more of it runs; the
+                // caller rolls back, and exclusive_retried runs the whole of it again.
+                in_transaction_ = false;
+                lost_in_transaction_ = true;
+                lost_reason_ = reason;
+                connection().close();
+                return std::nullopt;
+            }
+            if (!await_server(reason, sql, where)) {
+                return std::nullopt;
+            }
+            continue; // once more from its start, on the new connection
         }
         if (is_busy(q) && settings_.engine == Engine::postgresql && in_transaction_ &&
             retry_whole_) {
@@ -523,6 +755,7 @@ bool Database::begin_exclusive(std::source_location loc) {
     }
     const QString sql = settings_.engine == Engine::sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                            : QStringLiteral("BEGIN");
+    lost_in_transaction_ = false;
     if (!exec(sql, {}, loc)) {
         return false;
     }
@@ -531,11 +764,60 @@ bool Database::begin_exclusive(std::source_location loc) {
 }
 
 bool Database::commit(std::source_location loc) {
-    in_transaction_ = false;
     if (read_only_ && writer_) {
+        in_transaction_ = false;
         return writer_->commit(loc);
     }
-    return exec(QStringLiteral("COMMIT"), {}, loc).has_value();
+    if (lost_in_transaction_ || !in_transaction_) {
+        in_transaction_ = false;
+        give_up_lost_transaction();
+        return false;
+    }
+    // The transaction's id, asked for before COMMIT: when the answer to COMMIT is lost with
+    // the connection, the server says afterwards whether it was committed, so that nothing is
+    // applied twice (a drawn form number above all) and nothing is taken as saved that was not.
+    qint64 xid = 0;
+    if (settings_.engine == Engine::postgresql) {
+        auto q = exec(QStringLiteral("SELECT txid_current()"), {}, loc);
+        if (!q || !q->next()) {
+            in_transaction_ = false;
+            give_up_lost_transaction();
+            return false;
+        }
+        xid = q->value(0).toLongLong();
+    }
+    const bool done = exec(QStringLiteral("COMMIT"), {}, loc).has_value();
+    in_transaction_ = false;
+    if (done || !lost_in_transaction_) {
+        return done;
+    }
+    // Made or not, the server knows: a made one is done; otherwise the loss stays marked, for
+    // the rollback that follows a false to see (and a whole retry to run again).
+    if (!await_server(lost_reason_, QStringLiteral("COMMIT"), loc)) {
+        return false;
+    }
+    if (committed(xid)) {
+        lost_in_transaction_ = false;
+        return true;
+    }
+    give_up_lost_transaction();
+    return false;
+}
+
+void Database::give_up_lost_transaction() {
+    // Inside exclusive_retried the loss is kept for it to run the whole transaction again.
+    if (retry_whole_ || !std::exchange(lost_in_transaction_, false)) {
+        return;
+    }
+    // Nothing to roll back: the server did so when the session went. The caller's
+    // transaction is given up whole, and the user is told why.
+    Failure f;
+    f.kind = FailureKind::connection;
+    f.message = QStringLiteral("the connection to the store's database was lost during a "
+                               "transaction, so none of it was saved: ") +
+                lost_reason_;
+    f.command = QStringLiteral("ROLLBACK");
+    report_failure(f);
 }
 
 bool Database::exclusive_retried(const std::function<bool()>& body, std::source_location loc) {
@@ -553,9 +835,21 @@ bool Database::exclusive_retried(const std::function<bool()>& body, std::source_
                  exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(guard_lock_ms_), {}, loc);
         }
         ok = ok && body();
+        // The COMMIT too: a loss or a refused lock there runs the whole transaction again.
+        ok = ok && commit(loc);
         retry_whole_ = false;
-        if (ok && commit(loc)) {
+        if (ok) {
             return true;
+        }
+        if (std::exchange(lost_in_transaction_, false)) {
+            // The connection went, and with it the whole transaction (or its COMMIT was
+            // checked and found not to have been made): run all of it again once the server
+            // is back.
+            in_transaction_ = false;
+            if (connection().isOpen() || await_server(lost_reason_, QStringLiteral("BEGIN"), loc)) {
+                continue;
+            }
+            return false;
         }
         rollback();
         if (!busy_in_transaction_) {
@@ -571,8 +865,14 @@ void Database::rollback() {
         writer_->rollback();
         return;
     }
+    if (lost_in_transaction_) {
+        give_up_lost_transaction();
+        return;
+    }
     QSqlQuery q(connection());
-    q.exec(QStringLiteral("ROLLBACK"));
+    if (connection().isOpen()) {
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
 }
 
 QString Database::for_update() const {

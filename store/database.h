@@ -26,8 +26,8 @@ enum class Engine { sqlite, postgresql };
 // PGPASSWORD, PGPASSFILE, ~/.pgpass or a PGSERVICE entry.
 struct ConnectionSettings {
     Engine engine = Engine::sqlite;
-    QString sqlite_path;   // sqlite: the database file
-    QString host;          // postgresql: host name or socket folder
+    QString sqlite_path; // sqlite: the database file
+    QString host;        // postgresql: host name or socket folder
     int port = 5432;
     QString dbname;
     QString user;
@@ -89,8 +89,12 @@ public:
     const ConnectionSettings& settings() const { return settings_; }
     QSqlDatabase connection() const;
 
-    // Runs one statement with its values bound. Busy/locked is retried; another failure goes
-    // to the hook, whose Retry runs the statement again. nullopt when it failed and was ignored.
+    // Runs one statement with its values bound. Busy/locked is retried; a lost connection is
+    // made again (waiting for the server, 0.1 s doubling to 2 s between attempts) and the
+    // statement run once more from its start, or inside a transaction the whole transaction
+    // given up (exclusive_retried runs it again whole); another failure, or a server away for
+    // longer than the outage limit, goes to the hook, whose Retry runs the statement (or waits
+    // for the server) again. nullopt when it failed and was ignored.
     std::optional<QSqlQuery> exec(const QString& sql, const QVariantList& binds = {},
                                   std::source_location where = std::source_location::current());
 
@@ -134,6 +138,19 @@ public:
     }
     void rollback();
     bool in_transaction() const { return in_transaction_; }
+
+    // How long the server may stay away before the wait goes to the error hook (whose Retry
+    // waits again); the wait itself is told to the program through the outage hook.
+    static constexpr int default_outage_limit_ms = 30000;
+    void set_outage_limit(int ms) { outage_limit_ms_ = ms; }
+    // Called after every reconnection, once the session is set up again (the wake-up renews
+    // its subscription there). Returns an id for remove_reconnect_listener.
+    int add_reconnect_listener(std::function<void()> listener);
+    void remove_reconnect_listener(int id);
+    // How many times the connection was made again.
+    int reconnections() const { return reconnections_; }
+    // "PostgreSQL at HOST:PORT database DB" or the SQLite file.
+    QString server_name() const;
     // "FOR UPDATE" on PostgreSQL, nothing on SQLite (whose BEGIN IMMEDIATE already holds the lock).
     QString for_update() const;
 
@@ -159,15 +176,37 @@ private:
     QString column_type(const Field& field) const;
     // CREATE TABLE and its indexes; the failing statement when one fails.
     bool create_table(const Table& table, QSqlQuery& query, QString* failed);
-    Failure failure_from(const QSqlQuery& query, const QString& sql, std::source_location where) const;
+    Failure failure_from(const QSqlQuery& query, const QString& sql,
+                         std::source_location where) const;
     bool is_busy(const QSqlQuery& query) const;
+    // The one place that knows a lost connection (PostgreSQL only; an SQLite file has none).
+    bool connection_lost(const QSqlQuery& query) const;
+    // Statements every new session runs first (search_path, the examiner's read-only mode).
+    bool apply_session(QString* error);
+    // Closes and opens the connection until the server answers or the outage limit passes.
+    bool reconnect(const QString& reason, QString* last_reason);
+    // Waits for the server, asking the hook each time the limit passes: true once connected
+    // again, false when the user let the operation go.
+    bool await_server(const QString& reason, const QString& sql, std::source_location where);
+    // After a COMMIT whose answer was lost with the connection: whether it was committed.
+    bool committed(qint64 xid);
+    // Outside exclusive_retried: a transaction whose session was lost is over, and reported.
+    void give_up_lost_transaction();
 
     ConnectionSettings settings_;
     QString connection_name_;
     bool in_transaction_ = false;
     bool read_only_ = false;
-    bool retry_whole_ = false;      // inside exclusive_retried: a busy statement ends the body
+    bool retry_whole_ = false; // inside exclusive_retried: a busy statement ends the body
     bool busy_in_transaction_ = false;
+    bool lost_in_transaction_ = false; // the session holding the transaction is gone
+    QString lost_reason_;
+    bool awaiting_ = false; // inside await_server
+    QStringList session_sql_;
+    int outage_limit_ms_ = default_outage_limit_ms;
+    int reconnections_ = 0;
+    int next_listener_ = 0;
+    std::vector<std::pair<int, std::function<void()>>> reconnect_listeners_;
     int guard_idle_ms_ = 5000;
     int guard_lock_ms_ = 2000;
     std::unique_ptr<ExaminerWriter> writer_;

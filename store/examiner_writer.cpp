@@ -189,12 +189,13 @@ std::unique_ptr<Database> Database::open_examiner(const QString& data_dir,
     if (!writer) {
         return nullptr;
     }
-    QSqlQuery q(reader->connection());
     const QString sql =
         settings->engine == Engine::sqlite
             ? QStringLiteral("PRAGMA query_only = 1")
             : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
-    if (!q.exec(sql)) {
+    // Part of the session: a connection made again after an outage is read-only again.
+    reader->session_sql_ << sql;
+    if (!reader->apply_session(nullptr)) {
         if (error != nullptr) {
             *error = QStringLiteral("the examiner's connection cannot be made read-only");
         }

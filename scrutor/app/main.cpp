@@ -9,6 +9,7 @@
 #include "runtime/startup.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/waiting_notice.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
 #include "scrutor/ui/ad_output_screens.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     runtime::ErrorHandlerSettings errors;
     errors.data_dir = start.data_dir;
     errors.open_log = [dir = start.data_dir] { return coordination::open_examiner_log(dir); };
-    runtime_ui::install_error_hook(errors);
+    const auto error_handler = runtime_ui::install_error_hook(errors);
     runtime::report_settings_errors(start, runtime::Program::scrutor);
     scrutor::ExaminerLogic logic(*db, coordination::scrutor_station_name(runtime::computer_name()),
                                  scrutor::mauthorized_from(coordination::launch_argument(args)));
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scrutor: %s authorized\n", qPrintable(logic.machine()));
     });
     runtime_ui::load_form_preferences(&main_window);
+    runtime_ui::install_waiting_display(*error_handler, &main_window,
+                                        runtime_ui::waiting_text_examiner, main_window.timer());
     // The store's authorization or shut-down is seen at once, not at the next poll.
     coordination::WakeUp wake_up(*db);
     if (qEnvironmentVariable("TAVIX_WAKE_UP") != u"off") {

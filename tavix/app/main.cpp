@@ -10,6 +10,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/touch_presentation.h"
+#include "runtime/ui/waiting_notice.h"
 #include "tavix/form_texts.h"
 #include "tavix/station_logic.h"
 #include "tavix/ui/frm_tavix_main.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     const QString machine = coordination::tavix_station_name(runtime::computer_name());
     runtime::ErrorHandlerSettings errors;
     errors.data_dir = start.data_dir;
-    runtime_ui::install_error_hook(errors);
+    const auto error_handler = runtime_ui::install_error_hook(errors);
     runtime::report_settings_errors(start, runtime::Program::tavix);
     runtime_ui::BoxDialogs no_screen_yet;
     tavix::StationState state;
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
         runtime_ui::save_form_preferences(&main_screen);
     };
     runtime_ui::load_form_preferences(&main_screen);
+    // While the store's database is away the kiosk says so, without a box.
+    runtime_ui::install_waiting_display(*error_handler, &main_screen,
+                                        runtime_ui::waiting_text_station, main_screen.timer());
     // The store's writes wake the poll at once; TAVIX_WAKE_UP=off leaves the poll alone (to
     // measure the difference).
     coordination::WakeUp wake_up(*db);

@@ -1,6 +1,7 @@
 // A station stopped while it draws a form number: opens the data folder, takes the counter's
 // lock the way the drawing does, says "locked" on stdout and stops itself (SIGSTOP). When it is
-// continued it finishes the drawing and prints the number (0 when its transaction was ended).
+// continued it finishes the drawing (run again whole when the server ended its session) and
+// prints the number (0 when none was drawn).
 // Usage: lock_holder DATA_DIR IDLE_MS LOCK_MS   (0 0: the guard of the drawing switched off)
 #include "store/database.h"
 #include "tavix/numbering.h"

@@ -7,9 +7,15 @@
 // certification "certified EVENT NUMBER". Killed at any moment and started again, it carries on
 // with the event as a buyer would: a certification it confirmed is finished by the station,
 // never confirmed again.
+// With STATION_ANSWER_MS set it runs as the real station does (a poll each second, the store's
+// wake-up) and prints "state EVENT STATE" at each change of state; STATION_OUTAGE_LIMIT_MS sets
+// how long the store's database may be away before the error box.
 // Usage: scripted_station DATA_DIR MACHINE
 #include "coordination/seals.h"
+#include "coordination/wake_up.h"
 #include "runtime/dialogs.h"
+#include "runtime/error_handler.h"
+#include "runtime/functions.h"
 #include "store/open.h"
 #include "tavix/form_logic.h"
 #include "tavix/station_logic.h"
@@ -20,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -127,12 +134,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scripted_station: %s\n", qPrintable(error));
         return 1;
     }
-    // A failure a buyer would see on the error box.
-    store::set_error_hook([](const store::Failure& f) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(f.message));
-        std::fflush(stderr);
-        return store::Reply::retry;
-    });
+    // The station's own error handler (log, outage lines); the buyer answers the error box
+    // with Retry, and the box's text is printed as the line "error: MESSAGE".
+    class RetryBox : public runtime::ErrorBox {
+    public:
+        runtime::ErrorChoice show_error(int, const QString& mtext) override {
+            const QString marker = QStringLiteral("Error message: ");
+            const qsizetype from = mtext.indexOf(marker);
+            const QString message =
+                from < 0 ? mtext
+                         : mtext.mid(from + marker.size(),
+                                     mtext.indexOf(runtime::m_crlf, from) - from - marker.size());
+            std::fprintf(stderr, "error: %s\n", qPrintable(message));
+            std::fflush(stderr);
+            return runtime::ErrorChoice::retry;
+        }
+    } box;
+    runtime::ErrorHandlerSettings errors;
+    errors.data_dir = data_dir;
+    errors.box = &box;
+    errors.open_log = [data_dir]() {
+        QString why;
+        return store::Database::open(data_dir, &why);
+    };
+    runtime::install_error_hook(std::make_shared<runtime::ErrorHandler>(std::move(errors)));
+    if (qEnvironmentVariableIsSet("STATION_OUTAGE_LIMIT_MS")) {
+        db->set_outage_limit(qEnvironmentVariableIntValue("STATION_OUTAGE_LIMIT_MS"));
+    }
     tavix::StationState state;
     Buyer buyer(state);
     tavix::StationLogic station(*db, buyer, state, data_dir, QString::fromLocal8Bit(argv[2]));
@@ -149,45 +177,75 @@ int main(int argc, char** argv) {
                     static_cast<long long>(state.form.integer(u"tavix_num")));
         std::fflush(stdout);
     };
-    for (;;) {
+    // One tick of the buyer: the poll, then the next answer or the certification.
+    QString last_state;
+    auto act = [&] {
         const QString before = state.form_state;
         station.poll_tick();
+        if (state.form_state != last_state) {
+            last_state = state.form_state;
+            std::printf("state %lld %s\n", static_cast<long long>(state.event),
+                        qPrintable(last_state));
+            std::fflush(stdout);
+        }
         if (state.form_state == u"FFL2" && before == u"READY") {
             // Started again inside a certification it had confirmed: the station finished it.
             report_certified();
         }
-        if (state.form_state == u"CUST") {
-            const qint64 event = state.event;
-            if (state.form.logical(u"eb_cert")) {
-                // A confirmed certification is the station's to finish; the buyer never sees
-                // it open again.
-                std::fprintf(stderr, "error: event %lld is certified but still open in CUST\n",
-                             static_cast<long long>(event));
-                std::fflush(stderr);
-                QThread::msleep(500);
-                continue;
-            }
-            bool gave = false;
-            for (const Answer& a : answers) {
-                const QString& control = a.control;
-                const QString field = tavix::field_of_control(control);
-                if (!answered(state.form, field)) {
-                    state.form.set(field, a.value);
-                    form.save_field(control);
-                    std::printf("saved %lld %s\n", static_cast<long long>(event),
-                                qPrintable(field));
-                    std::fflush(stdout);
-                    gave = true;
-                    break;
-                }
-            }
-            if (!gave) {
-                form.change_cert_box(true);
-                if (state.form_state == u"FFL2") {
-                    report_certified();
-                }
+        if (state.form_state != u"CUST") {
+            return false;
+        }
+        const qint64 event = state.event;
+        if (state.form.logical(u"eb_cert")) {
+            // A confirmed certification is the station's to finish; the buyer never sees it
+            // open again.
+            std::fprintf(stderr, "error: event %lld is certified but still open in CUST\n",
+                         static_cast<long long>(event));
+            std::fflush(stderr);
+            QThread::msleep(500);
+            return false;
+        }
+        for (const Answer& a : answers) {
+            const QString& control = a.control;
+            const QString field = tavix::field_of_control(control);
+            if (!answered(state.form, field)) {
+                state.form.set(field, a.value);
+                form.save_field(control);
+                std::printf("saved %lld %s\n", static_cast<long long>(event), qPrintable(field));
+                std::fflush(stdout);
+                return true;
             }
         }
-        QThread::msleep(15);
+        form.change_cert_box(true);
+        if (state.form_state == u"FFL2") {
+            report_certified();
+        }
+        return true;
+    };
+    if (!qEnvironmentVariableIsSet("STATION_ANSWER_MS")) {
+        for (;;) {
+            act();
+            QThread::msleep(15);
+        }
     }
+    // As the real station runs: a poll every second and the store's wake-up, the buyer taking
+    // STATION_ANSWER_MS for each answer.
+    const int pace = qEnvironmentVariableIntValue("STATION_ANSWER_MS");
+    QTimer poll;
+    poll.setInterval(1000);
+    QTimer buyer_pace;
+    buyer_pace.setSingleShot(true);
+    buyer_pace.setInterval(pace);
+    auto tick = [&] {
+        if (act()) {
+            buyer_pace.start();
+        }
+    };
+    QObject::connect(&poll, &QTimer::timeout, tick);
+    QObject::connect(&buyer_pace, &QTimer::timeout, tick);
+    coordination::WakeUp wake_up(*db);
+    wake_up.drive(&poll, tick);
+    poll.start();
+    tick();
+    return QCoreApplication::exec();
 }

@@ -252,6 +252,50 @@ struct CodeCase {
     int code;
 };
 
+TEST_P(ErrorHandlerTest, every_failure_reaches_the_log_and_the_box_with_a_reason) {
+    // A statement Qt never hands to the engine (its connection closed) leaves its error
+    // empty; so does a failing code that forgets to say why.
+    auto closed = folder.open();
+    closed->connection().close();
+    const bool sqlite = GetParam() == store::Engine::sqlite;
+    if (sqlite) {
+        seam::queue_answer(error_box_name, QStringLiteral("Ignore"));
+        EXPECT_FALSE(closed->exec(QStringLiteral("SELECT 1 FROM errorlog")));
+    } else {
+        // PostgreSQL makes the connection again, and logs the short outage's two lines.
+        EXPECT_TRUE(closed->exec(QStringLiteral("SELECT 1 FROM errorlog")));
+    }
+    seam::queue_answer(error_box_name, QStringLiteral("Ignore"));
+    runtime::report_error({ErrorKind::other, 42, QString(), QStringLiteral("print the report")});
+    const std::vector<store::Record> logs = log_records();
+    ASSERT_EQ(logs.size(), sqlite ? 2u : 3u);
+    const QRegularExpression reason(QStringLiteral("^Error message: \\S.{15,}\r\n"));
+    for (const store::Record& r : logs) {
+        EXPECT_TRUE(reason.match(r.text(u"log")).hasMatch()) << r.text(u"log").toStdString();
+    }
+    EXPECT_TRUE(logs.back().text(u"log").contains(QStringLiteral("no reason was given")));
+    EXPECT_EQ(seam::shown().size(), sqlite ? 2u : 1u);
+    EXPECT_TRUE(seam::unanswered().empty());
+}
+
+TEST_P(ErrorHandlerTest, an_outage_is_two_lines_logged_once_back_and_no_box) {
+    std::vector<bool> display;
+    handler->set_waiting_display([&display](bool waiting) { display.push_back(waiting); });
+    store::report_outage({false, QStringLiteral("Connection refused"),
+                          QStringLiteral("PostgreSQL at db1:5432 database store"), 0});
+    EXPECT_TRUE(log_records().empty()) << "written before the database is back";
+    EXPECT_EQ(handler->unlogged_records(), 1);
+    store::report_outage(
+        {true, {}, QStringLiteral("PostgreSQL at db1:5432 database store"), 45100});
+    const std::vector<store::Record> logs = log_records();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_TRUE(logs[0].text(u"log").contains(QStringLiteral("cannot be reached: Connection "
+                                                             "refused; waiting for it")));
+    EXPECT_TRUE(logs[1].text(u"log").contains(QStringLiteral("answers again after 45.1 s")));
+    EXPECT_EQ(display, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(seam::shown().empty()) << "an outage within its limit opened the box";
+}
+
 TEST(ErrorCode, failure_kinds_map_onto_the_codes_and_engine_numbers_never_pass_for_them) {
     const CodeCase cases[] = {
         {ErrorKind::busy, 5, 1705},

@@ -1,5 +1,6 @@
 // A station stopped (SIGSTOP) while it holds the form-number counter. On PostgreSQL the server
-// ends its transaction after the drawing's idle limit and the other stations' drawing goes on;
+// ends its session after the drawing's idle limit and the other stations' drawing goes on (the
+// holder, continued, draws again whole on a new connection);
 // on SQLite nothing can take a file lock from a stopped process, so the others wait until it
 // goes on or is killed, and a killed holder leaves the counter as it was.
 #include "tavix/numbering.h"
@@ -71,10 +72,13 @@ TEST_P(FrozenHolder, TheOthersDrawWhileItIsStoppedOrOnceItIsKilled) {
     EXPECT_LT(stall.elapsed(), 10000);
     EXPECT_EQ(other.get(), 1);
     if (GetParam() == store::Engine::postgresql) {
-        // Continued, the holder finds its transaction ended and takes no number.
+        // Continued, the holder finds its session ended with its transaction, connects again
+        // and draws again from the start: the next number, never the one the other took.
         ::kill(static_cast<pid_t>(holder.processId()), SIGCONT);
         ASSERT_TRUE(holder.waitForFinished(10000));
-        EXPECT_EQ(holder.readAllStandardOutput().trimmed().split('\n').last(), "0");
+        EXPECT_EQ(holder.readAllStandardOutput().trimmed().split('\n').last(), "2");
+        EXPECT_EQ(counter(), 3);
+        return;
     }
     EXPECT_EQ(counter(), 2);
 }

@@ -1,0 +1,36 @@
+#pragma once
+// A PostgreSQL server of the test's own (scripts/pg.sh), for tests that stop, restart or cut
+// off the server: the run's shared server is never disturbed. Stopped and removed at the end.
+
+#include "store/database.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace testing_support {
+
+class OwnServer {
+public:
+    OwnServer();
+    ~OwnServer();
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    bool ok() const { return ok_; }
+    bool halt() const;   // stopped, its data kept
+    bool resume() const; // started again on the same port
+    bool restart() const;
+    // The `ffl init --postgres` argument for its database "postgres".
+    QString argument() const;
+    std::unique_ptr<store::Database> admin() const;
+
+private:
+    static bool pg(const QStringList& args);
+
+    QString dir_;
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+} // namespace testing_support
