@@ -95,6 +95,10 @@ public:
     // given up (exclusive_retried runs it again whole); another failure, or a server away for
     // longer than the outage limit, goes to the hook, whose Retry runs the statement (or waits
     // for the server) again. nullopt when it failed and was ignored.
+    // The examiner's connection reads only; inside one of its transactions (begin_exclusive), a
+    // plain SELECT and a SET LOCAL run on its writer's connection instead, where that
+    // transaction is, so that it reads what it is about to write and its time limits apply to
+    // it. Every other statement of such a transaction goes through insert/update/remove.
     std::optional<QSqlQuery> exec(const QString& sql, const QVariantList& binds = {},
                                   std::source_location where = std::source_location::current());
 

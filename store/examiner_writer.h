@@ -1,8 +1,11 @@
 #pragma once
 // The examiner station's one writer. Its reading connection is read-only; every insert, update
 // and delete of its store objects comes here and is carried out on a connection of its own only
-// when it is one of the few writes the examiner may make. Each update and delete is narrowed to
-// the examiner's own rows by a condition added here, whatever the caller's condition says.
+// when it is one of the few writes the examiner may make. Registry and window-preference rows are
+// narrowed to the examiner's own by a condition added here, whatever the caller's condition says;
+// a firearm's details record may be updated in its review tag alone (any firearm's: tagging any
+// firearm is the examiner's right) and inserted only for an item that has none; the error log
+// is appended to.
 
 #include "store/database.h"
 
