@@ -26,8 +26,8 @@ enum class Engine { sqlite, postgresql };
 // PGPASSWORD, PGPASSFILE, ~/.pgpass or a PGSERVICE entry.
 struct ConnectionSettings {
     Engine engine = Engine::sqlite;
-    QString sqlite_path;   // sqlite: the database file
-    QString host;          // postgresql: host name or socket folder
+    QString sqlite_path; // sqlite: the database file
+    QString host;        // postgresql: host name or socket folder
     int port = 5432;
     QString dbname;
     QString user;
@@ -57,6 +57,12 @@ QString wake_up_drop_sql();
 
 // A quoted identifier for generated SQL (names come from the table descriptions only).
 QString quoted(QStringView name);
+
+// The order that makes "the first record" among records of equal keys one and the same record on
+// both engines, whatever plan the server picks: every field of the table in field order, texts
+// compared byte by byte, empty values first. The store keeps no record numbers to go by. `alias`
+// qualifies the names ("p" gives p."item").
+QString whole_record_order(const Table& table, Engine engine, QStringView alias = {});
 
 class ExaminerWriter;
 
@@ -95,7 +101,8 @@ public:
                                   std::source_location where = std::source_location::current());
 
     // Records of a table. `where` is an SQL condition written in code with ? placeholders;
-    // `order_by` a comma-separated list of field names of the table.
+    // `order_by` a comma-separated list of field names of the table, ties then in
+    // whole_record_order (select_first always orders so: its "first" is one record).
     std::vector<Record> select(const Table& table, const QString& where = {},
                                const QVariantList& binds = {}, const QString& order_by = {},
                                std::source_location loc = std::source_location::current());
@@ -156,14 +163,15 @@ private:
     QString column_type(const Field& field) const;
     // CREATE TABLE and its indexes; the failing statement when one fails.
     bool create_table(const Table& table, QSqlQuery& query, QString* failed);
-    Failure failure_from(const QSqlQuery& query, const QString& sql, std::source_location where) const;
+    Failure failure_from(const QSqlQuery& query, const QString& sql,
+                         std::source_location where) const;
     bool is_busy(const QSqlQuery& query) const;
 
     ConnectionSettings settings_;
     QString connection_name_;
     bool in_transaction_ = false;
     bool read_only_ = false;
-    bool retry_whole_ = false;      // inside exclusive_retried: a busy statement ends the body
+    bool retry_whole_ = false; // inside exclusive_retried: a busy statement ends the body
     bool busy_in_transaction_ = false;
     int guard_idle_ms_ = 5000;
     int guard_lock_ms_ = 2000;
