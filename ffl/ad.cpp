@@ -1,7 +1,7 @@
 #include "ffl/ad.h"
 
 #include "ffl/ad_export.h"
-
+#include "runtime/dates.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_load.h"
 
@@ -49,8 +49,9 @@ bool parse_date(const QString& text, QDate* out, QString* error) {
         *out = QDate();
         return true;
     }
-    *out = QDate::fromString(text, Qt::ISODate);
-    if (!out->isValid()) {
+    const std::optional<QDate> date = runtime::parse_iso_date(text);
+    *out = date.value_or(QDate());
+    if (!date) {
         *error = QStringLiteral("%1 is not a date YYYY-MM-DD").arg(text);
         return false;
     }

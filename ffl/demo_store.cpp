@@ -2,6 +2,7 @@
 
 #include "ffl/options.h"
 #include "ffl/validation.h"
+#include "runtime/dates.h"
 #include "store/safe_file.h"
 
 #include <QBuffer>
@@ -854,13 +855,12 @@ bool seed_demo_store(store::Database& db, const QString& data_dir, QTextStream& 
         const QString folder =
             loose ? QStringLiteral("tavix") : QStringLiteral("tavix/%1").arg(f.date.year());
         for (int v = 0; v <= f.sub; ++v) {
-            const QStringList text = {
-                QStringLiteral("Firearms Transaction Record (Form 4473)"),
-                QStringLiteral("Tavix # %1  version %2").arg(f.num).arg(v),
-                QStringLiteral("Transferee: %1, %2 %3")
-                    .arg(f.buyer.last, f.buyer.first, f.buyer.middle),
-                QStringLiteral("Date: %1").arg(f.date.toString(QStringLiteral("MM/dd/yy"))),
-                QStringLiteral("Status code: %1").arg(f.estatus)};
+            const QStringList text = {QStringLiteral("Firearms Transaction Record (Form 4473)"),
+                                      QStringLiteral("Tavix # %1  version %2").arg(f.num).arg(v),
+                                      QStringLiteral("Transferee: %1, %2 %3")
+                                          .arg(f.buyer.last, f.buyer.first, f.buyer.middle),
+                                      QStringLiteral("Date: %1").arg(runtime::format_date(f.date)),
+                                      QStringLiteral("Status code: %1").arg(f.estatus)};
             if (!write_pdf(root.filePath(folder + u'/' + form_pdf_name(f.num, v, false)), text)) {
                 log << "  demo: cannot write a PDF into " << folder << "\n";
                 return false;

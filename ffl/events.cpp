@@ -4,6 +4,7 @@
 #include "ffl/station_names.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
+#include "runtime/dates.h"
 #include "store/database.h"
 #include "store/open.h"
 
@@ -443,7 +444,7 @@ QJsonObject json_of(const store::Record& r, bool skip_blank) {
             continue;
         }
         o.insert(t.fields[i].name, t.fields[i].type == store::FieldType::date
-                                       ? QJsonValue(v.toDate().toString(Qt::ISODate))
+                                       ? QJsonValue(runtime::iso_date(v.toDate()))
                                        : QJsonValue::fromVariant(v));
     }
     return o;

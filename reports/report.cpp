@@ -1,5 +1,7 @@
 #include "reports/report.h"
 
+#include "runtime/dates.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -155,8 +157,7 @@ void Report::render_page(QPainter& p, int index) {
     p.save();
     p.fillRect(box(0, 0, page.width(), page.height()), Qt::white);
     p.setPen(Qt::black);
-    const QString date_text =
-        layout_.date.isValid() ? layout_.date.toString(QStringLiteral("MM/dd/yy")) : QString();
+    const QString date_text = runtime::format_date(layout_.date);
     qreal y = m;
     p.setFont(bold);
     p.drawText(box(m, y, width / 3, line * title_lines), Qt::AlignLeft | Qt::AlignVCenter,

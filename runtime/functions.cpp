@@ -83,10 +83,6 @@ bool text_equals_exactly(QStringView left, QStringView right) {
     return left.trimmed() == right.trimmed();
 }
 
-QString format_date(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
-}
-
 QString computer_name() {
     const QString name = qEnvironmentVariable("COMPUTERNAME").trimmed();
     return (name.isEmpty() ? QSysInfo::machineHostName().trimmed() : name).toUpper();

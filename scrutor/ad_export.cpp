@@ -80,7 +80,7 @@ template <class Sink> void for_each_csv_value(const AdRow& row, const AdSettings
     stored(T::gunimport);
     stored(T::gunimportc);
     sink(row.flag(L::gunnew) ? QStringLiteral("New") : QStringLiteral("Used"));
-    sink(ad_date_text(row.date(D::itemdate)));
+    sink(runtime::format_date(row.date(D::itemdate)));
     sink(acquisition_line_name(row));
     stored(T::gunaadd);
     sink(csv_city_line(row.text(T::gunacsz)));

@@ -76,10 +76,6 @@ bool form_names_the_buyer(const AdRow& row) {
 
 } // namespace
 
-QString ad_date_text(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
-}
-
 bool in_house(const AdRow& row) {
     const char st = status_of(row);
     const int sub = row.n(N::substat);
@@ -332,7 +328,7 @@ QDate dispose_day(const AdRow& row, const AdSettings& s) {
 }
 
 QString dispose_date(const AdRow& row, const AdSettings& s) {
-    return ad_date_text(dispose_day(row, s));
+    return runtime::format_date(dispose_day(row, s));
 }
 
 QString dispose_name(const AdRow& row, const AdSettings& s) {
