@@ -296,7 +296,10 @@ void GunRecordView::first_activation() {
     set_text(QStringLiteral("lbl_acquisition"),
              QStringLiteral("Acquisition on ") + runtime::format_date(row_.date(D::gunadate)));
 
-    if (tavix && form_ && form_->integer(u"estatus") > 0) {
+    // The form's buyer is the party the firearm went to only once it has gone: a firearm back
+    // in the store after a denied or cancelled sale is headed "In House", and a buyer beneath
+    // that heading would read as its disposition.
+    if (tavix && form_ && form_->integer(u"estatus") > 0 && !in_house_firearm(row_)) {
         take_tavix_buyer();
     }
     if (tavix) {
