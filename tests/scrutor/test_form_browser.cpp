@@ -25,12 +25,17 @@ using testing_support::DataFolder;
 
 namespace {
 
-const QDate today = QDate::currentDate();
+// Read once the test main has set the time zone: a date taken during static initialisation is
+// the UTC date, a day ahead of the tests' own evenings.
+QDate today_date() {
+    static const QDate d = QDate::currentDate();
+    return d;
+}
 
 struct Ev {
     int num;
     int sub = 0;
-    QDate date = today;
+    QDate date = today_date();
     QString time = QStringLiteral("10:00:00");
     int status = status_delayed;
     QString type = QStringLiteral("S");
@@ -47,25 +52,25 @@ struct Ev {
 // The store of the cases; the event number follows the order of this list.
 std::vector<Ev> store_events() {
     return {
-        {.num = 101, .date = today.addDays(-10), .e27a = today.addDays(-1)},
+        {.num = 101, .date = today_date().addDays(-10), .e27a = today_date().addDays(-1)},
         {.num = 102,
          .sub = 2,
-         .date = today.addDays(-5),
+         .date = today_date().addDays(-5),
          .time = "09:00:00",
          .status = 15,
          .printed = true,
          .paperless = false},
-        {.num = 103, .date = today.addDays(-89), .e27a = today},
-        {.num = 104, .date = today.addDays(-90), .status = 15},
-        {.num = 105, .date = today.addDays(-91)},
-        {.num = 106, .date = today.addDays(1)},
+        {.num = 103, .date = today_date().addDays(-89), .e27a = today_date()},
+        {.num = 104, .date = today_date().addDays(-90), .status = 15},
+        {.num = 105, .date = today_date().addDays(-91)},
+        {.num = 106, .date = today_date().addDays(1)},
         {.num = 107,
-         .date = today.addDays(-10),
+         .date = today_date().addDays(-10),
          .time = "08:00:00",
          .status = 5,
          .fee = 25,
          .fee_void = true},
-        {.num = -1, .date = today.addDays(-3), .type = "T"},
+        {.num = -1, .date = today_date().addDays(-3), .type = "T"},
         {.num = 108,
          .date = QDate(2023, 3, 1),
          .status = 5,
@@ -82,8 +87,8 @@ std::vector<Ev> store_events() {
          .status = 20,
          .printed = false,
          .paperless = false},
-        {.num = 0, .date = today.addDays(-40), .status = 0},
-        {.num = 111, .date = today.addDays(-10), .status = 15},
+        {.num = 0, .date = today_date().addDays(-40), .status = 0},
+        {.num = 111, .date = today_date().addDays(-10), .status = 15},
         {.num = 1234,
          .sub = 2,
          .date = QDate(2023, 6, 1),
@@ -131,7 +136,7 @@ protected:
 
     QStringList listed_by_logic(const scrutor::SearchState& s) {
         FormEventList list;
-        EXPECT_TRUE(fill_event_list(folder.db(), s, today, list));
+        EXPECT_TRUE(fill_event_list(folder.db(), s, today_date(), list));
         QStringList out;
         for (const FormEvent& e : list.rows) {
             out << form_number_text(e.tavix_num, e.tavix_sub);
@@ -154,7 +159,7 @@ protected:
 
     TavixBrowserLogic browser() {
         return TavixBrowserLogic({folder.db(), folder.path(), runtime::DefaultSettings{},
-                                  QStringLiteral("DEMO PAWN & GUN"), [] { return today; }});
+                                  QStringLiteral("DEMO PAWN & GUN"), [] { return today_date(); }});
     }
 
     DataFolder folder{GetParam()};
@@ -268,8 +273,8 @@ TEST_P(FormBrowser, ColumnsShowNumberTimeFeeAndTheDelayedAge) {
         }
         rows[cells[0]] = cells;
     }
-    EXPECT_EQ(rows["101"], (QStringList{"101", today.addDays(-10).toString("MM/dd/yy"), "10:00 am",
-                                        "MIKE", "", "NICS Delayed ( 1 Day )"}));
+    EXPECT_EQ(rows["101"], (QStringList{"101", today_date().addDays(-10).toString("MM/dd/yy"),
+                                        "10:00 am", "MIKE", "", "NICS Delayed ( 1 Day )"}));
     EXPECT_EQ(rows["103"][5], QStringLiteral("NICS Delayed ( 0 Day )"));
     EXPECT_EQ(rows["102(2)"][2], QStringLiteral("9:00 am"));
     EXPECT_EQ(rows["102(2)"][5], QStringLiteral("NICS Incomplete"));
@@ -469,7 +474,7 @@ TEST_P(FormBrowser, SeededFormsCoverEveryStatusTypeAndSavingOverYears) {
     s.msearch_age = AgeOption::all_history;
     s.tick_all();
     FormEventList list;
-    ASSERT_TRUE(fill_event_list(folder.db(), s, today, list));
+    ASSERT_TRUE(fill_event_list(folder.db(), s, today_date(), list));
     std::set<int> statuses;
     std::set<char> types;
     std::set<int> years;
