@@ -354,16 +354,27 @@ Record Database::record_from(const Table& table, const QSqlQuery& query) const {
     return r;
 }
 
-QString whole_record_order(const Table& table, Engine engine, QStringView alias) {
-    const QString prefix = alias.isEmpty() ? QString() : alias.toString() + u'.';
+QString order_key(const Field& field, Engine engine, QStringView alias) {
+    QString key =
+        alias.isEmpty() ? quoted(field.name) : alias.toString() + u'.' + quoted(field.name);
+    if (engine == Engine::postgresql) {
+        // SQLite compares texts by their bytes and puts empty values first already;
+        // PostgreSQL compares by the database's locale and puts them last.
+        if (field.type == FieldType::text || field.type == FieldType::memo) {
+            key += QStringLiteral(" COLLATE \"C\"");
+        }
+        key += QStringLiteral(" NULLS FIRST");
+    }
+    return key;
+}
+
+QString whole_record_order(const Table& table, Engine engine, QStringView alias,
+                           QStringView except) {
     QStringList parts;
     for (const Field& f : table.fields) {
-        const bool text = f.type == FieldType::text || f.type == FieldType::memo;
-        // SQLite compares texts by their bytes already; PostgreSQL by the database's locale.
-        parts << prefix + quoted(f.name) +
-                     (text && engine == Engine::postgresql ? QStringLiteral(" COLLATE \"C\"")
-                                                           : QString()) +
-                     QStringLiteral(" NULLS FIRST");
+        if (f.name != except) {
+            parts << order_key(f, engine, alias);
+        }
     }
     return parts.join(u',');
 }

@@ -59,10 +59,13 @@ QString wake_up_drop_sql();
 QString quoted(QStringView name);
 
 // The order that makes "the first record" among records of equal keys one and the same record on
-// both engines, whatever plan the server picks: every field of the table in field order, texts
-// compared byte by byte, empty values first. The store keeps no record numbers to go by. `alias`
-// qualifies the names ("p" gives p."item").
-QString whole_record_order(const Table& table, Engine engine, QStringView alias = {});
+// both engines, whatever plan the server picks: every field of the table in field order (but
+// `except`, the key the records share), texts compared byte by byte, empty values first. The
+// store keeps no record numbers to go by. `alias` qualifies the names ("p" gives p."item").
+QString whole_record_order(const Table& table, Engine engine, QStringView alias = {},
+                           QStringView except = {});
+// One field as a key of that order.
+QString order_key(const Field& field, Engine engine, QStringView alias = {});
 
 class ExaminerWriter;
 
