@@ -1,5 +1,7 @@
 #include "coordination/seals.h"
 
+#include "runtime/dates.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -131,7 +133,7 @@ QString seal_hash(const store::Record& seal) {
 QString seal_label(const store::Record& seal) {
     return QStringLiteral("seal %1 (%2, %3 %4)")
         .arg(seal.integer(u"seal_id"))
-        .arg(seal.text(u"kind"), seal.date(u"date").toString(QStringLiteral("MM/dd/yy")),
+        .arg(seal.text(u"kind"), runtime::format_date(seal.date(u"date")),
              seal.text(u"time"));
 }
 
@@ -208,10 +210,6 @@ std::vector<store::Record> lines_of(store::Database& db, qint64 tavix_num) {
 
 bool open_in_cust(const QString& status) {
     return status.trimmed().compare(u"CUST", Qt::CaseInsensitive) == 0;
-}
-
-QString short_date(const QDate& d) {
-    return d.toString(QStringLiteral("MM/dd/yy"));
 }
 
 // "forms 3, 5, 8" of the seals up to a point, at most a dozen named.
@@ -546,7 +544,7 @@ std::vector<SealFault> SealCheck::form_faults(qint64 number,
                  certified.isValid()
                      ? QStringLiteral("form %1 was certified on %2 but has no seal")
                            .arg(number)
-                           .arg(short_date(certified))
+                           .arg(runtime::format_date(certified))
                      : QStringLiteral("form %1 was certified but has no seal").arg(number),
                  {}});
         }

@@ -1,5 +1,6 @@
 #include "datepicker/date_picker.h"
 
+#include "runtime/dates.h"
 #include "runtime/theme.h"
 #include "runtime/ui/test_seam.h"
 
@@ -11,12 +12,6 @@
 #include <QTextCharFormat>
 
 namespace datepicker {
-namespace {
-
-// While the picker is open dates show with four-digit years.
-const QString shown_format = QStringLiteral("MM/dd/yyyy");
-
-} // namespace
 
 QDate passed_or_today(const QVariant& passed, const QDate& today) {
     // Only a date is a date: a text is never read as one (whose century would "12/31/99" be?).
@@ -120,7 +115,8 @@ void DatePicker::select(const QDate& date) {
 }
 
 void DatePicker::show_selected() {
-    date_field_->setText(selected_.toString(shown_format));
+    // While the picker is open dates show with four-digit years.
+    date_field_->setText(runtime::format_date_long(selected_));
     setProperty("shown_text", date_field_->text());
     calendar_->set_circled(selected_);
 }

@@ -4,7 +4,7 @@
 #include "ffl/help_text.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
-
+#include "runtime/dates.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_load.h"
 
@@ -28,7 +28,8 @@ const Subcommand subcommands[] = {
     {"search", &cmd_ad_search,
      "ffl ad search [--data DIR] [SEARCH OPTIONS] [--order ORDER] [--count] [--json]\n"
      "The firearms of the A & D book that meet every criterion, in the order (default gun),\n"
-     "each with the ten columns of the examiner's list, then the counts line.\n"},
+     "each with the ten columns of the examiner's list separated by tabs (a tab, line break\n"
+     "or backslash inside a value written \\t, \\n, \\r or \\\\), then the counts line.\n"},
     {"export", &cmd_ad_export, ad_export_help},
     {"report", &cmd_ad_report, ad_report_help},
     {"tag", &cmd_ad_tag,
@@ -52,8 +53,9 @@ bool parse_date(const QString& text, QDate* out, QString* error) {
         *out = QDate();
         return true;
     }
-    *out = QDate::fromString(text, Qt::ISODate);
-    if (!out->isValid()) {
+    const std::optional<QDate> date = runtime::parse_iso_date(text);
+    *out = date.value_or(QDate());
+    if (!date) {
         *error = QStringLiteral("%1 is not a date YYYY-MM-DD").arg(text);
         return false;
     }
@@ -88,10 +90,36 @@ bool parse_number(const Options& o, const QString& option, QString* out, QString
     return true;
 }
 
+// A cell of a tab-separated line: a tab, line break or backslash inside a value is written as
+// \t, \n, \r or \\, so that every firearm stays one line of ten cells.
+QString tsv_cell(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString row_line(const scrutor::AdBrowser& b, size_t pos) {
     QStringList cells;
     for (size_t c = 0; c < scrutor::ad_columns().size(); ++c) {
-        cells << b.cell_text(pos, c);
+        cells << tsv_cell(b.cell_text(pos, c));
     }
     return cells.join(u'\t');
 }

@@ -121,7 +121,13 @@ void print_history(const QJsonObject& h, QTextStream& out) {
         for (size_t i = 0; i < width.size(); ++i) {
             cells << text_of(columns.at(qsizetype(i))).leftJustified(width[i]);
         }
-        out << "  " << cells.join(QStringLiteral("  ")).trimmed() << "\n";
+        // Only the padding at the end goes: an empty first cell (a check without a date) keeps
+        // its place, so the cells after it stay under their headings.
+        QString text = cells.join(QStringLiteral("  "));
+        while (text.endsWith(u' ')) {
+            text.chop(1);
+        }
+        out << "  " << text << "\n";
     };
     line([](const QString& c) { return c; });
     for (const QJsonValue& r : rows) {

@@ -4,7 +4,9 @@
 #include "ffl/options.h"
 #include "ffl/progress.h"
 #include "ffl/validation.h"
+#include "runtime/dates.h"
 #include "scrutor/form_files.h"
+#include "store/safe_file.h"
 
 #include <QBuffer>
 #include <QDir>

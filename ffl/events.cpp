@@ -6,6 +6,7 @@
 #include "ffl/station_names.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
+#include "runtime/dates.h"
 #include "store/database.h"
 #include "store/open.h"
 
@@ -455,7 +456,7 @@ QJsonObject json_of(const store::Record& r, bool skip_blank) {
             continue;
         }
         o.insert(t.fields[i].name, t.fields[i].type == store::FieldType::date
-                                       ? QJsonValue(v.toDate().toString(Qt::ISODate))
+                                       ? QJsonValue(runtime::iso_date(v.toDate()))
                                        : QJsonValue::fromVariant(v));
     }
     return o;

@@ -3,6 +3,7 @@
 #include "ffl/cli.h"
 #include "ffl/options.h"
 #include "reports/output.h"
+#include "runtime/dates.h"
 #include "runtime/settings.h"
 #include "scrutor/audit_report.h"
 
@@ -22,10 +23,9 @@ std::optional<QDate> cli_date(const QString& text, QString* error) {
     if (text.isEmpty()) {
         return QDate();
     }
-    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid()) {
+    const std::optional<QDate> d = runtime::parse_iso_date(text);
+    if (!d) {
         *error = QStringLiteral("%1 is not a date YYYY-MM-DD").arg(text);
-        return std::nullopt;
     }
     return d;
 }
@@ -173,10 +173,16 @@ std::optional<scrutor::SearchState> search_from_options(const QMap<QString, QStr
         } else {
             s.msearch_age = scrutor::AgeOption::date;
             const qsizetype dots = age.indexOf(QStringLiteral(".."));
-            const auto from = cli_date(dots < 0 ? age : age.left(dots), error);
-            const auto to = cli_date(dots < 0 ? QString() : age.mid(dots + 2), error);
-            if (!from || !to) {
-                *error = QStringLiteral("--age takes 90, all or FROM[..TO]: ") + *error;
+            QString problem;
+            const auto from = cli_date(dots < 0 ? age : age.left(dots), &problem);
+            const auto to = cli_date(dots < 0 ? QString() : age.mid(dots + 2), &problem);
+            if (from && to && !from->isValid()) {
+                // The browser's "Date" without a from-date lists every date: "..TO" typed here
+                // is a range without its start, not a wish for all history ("--age all" is).
+                problem = QStringLiteral("..%1 needs its first date").arg(runtime::iso_date(*to));
+            }
+            if (!problem.isEmpty()) {
+                *error = QStringLiteral("--age takes 90, all or FROM[..TO]: ") + problem;
                 return std::nullopt;
             }
             s.msearch_date = *from;

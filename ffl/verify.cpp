@@ -2,6 +2,7 @@
 
 #include "coordination/seals.h"
 #include "ffl/options.h"
+#include "runtime/dates.h"
 #include "store/database.h"
 
 #include <QJsonArray>
@@ -69,7 +70,7 @@ int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
             << "\n";
         if (!report.unsealed.empty()) {
             out << report.unsealed.size() << " certified forms have no seal (certified before "
-                << "sealing began on " << report.began.toString(QStringLiteral("MM/dd/yy"))
+                << "sealing began on " << runtime::format_date(report.began)
                 << ")\n";
         }
         if (!report.pending.empty()) {

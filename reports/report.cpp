@@ -1,6 +1,7 @@
 #include "reports/report.h"
 
 #include "reports/fonts.h"
+#include "runtime/dates.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -159,8 +160,7 @@ void Report::render_page(QPainter& p, int index) {
     const QString page_text = done_
                                   ? QStringLiteral("Page %1 of %2").arg(index + 1).arg(page_count())
                                   : QStringLiteral("Page %1").arg(index + 1);
-    const QString date_text =
-        layout_.date.isValid() ? layout_.date.toString(QStringLiteral("MM/dd/yy")) : QString();
+    const QString date_text = runtime::format_date(layout_.date);
     qreal y = m;
     p.setFont(bold);
     p.drawText(box(m, y, width / 3, line * title_lines), Qt::AlignLeft | Qt::AlignVCenter,

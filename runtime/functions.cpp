@@ -105,10 +105,6 @@ bool text_equals_exactly(QStringView left, QStringView right) {
     return left.trimmed() == right.trimmed();
 }
 
-QString format_date(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
-}
-
 QString computer_name() {
     const QString name = qEnvironmentVariable("COMPUTERNAME").trimmed();
     return (name.isEmpty() ? QSysInfo::machineHostName().trimmed() : name).toUpper();
@@ -208,7 +204,8 @@ FieldPairs matching_fields(const store::Table& detail, const store::Table& targe
 }
 
 // Details of one category merged into the items at `positions`, which are sorted by item number:
-// the query comes back in item order too, so one pass joins the two.
+// the query comes back in item order too, so one pass joins the two. Of two details records of
+// one item the first in the whole-record order is merged, on either engine.
 void merge_category(store::Database& db, const store::Table& detail,
                     std::vector<store::Record>& items,
                     const std::vector<std::pair<qint64, size_t>>& positions) {
@@ -221,7 +218,8 @@ void merge_category(store::Database& db, const store::Table& detail,
     const QString sql = QStringLiteral("SELECT ") + cols.join(u',') + QStringLiteral(" FROM ") +
                         store::quoted(detail.name) + QStringLiteral(" WHERE ") +
                         store::quoted(item_field.name) + QStringLiteral(" BETWEEN ? AND ?") +
-                        QStringLiteral(" ORDER BY ") + store::quoted(item_field.name);
+                        QStringLiteral(" ORDER BY ") + store::quoted(item_field.name) + u',' +
+                        store::whole_record_order(detail, db.engine());
     auto q = db.exec(sql, {db.to_sql(item_field, positions.front().first),
                            db.to_sql(item_field, positions.back().first)});
     if (!q) {

@@ -1,6 +1,7 @@
 #pragma once
 // The small functions both programs and the report layouts share.
 
+#include "runtime/dates.h"
 #include "runtime/settings.h"
 #include "store/database.h"
 #include "store/record.h"
@@ -38,9 +39,6 @@ int age_in_years(const QDate& dob, const QDate& ref);
 // equals "BELIZE"). Comparisons the rules call exact use text_equals_exactly.
 bool text_equals(QStringView left, QStringView right);
 bool text_equals_exactly(QStringView left, QStringView right);
-
-// Dates written as text: MM/DD/YY; an empty date gives empty text.
-QString format_date(const QDate& date);
 
 // This station's name: COMPUTERNAME, else the host name, upper-cased.
 QString computer_name();

@@ -1,5 +1,6 @@
 #include "runtime/settings.h"
 
+#include "runtime/dates.h"
 #include "store/safe_file.h"
 
 #include <QDir>
@@ -465,7 +466,7 @@ QString mem_value_text(const MemValue& value) {
         return QString::number(*d, 'g', 15);
     }
     // ISO so that the console's output can be typed back in.
-    return std::get<QDate>(value).toString(Qt::ISODate);
+    return iso_date(std::get<QDate>(value));
 }
 
 } // namespace runtime

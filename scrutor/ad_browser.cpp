@@ -1,5 +1,6 @@
 #include "scrutor/ad_browser.h"
 
+#include "runtime/dates.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/form_files.h"
 #include "scrutor/parallel.h"
@@ -465,6 +466,21 @@ void AdBrowser::pick_date(AdDateField field, AdBrowserHost& host) {
     set_filter(&host);
 }
 
+bool AdBrowser::type_date(AdDateField field, const QString& text, const QDate& today,
+                          AdBrowserHost& host) {
+    const runtime::TypedDate typed = runtime::parse_typed_date(text, today);
+    if (!typed.ok()) {
+        host.message(runtime::invalid_date_message(text));
+        return false;
+    }
+    QDate& date = date_field(field);
+    if (typed.date != date) {
+        date = typed.date;
+        set_filter(&host);
+    }
+    return true;
+}
+
 void AdBrowser::set_headers(AdOrder order) {
     const int32_t before = highlight_;
     order_ = order;
@@ -503,11 +519,11 @@ QString AdBrowser::record_text(size_t rec, AdOrder column) const {
     case AdOrder::serial:
         return row.text(T::serial);
     case AdOrder::acq:
-        return ad_date_text(row.date(D::gunadate));
+        return runtime::format_date(row.date(D::gunadate));
     case AdOrder::acq_from:
         return book_.strings.text(acq_from_[rec]);
     case AdOrder::dis:
-        return ad_date_text(row.date(D::dis));
+        return runtime::format_date(row.date(D::dis));
     case AdOrder::dis_to:
         return row.text(T::dis_to);
     case AdOrder::tavix:

@@ -156,6 +156,10 @@ public:
     void reset_search(AdBrowserHost* host = nullptr);
     // A calendar button: the picker opens with the field's date; its answer goes into the field.
     void pick_date(AdDateField field, AdBrowserHost& host);
+    // A date field as typed, read by the one date rule (two-digit years as everywhere else). A
+    // text that is no date is reported and the field keeps its date, so a slip never widens the
+    // search; otherwise the field takes the date and set_filter runs. False when refused.
+    bool type_date(AdDateField field, const QString& text, const QDate& today, AdBrowserHost& host);
     QDate& date_field(AdDateField field);
 
     // Sorts by one of the ten orders, keeping the highlighted firearm when it is still listed.

@@ -25,29 +25,9 @@ std::string_view trimmed_utf8(QUtf8StringView v) {
     return s;
 }
 
-bool needs_neutralising(char16_t first, std::optional<char16_t> second) {
-    switch (first) {
-    case u'=':
-    case u'+':
-    case u'@':
-    case u'\t':
-    case u'\r':
-    case u'\n':
-        return true;
-    case u'-':
-        return !second || *second < u'0' || *second > u'9';
-    default:
-        return false;
-    }
-}
-
 void append_quoted_utf8(QByteArray& out, std::string_view utf8) {
     out.append('"');
-    if (!utf8.empty() &&
-        needs_neutralising(static_cast<unsigned char>(utf8[0]),
-                           utf8.size() > 1
-                               ? std::optional<char16_t>(static_cast<unsigned char>(utf8[1]))
-                               : std::nullopt)) {
+    if (csv_needs_neutralising(utf8)) {
         out.append('\'');
     }
     size_t from = 0;
@@ -100,7 +80,7 @@ template <class Sink> void for_each_csv_value(const AdRow& row, const AdSettings
     stored(T::gunimport);
     stored(T::gunimportc);
     sink(row.flag(L::gunnew) ? QStringLiteral("New") : QStringLiteral("Used"));
-    sink(ad_date_text(row.date(D::itemdate)));
+    sink(runtime::format_date(row.date(D::itemdate)));
     sink(acquisition_line_name(row));
     stored(T::gunaadd);
     sink(csv_city_line(row.text(T::gunacsz)));
@@ -218,6 +198,38 @@ QString csv_city_line(const QString& line) {
     out.remove(u',');
     out.replace(QStringLiteral("  "), QStringLiteral(" "));
     return out;
+}
+
+bool csv_needs_neutralising(std::string_view utf8) {
+    if (utf8.empty()) {
+        return false;
+    }
+    switch (utf8.front()) {
+    case '=':
+    case '+':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\n':
+        return true;
+    case '-':
+        break;
+    default:
+        return false;
+    }
+    // A spreadsheet runs "-2+3+cmd|..." as arithmetic: only a plain negative number (-5, -0.5)
+    // is left as it is, so that it still reads as that number.
+    size_t digits = 0, points = 0;
+    for (const char c : utf8.substr(1)) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            return true;
+        }
+    }
+    return digits == 0 || points > 1;
 }
 
 void append_csv_value(QByteArray& out, QStringView value) {

@@ -44,10 +44,13 @@ std::array<QString, ad_csv_column_count> ad_csv_values(const AdRow& row, const A
 // (one pass from the left, so three blanks become two).
 QString csv_city_line(const QString& line);
 
+// Whether a value goes out behind a leading "'" so that no spreadsheet takes it for a formula:
+// one that starts with "=", "+", "-", "@", a tab, a carriage return or a line feed, unless it
+// is a negative number and nothing else ("-5", "-0.5").
+bool csv_needs_neutralising(std::string_view utf8);
+
 // Appends one value to a line in UTF-8 between double quotes, every double quote inside
-// doubled. A value a spreadsheet would evaluate (it begins with =, +, @, a tab, a carriage return
-// or a line feed, or with - not followed by a digit) gets a leading apostrophe; every other value
-// is written as it is.
+// doubled, neutralised as csv_needs_neutralising says.
 void append_csv_value(QByteArray& out, QStringView value);
 void append_csv_value(QByteArray& out, std::string_view utf8);
 

@@ -66,19 +66,30 @@ bool transferred_via_form(const AdRow& row) {
 }
 
 // A linked form names the buyer only when one of its names is filled in; a form without them
-// gives no name (not even with a business behind it), and the firearm's own record names the
-// buyer instead.
+// gives no name, and the firearm's own record names the buyer instead.
 bool form_names_the_buyer(const AdRow& row) {
     return transferred_via_form(row) && !(row.form_text(FT::e9_last).trimmed().isEmpty() &&
                                           row.form_text(FT::e9_frst).trimmed().isEmpty() &&
                                           row.form_text(FT::e9_mid).trimmed().isEmpty());
 }
 
-} // namespace
-
-QString ad_date_text(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
+// The business the linked form says the firearm was bought for; empty when none. It stands
+// whoever names the buyer: a form without the buyer's names still tells for whom he bought.
+QString form_business(const AdRow& row) {
+    return transferred_via_form(row) && row.form_flag(FL::e8_4biz)
+               ? row.form_text(FT::e8_name).trimmed()
+               : QString();
 }
+
+// `name` and the business joined by `joint`; the business alone when there is no name.
+QString with_business(const QString& name, const QString& business, const QString& joint) {
+    if (business.isEmpty()) {
+        return name;
+    }
+    return name.trimmed().isEmpty() ? business : name + joint + business;
+}
+
+} // namespace
 
 bool in_house(const AdRow& row) {
     const char st = status_of(row);
@@ -155,23 +166,26 @@ QString say_log_disposed_to(const AdRow& row, const AdSettings& s) {
     case Disposition::transferred:
         break;
     }
+    const QString business = form_business(row);
+    const QString joint = QStringLiteral(" / ");
     if (form_names_the_buyer(row)) {
-        QString name = last_first_middle(row.form_text(FT::e9_last), row.form_text(FT::e9_frst),
-                                         row.form_text(FT::e9_mid));
-        if (row.form_flag(FL::e8_4biz)) {
-            name += QStringLiteral(" / ") + row.form_text(FT::e8_name).trimmed();
-        }
-        return name;
+        return with_business(last_first_middle(row.form_text(FT::e9_last),
+                                               row.form_text(FT::e9_frst),
+                                               row.form_text(FT::e9_mid)),
+                             business, joint);
     }
     if (!row.text(T::gunlast).trimmed().isEmpty()) {
         if (id_type(row.n(N::gunidtype)) == id_type_ffl) {
-            return first_middle_last(row.text(T::gunfirst), row.text(T::gunmid),
-                                     row.text(T::gunlast))
-                .trimmed();
+            return with_business(
+                first_middle_last(row.text(T::gunfirst), row.text(T::gunmid), row.text(T::gunlast))
+                    .trimmed(),
+                business, joint);
         }
-        return last_first_middle(row.text(T::gunlast), row.text(T::gunfirst), row.text(T::gunmid));
+        return with_business(
+            last_first_middle(row.text(T::gunlast), row.text(T::gunfirst), row.text(T::gunmid)),
+            business, joint);
     }
-    return QStringLiteral("Missing Disposition");
+    return business.isEmpty() ? QStringLiteral("Missing Disposition") : business;
 }
 
 QString say_log_status(const AdRow& row) {
@@ -332,7 +346,7 @@ QDate dispose_day(const AdRow& row, const AdSettings& s) {
 }
 
 QString dispose_date(const AdRow& row, const AdSettings& s) {
-    return ad_date_text(dispose_day(row, s));
+    return runtime::format_date(dispose_day(row, s));
 }
 
 QString dispose_name(const AdRow& row, const AdSettings& s) {
@@ -353,14 +367,12 @@ QString dispose_name(const AdRow& row, const AdSettings& s) {
     if (form_names_the_buyer(row)) {
         name = row.form_text(FT::e9_frst).trimmed() + middle_part(row.form_text(FT::e9_mid), s) +
                row.form_text(FT::e9_last).trimmed();
-        if (row.form_flag(FL::e8_4biz)) {
-            name += QStringLiteral(" on behalf of ") + row.form_text(FT::e8_name).trimmed();
-        }
     }
     if (name.trimmed().isEmpty()) {
         name = row.text(T::gunfirst).trimmed() + middle_part(row.text(T::gunmid), s) +
                row.text(T::gunlast).trimmed();
     }
+    name = with_business(name, form_business(row), QStringLiteral(" on behalf of "));
     const int idt = id_type(row.n(N::gunidtype));
     if (s.gun.g_ad_id && idt >= 1 && idt < id_type_ffl) {
         name += m_crlf;

@@ -2,6 +2,7 @@
 // The A & D book's columns and texts of one record. Pure: each reads the record with its linked
 // form and police record, the settings and the constant tables, and changes nothing.
 
+#include "runtime/dates.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_record.h"
 
@@ -42,8 +43,5 @@ QString dispose_name(const AdRow& row, const AdSettings& s);
 QString dispose_address(const AdRow& row, const AdSettings& s, const QString& line = {});
 QString dispose_id(const AdRow& row);
 QString acquisition_name(const AdRow& row, const AdSettings& s);
-
-// MM/DD/YY; nothing for an empty date.
-QString ad_date_text(const QDate& date);
 
 } // namespace scrutor

@@ -69,13 +69,19 @@ QString items_query(Part part) {
     }
 }
 
-// The items joined with their details, their form and their police record. `src` keeps the
-// source table (history first); the browser sorts the book.
-QString joined_query(const QString& items) {
+// The items joined with their details, their form and their police record, in the book's load
+// order: source table (history first, `with_source`; a range of one table leaves it out so that
+// SQLite walks the item index instead of sorting), then item. Orders that tie keep that order, so
+// it must be the same on both engines and under every plan. An item with a second details, form
+// or police record comes back once for each; the keys after `item` make the first of those rows
+// the one with the first record of each in the order `find` and `select_first` use too (a form
+// by event and version among those of its number), and the builder keeps only that row.
+QString joined_query(const QString& items, store::Engine engine, bool with_source) {
     QStringList item_names;
     for (const Column& c : item_columns()) {
         item_names << QStringLiteral("i.") + store::quoted(c.name);
     }
+    const store::Table& forms = store::table(u"tavix_forms");
     return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
            columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
            QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
@@ -87,7 +93,13 @@ QString joined_query(const QString& items) {
                           " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
                           " LEFT JOIN \"tavix_forms\" f ON g.\"tavix_num\" <> 0"
                           " AND f.\"tavix_num\" = g.\"tavix_num\""
-                          " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
+                          " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\""
+                          " ORDER BY ") +
+           (with_source ? QStringLiteral("i.src,") : QString()) + QStringLiteral("i.\"item\",") +
+           store::whole_record_order(store::table(u"invt_guns"), engine, u"g", u"item") + u',' +
+           store::order_key(*forms.field(u"event"), engine, u"f") + u',' +
+           store::order_key(*forms.field(u"tavix_sub"), engine, u"f") + u',' +
+           store::whole_record_order(store::table(u"polcinvt"), engine, u"p", u"item");
 }
 
 // Where each part of a joined row starts.
@@ -422,7 +434,7 @@ void report(const AdLoadProgress& progress, const AdBook& book, qint64 expected,
 
 bool load_qtsql(store::Database& db, BookBuilder& builder, const AdBook& book,
                 const AdLoadProgress& progress, qint64 expected) {
-    auto q = db.exec(ad_book_query());
+    auto q = db.exec(ad_book_query(db.engine()));
     if (!q) {
         return false;
     }
@@ -493,7 +505,8 @@ void count_sqlite_part(sqlite3* db, SqlitePart& part) {
 void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSettings& settings,
                       std::atomic<qint64>& rows) {
     part.ok = false;
-    const QByteArray sql = joined_query(items_query(part.part)).toUtf8();
+    const QByteArray sql =
+        joined_query(items_query(part.part), store::Engine::sqlite, false).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (db != nullptr && sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()),
                                             &stmt, nullptr) == SQLITE_OK) {
@@ -699,8 +712,9 @@ void fill_working_fields(AdBook& book, const AdSettings& settings) {
 
 bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
                      const AdLoadProgress& progress, qint64 expected) {
-    const QByteArray sql =
-        (QStringLiteral("COPY (") + ad_book_query() + QStringLiteral(") TO STDOUT")).toUtf8();
+    const QByteArray sql = (QStringLiteral("COPY (") + ad_book_query(store::Engine::postgresql) +
+                            QStringLiteral(") TO STDOUT"))
+                               .toUtf8();
     PGresult* res = PQexec(conn, sql.constData());
     const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
     PQclear(res);
@@ -791,8 +805,8 @@ bool engine_reader_available(store::Database& db) {
     return h.sqlite != nullptr || h.pg != nullptr;
 }
 
-QString ad_book_query() {
-    return joined_query(items_query(Part::all));
+QString ad_book_query(store::Engine engine) {
+    return joined_query(items_query(Part::all), engine, true);
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {

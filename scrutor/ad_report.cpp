@@ -19,7 +19,7 @@ AdReportEntry ad_report_entry(const AdRow& row, const AdSettings& s,
     e.serial = row.text(T::serial).trimmed();
     e.type = atf_gun_type(row.text(T::guntype));
     e.caliber = row.text(T::guncal).trimmed();
-    e.receipt_date = ad_date_text(row.date(D::gunadate));
+    e.receipt_date = runtime::format_date(row.date(D::gunadate));
     e.receipt_party = acquisition_name(row, s);
     e.disposition_date = dispose_date(row, s);
     const QString name = dispose_name(row, s).trimmed();

@@ -24,7 +24,7 @@ QFont font_of(int pixels, bool bold) {
 }
 
 QString date_line(const QDate& d) {
-    return QStringLiteral("Date: ") + ad_date_text(d);
+    return QStringLiteral("Date: ") + runtime::format_date(d);
 }
 
 } // namespace
@@ -150,7 +150,7 @@ QStringList AdReportLayout::correction_lines(const AdReportEntry& e) const {
     QStringList out;
     const double width = content_width - correction_indent;
     for (const GunEdit& edit : e.corrections) {
-        QString head = QStringLiteral("Correction ") + ad_date_text(edit.date);
+        QString head = QStringLiteral("Correction ") + runtime::format_date(edit.date);
         if (!edit.time.isEmpty()) {
             head += u' ' + edit.time;
         }

@@ -1,6 +1,7 @@
 #include "scrutor/audit_report.h"
 
 #include "coordination/seals.h"
+#include "runtime/dates.h"
 #include "scrutor/ad_record.h"
 #include "scrutor/form_files.h"
 
@@ -137,7 +138,7 @@ QString search_description(const SearchState& s) {
             parts << QStringLiteral("All History");
             break;
         case AgeOption::date: {
-            const auto d = [](const QDate& x) { return x.toString(QStringLiteral("MM/dd/yy")); };
+            const auto d = [](const QDate& x) { return runtime::format_date(x); };
             if (!s.msearch_date.isValid()) {
                 parts << QStringLiteral("Date: every date");
             } else if (!s.msearch_date_range.isValid()) {

@@ -250,8 +250,7 @@ QString fee_text(const FormEvent& e) {
 }
 
 QString event_date_text(const FormEvent& e) {
-    const QDate d = day_date(e.date);
-    return d.isValid() ? d.toString(QStringLiteral("MM/dd/yy")) : QString();
+    return runtime::format_date(day_date(e.date));
 }
 
 QString event_time_text(const FormEvent& e) {
@@ -281,23 +280,6 @@ QString status_text(const FormEvent& e, BusinessAges& ages) {
         return status_name(e.estatus) + u' ' + ages.age(e.e27a_date);
     }
     return status_name(e.estatus);
-}
-
-QDate search_date(const QString& text) {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, QStringLiteral("MM/dd/yyyy"));
-    if (!d.isValid()) {
-        d = QDate::fromString(t, QStringLiteral("MM/dd/yy"));
-        // Two-digit years are of this century, as the store's dates are.
-        if (d.isValid() && d.year() < 2000) {
-            d = d.addYears(100);
-        }
-    }
-    return d;
-}
-
-QString search_date_text(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
 }
 
 QString customer_line(int tavix_num, bool found, QStringView last, QStringView first,

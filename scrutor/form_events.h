@@ -121,10 +121,6 @@ private:
 // "NICS Delayed ( 3 Days )" for code 8, else status_name().
 QString status_text(const FormEvent& e, BusinessAges& ages);
 
-// A search date as typed, MM/DD/YY or MM/DD/YYYY; empty for empty text or text that is no date.
-QDate search_date(const QString& text);
-QString search_date_text(const QDate& date); // MM/DD/YY, empty for an empty date
-
 // The customer line: "LAST, FIRST MIDDLE (Sale) Paperless"; empty for form number 0.
 QString customer_line(int tavix_num, bool found, QStringView last, QStringView first,
                       QStringView middle, const QString& type, bool paperless);

@@ -47,7 +47,7 @@ QString GunEditHistory::cell(size_t row, int column) const {
     const GunEdit& e = rows_[row];
     switch (column) {
     case 0:
-        return ad_date_text(e.date);
+        return runtime::format_date(e.date);
     case 1:
         return e.time;
     case 2:
@@ -131,7 +131,7 @@ QString GunNicsHistory::cell(size_t row, int column) const {
     const NicsCheck& c = rows_[row];
     switch (column) {
     case 0:
-        return ad_date_text(c.date);
+        return runtime::format_date(c.date);
     case 1:
         return runtime::convert_time(c.time, false, false);
     case 2:

@@ -177,7 +177,7 @@ void GunRecordView::build_controls() {
     add("lbl_gunadln", ap, 6, K::caption, QStringLiteral("ID#"));
     add("txt_gunadln", ap, 6, K::text, r.text(T::gunadln));
     add("lbl_gunadlnexp", ap, 7, K::caption, QStringLiteral("Expires"));
-    add("txt_gunadlnexp", ap, 7, K::text, ad_date_text(r.date(D::gunadlnexp)));
+    add("txt_gunadlnexp", ap, 7, K::text, runtime::format_date(r.date(D::gunadlnexp)));
     add("txt_gunadlnnev", ap, 7, K::text, never_expires_text);
     add("lbl_gunass", ap, 8, K::caption, QStringLiteral("Cust #"));
     add("txt_gunass", ap, 8, K::text, r.text(T::gunass));
@@ -204,7 +204,7 @@ void GunRecordView::build_controls() {
     add("lbl_gundln", dp, 7, K::caption, QStringLiteral("ID#"));
     add("txt_gundln", dp, 7, K::text, r.text(T::gundln));
     add("lbl_gundlnexp", dp, 8, K::caption, QStringLiteral("Expires"));
-    add("txt_gundlnexp", dp, 8, K::text, ad_date_text(r.date(D::gundlnexp)));
+    add("txt_gundlnexp", dp, 8, K::text, runtime::format_date(r.date(D::gundlnexp)));
     add("txt_gundlnnev", dp, 8, K::text, never_expires_text);
     add("lbl_gunss", dp, 9, K::caption, QStringLiteral("Cust #"));
     add("txt_gunss", dp, 9, K::text, r.text(T::gunss));
@@ -294,9 +294,12 @@ void GunRecordView::first_activation() {
     show(QStringLiteral("lbl_gunnew"), row_.flag(L::gunnew));
     show(QStringLiteral("lbl_gun3310"), row_.flag(L::gun3310));
     set_text(QStringLiteral("lbl_acquisition"),
-             QStringLiteral("Acquisition on ") + ad_date_text(row_.date(D::gunadate)));
+             QStringLiteral("Acquisition on ") + runtime::format_date(row_.date(D::gunadate)));
 
-    if (tavix && form_ && form_->integer(u"estatus") > 0) {
+    // The form's buyer is the party the firearm went to only once it has gone: a firearm back
+    // in the store after a denied or cancelled sale is headed "In House", and a buyer beneath
+    // that heading would read as its disposition.
+    if (tavix && form_ && form_->integer(u"estatus") > 0 && !in_house_firearm(row_)) {
         take_tavix_buyer();
     }
     if (tavix) {
@@ -324,7 +327,8 @@ void GunRecordView::first_activation() {
     } else {
         const QDate gundate = row_.date(D::gundate);
         if (gundate.isValid()) {
-            set_text(disposition, QStringLiteral("Disposition on ") + ad_date_text(gundate));
+            set_text(disposition,
+                     QStringLiteral("Disposition on ") + runtime::format_date(gundate));
         } else {
             show(QStringLiteral("cmb_gunidtype"), false);
             set_text(QStringLiteral("txt_tavix_id_type"), mtavix_id_type_);
@@ -347,7 +351,7 @@ void GunRecordView::take_tavix_buyer() {
     set_text(QStringLiteral("txt_guncsz"),
              t(u"e10_cit1") + QStringLiteral(", ") + t(u"e10_sta1") + u' ' + t(u"e10_zip1"));
     set_text(QStringLiteral("txt_gundln"), t(u"e26a_num"));
-    set_text(QStringLiteral("txt_gundlnexp"), ad_date_text(f.date(u"e26a_exp")));
+    set_text(QStringLiteral("txt_gundlnexp"), runtime::format_date(f.date(u"e26a_exp")));
     set_text(QStringLiteral("txt_gundlnsta"), t(u"e26a_ia"));
     mtavix_id_type_ = t(u"e26a_type");
 }

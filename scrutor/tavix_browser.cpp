@@ -11,13 +11,6 @@
 #include <QSqlQuery>
 
 namespace scrutor {
-namespace {
-
-QString date_text(const QDate& d) {
-    return d.isValid() ? d.toString(QStringLiteral("MM/dd/yy")) : QString();
-}
-
-} // namespace
 
 TavixBrowserLogic::TavixBrowserLogic(Services services)
     : s_(std::move(services)), ages_(s_.defaults, s_.today ? s_.today() : QDate::currentDate()) {}
@@ -154,7 +147,7 @@ QString TavixBrowserLogic::version_text(size_t r, int column) const {
     case 0:
         return QString::number(v.tavix_sub);
     case 1:
-        return date_text(v.date);
+        return runtime::format_date(v.date);
     case 2:
         return runtime::convert_time(v.time, false, false);
     case 3:
@@ -214,6 +207,29 @@ void TavixBrowserLogic::leave_date_fields(const QDate& from, const QDate& to) {
     state_.msearch_date = from;
     state_.msearch_date_range = to;
     fill();
+}
+
+TavixBrowserLogic::TypedDates TavixBrowserLogic::typed_dates(const QString& from, const QString& to,
+                                                             TavixBrowserRequests& requests) const {
+    TypedDates out{state_.msearch_date, state_.msearch_date_range};
+    const std::pair<const QString*, QDate*> fields[] = {{&from, &out.from}, {&to, &out.to}};
+    for (const auto& [text, date] : fields) {
+        const runtime::TypedDate typed = runtime::parse_typed_date(*text, ages_.today());
+        if (typed.ok()) {
+            *date = typed.date;
+        } else if (out.taken) {
+            requests.message(runtime::invalid_date_message(*text));
+            out.taken = false;
+        }
+    }
+    return out;
+}
+
+bool TavixBrowserLogic::leave_date_fields(const QString& from, const QString& to,
+                                          TavixBrowserRequests& requests) {
+    const TypedDates dates = typed_dates(from, to, requests);
+    leave_date_fields(dates.from, dates.to);
+    return dates.taken;
 }
 
 void TavixBrowserLogic::leave_name(const QString& name) {

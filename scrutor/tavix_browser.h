@@ -109,6 +109,16 @@ public:
     // Search controls; each fills the list again as the screen's events do.
     void choose_age(AgeOption age); // "Date" only enables the date fields
     void leave_date_fields(const QDate& from, const QDate& to);
+    // The two date fields as typed, read by the one date rule. A text that is no date is
+    // reported and its field keeps the date in force, so a typing slip never widens the search.
+    struct TypedDates {
+        QDate from, to;
+        bool taken = true; // false: a text was refused
+    };
+    TypedDates typed_dates(const QString& from, const QString& to,
+                           TavixBrowserRequests& requests) const;
+    // typed_dates, then the list filled again with them.
+    bool leave_date_fields(const QString& from, const QString& to, TavixBrowserRequests& requests);
     void leave_name(const QString& name);
     void leave_number(qint64 number);
     void set_status(int code, bool ticked);

@@ -598,10 +598,36 @@ Record Database::record_from(const Table& table, const QSqlQuery& query) const {
     return r;
 }
 
+QString order_key(const Field& field, Engine engine, QStringView alias) {
+    QString key =
+        alias.isEmpty() ? quoted(field.name) : alias.toString() + u'.' + quoted(field.name);
+    if (engine == Engine::postgresql) {
+        // SQLite compares texts by their bytes and puts empty values first already;
+        // PostgreSQL compares by the database's locale and puts them last.
+        if (field.type == FieldType::text || field.type == FieldType::memo) {
+            key += QStringLiteral(" COLLATE \"C\"");
+        }
+        key += QStringLiteral(" NULLS FIRST");
+    }
+    return key;
+}
+
+QString whole_record_order(const Table& table, Engine engine, QStringView alias,
+                           QStringView except) {
+    QStringList parts;
+    for (const Field& f : table.fields) {
+        if (f.name != except) {
+            parts << order_key(f, engine, alias);
+        }
+    }
+    return parts.join(u',');
+}
+
 namespace {
-QString order_clause(const Table& t, const QString& order_by) {
+// The caller's order, then the whole record's, so that ties come back alike on both engines.
+QString order_clause(const Table& t, const QString& order_by, Engine engine) {
     if (order_by.isEmpty()) {
-        return {};
+        return QStringLiteral(" ORDER BY ") + whole_record_order(t, engine);
     }
     QStringList parts;
     for (QString part : order_by.split(u',')) {
@@ -617,7 +643,7 @@ QString order_clause(const Table& t, const QString& order_by) {
         }
         parts << quoted(part) + (desc ? QStringLiteral(" DESC") : QString());
     }
-    return QStringLiteral(" ORDER BY ") + parts.join(u',');
+    return QStringLiteral(" ORDER BY ") + parts.join(u',') + u',' + whole_record_order(t, engine);
 }
 } // namespace
 
@@ -629,7 +655,9 @@ std::vector<Record> Database::select(const Table& table, const QString& where,
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
     }
-    sql += order_clause(table, order_by);
+    if (!order_by.isEmpty()) {
+        sql += order_clause(table, order_by, engine());
+    }
     std::vector<Record> rows;
     auto q = exec(sql, binds, loc);
     if (!q) {
@@ -653,7 +681,7 @@ std::optional<Record> Database::select_first(const Table& table, const QString& 
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
     }
-    sql += order_clause(table, order_by) + QStringLiteral(" LIMIT 1");
+    sql += order_clause(table, order_by, engine()) + QStringLiteral(" LIMIT 1");
     auto q = exec(sql, binds, loc);
     if (!q || !q->next()) {
         return std::nullopt;
@@ -671,8 +699,8 @@ std::optional<Record> Database::find(const Table& table, QStringView field, cons
     if (f == nullptr) {
         qFatal("find on unknown field %s.%s", qPrintable(table.name), qPrintable(field.toString()));
     }
-    return select_first(table, quoted(f->name) + QStringLiteral(" = ?"), {to_sql(*f, value)}, {},
-                        loc);
+    return select_first(table, quoted(f->name) + QStringLiteral(" = ?"), {to_sql(*f, value)},
+                        f->name, loc);
 }
 
 qint64 Database::count(const Table& table, const QString& where, const QVariantList& binds,

@@ -58,6 +58,15 @@ QString wake_up_drop_sql();
 // A quoted identifier for generated SQL (names come from the table descriptions only).
 QString quoted(QStringView name);
 
+// The order that makes "the first record" among records of equal keys one and the same record on
+// both engines, whatever plan the server picks: every field of the table in field order (but
+// `except`, the key the records share), texts compared byte by byte, empty values first. The
+// store keeps no record numbers to go by. `alias` qualifies the names ("p" gives p."item").
+QString whole_record_order(const Table& table, Engine engine, QStringView alias = {},
+                           QStringView except = {});
+// One field as a key of that order.
+QString order_key(const Field& field, Engine engine, QStringView alias = {});
+
 class ExaminerWriter;
 
 // What the examiner station may write besides reading everything: its own registry row, the
@@ -103,7 +112,8 @@ public:
                                   std::source_location where = std::source_location::current());
 
     // Records of a table. `where` is an SQL condition written in code with ? placeholders;
-    // `order_by` a comma-separated list of field names of the table.
+    // `order_by` a comma-separated list of field names of the table, ties then in
+    // whole_record_order (select_first always orders so: its "first" is one record).
     std::vector<Record> select(const Table& table, const QString& where = {},
                                const QVariantList& binds = {}, const QString& order_by = {},
                                std::source_location loc = std::source_location::current());

@@ -11,6 +11,7 @@ namespace {
 struct Queued {
     QString text;
     std::function<void(QDialog*)> action;
+    bool leave_open = false;
 };
 
 struct State {
@@ -48,6 +49,11 @@ void queue_answer(const QString& screen, const QString& answer) {
 void queue_action(const QString& screen, std::function<void(QDialog*)> action) {
     state().active = true;
     state().queues[screen].push_back({{}, std::move(action)});
+}
+
+void queue_open_action(const QString& screen, std::function<void(QDialog*)> action) {
+    state().active = true;
+    state().queues[screen].push_back({{}, std::move(action), true});
 }
 
 const std::vector<Shown>& shown() {
@@ -101,7 +107,7 @@ void arm(QDialog* screen, QWidget* caller, std::function<void(const QString&)> a
         } else {
             answer(next.text);
         }
-        if (guard && guard->isVisible()) {
+        if (guard && guard->isVisible() && !next.leave_open) {
             guard->done(QDialog::Rejected);
         }
     });

@@ -29,6 +29,9 @@ struct Shown {
 void queue_answer(const QString& screen, const QString& answer);
 // Queues an action on the open screen; it must close the screen (else the seam closes it).
 void queue_action(const QString& screen, std::function<void(QDialog*)> action);
+// Queues an action that starts work going on in the screen's own loop (a timer, say) and leaves
+// the screen open: what it started must close the screen.
+void queue_open_action(const QString& screen, std::function<void(QDialog*)> action);
 
 // Once a test has used the seam, a screen opened without a queued answer is closed at once and
 // recorded as unanswered, so a forgotten answer fails a test instead of hanging it.

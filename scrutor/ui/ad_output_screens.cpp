@@ -2,6 +2,7 @@
 
 #include "reports/output.h"
 #include "reports/ui/report_preview.h"
+#include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/test_seam.h"
 #include "scrutor/ui/frm_select_printer.h"
@@ -66,7 +67,8 @@ void AdExportScreens::wait_end() {
 
 void AdReportScreens::hide_browser() {
     if (browser_) {
-        browser_->hide();
+        // The browser is a modal dialog: its own hide() would end its exec() and close it.
+        runtime_ui::hide_caller(browser_);
     }
 }
 

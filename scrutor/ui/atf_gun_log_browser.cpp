@@ -1,6 +1,7 @@
 #include "scrutor/ui/atf_gun_log_browser.h"
 
 #include "datepicker/date_picker.h"
+#include "runtime/dates.h"
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
@@ -32,20 +33,6 @@ namespace scrutor::ui {
 namespace {
 
 const QString caption = QStringLiteral("ATF A & D Book Browser");
-
-// A date typed as the list shows dates (MM/DD/YY) or with a four-digit year; none when empty or
-// not a date.
-QDate typed_date(const QString& text_in) {
-    const QString text = text_in.trimmed();
-    QDate d = QDate::fromString(text, QStringLiteral("MM/dd/yyyy"));
-    if (!d.isValid()) {
-        d = QDate::fromString(text, QStringLiteral("MM/dd/yy"));
-        if (d.isValid() && d.year() < 1950) {
-            d = d.addYears(100); // two-digit years 50..99 are 19xx, 00..49 are 20xx
-        }
-    }
-    return d;
-}
 
 QColor colour_of(const runtime::Rgb& c) {
     return QColor(c.r, c.g, c.b);
@@ -388,8 +375,7 @@ QWidget* AtfGunLogBrowser::build_buttons() {
     button("cmd_export", QStringLiteral("Export Data"),
            [output] { output(AdOutput::export_data); });
     button("cmd_view_ad", QStringLiteral("View A & D"), [output] { output(AdOutput::view_ad); });
-    button("cmd_print_ad", QStringLiteral("Print A & D"),
-           [output] { output(AdOutput::print_ad); });
+    button("cmd_print_ad", QStringLiteral("Print A & D"), [output] { output(AdOutput::print_ad); });
     button("cmd_view_record", QStringLiteral("View Highlighted Firearm Record"), [this] {
         logic_->view_highlighted(*services_.db, *host_);
         if (const auto pos = logic_->highlighted()) {
@@ -414,17 +400,19 @@ QWidget* AtfGunLogBrowser::build_buttons() {
 }
 
 void AtfGunLogBrowser::date_typed(AdDateField field, QLineEdit* edit) {
-    if (showing_) {
+    // The message about a date that is none takes the focus from the field, which reports the
+    // field left once more.
+    if (showing_ || typing_date_) {
         return;
     }
-    const QDate typed = typed_date(edit->text());
-    if (typed == logic_->date_field(field)) {
-        show_criteria(); // shows the date in the list's own form
-        return;
+    typing_date_ = true;
+    const QDate before = logic_->date_field(field);
+    logic_->type_date(field, edit->text(), services_.today(), *host_);
+    show_criteria(); // the date in force, in the list's own form
+    if (logic_->date_field(field) != before) {
+        show_list();
     }
-    logic_->date_field(field) = typed;
-    logic_->set_filter(host_.get());
-    show_list();
+    typing_date_ = false;
 }
 
 void AtfGunLogBrowser::show_criteria() {
@@ -444,7 +432,7 @@ void AtfGunLogBrowser::show_criteria() {
     const std::array<AdDateField, 4> fields = {AdDateField::acq1, AdDateField::acq2,
                                                AdDateField::dis1, AdDateField::dis2};
     for (size_t k = 0; k < 4; ++k) {
-        dates_[k]->setText(ad_date_text(logic_->date_field(fields[k])));
+        dates_[k]->setText(runtime::format_date(logic_->date_field(fields[k])));
     }
     atf_review_->setChecked(c.msearch_atf_review);
     for (size_t i = 0; i < gun_type_count; ++i) {

@@ -97,6 +97,7 @@ private:
     QLabel* stats_ = nullptr;
     bool activated_ = false;
     bool showing_ = false; // the screen is writing into its own controls
+    bool typing_date_ = false;
 };
 
 // Opens the browser over `parent`: loads the book behind "Loading Firearm Records..." (rows

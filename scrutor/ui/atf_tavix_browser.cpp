@@ -2,6 +2,7 @@
 
 #include "datepicker/date_picker.h"
 #include "reports/ui/report_preview.h"
+#include "runtime/dates.h"
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
@@ -398,16 +399,24 @@ void AtfTavixBrowser::apply_controls() {
 }
 
 void AtfTavixBrowser::read_date_fields() {
-    const QDate from = search_date(txt_date_from_->text());
-    const QDate to = search_date(txt_date_to_->text());
-    txt_date_from_->setText(search_date_text(from));
-    txt_date_to_->setText(search_date_text(to));
-    refill([this, from, to] { logic_.leave_date_fields(from, to); });
+    if (reading_dates_) {
+        return; // the message about a date that is none takes the focus from the field
+    }
+    reading_dates_ = true;
+    const TavixBrowserLogic::TypedDates dates =
+        logic_.typed_dates(txt_date_from_->text(), txt_date_to_->text(), *this);
+    refill([this, &dates] { logic_.leave_date_fields(dates.from, dates.to); });
+    // The fields show the dates in force, in the list's own form.
+    txt_date_from_->setText(runtime::format_date(logic_.state().msearch_date));
+    txt_date_to_->setText(runtime::format_date(logic_.state().msearch_date_range));
+    reading_dates_ = false;
 }
 
 void AtfTavixBrowser::pick_date(QLineEdit* field) {
-    datepicker::DatePicker picker(field->text(), env_.today(), this);
-    field->setText(search_date_text(picker.run()));
+    const runtime::TypedDate shown = runtime::parse_typed_date(field->text(), env_.today());
+    datepicker::DatePicker picker(shown.date.isValid() ? QVariant(shown.date) : QVariant(),
+                                  env_.today(), this);
+    field->setText(runtime::format_date(picker.run()));
     read_date_fields();
 }
 

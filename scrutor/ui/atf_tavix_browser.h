@@ -86,6 +86,7 @@ private:
     QLabel* lbl_customer_ = nullptr;
     QLineEdit* txt_date_from_ = nullptr;
     QLineEdit* txt_date_to_ = nullptr;
+    bool reading_dates_ = false;
     QLineEdit* txt_search_name_ = nullptr;
     QLineEdit* txt_search_number_ = nullptr;
     std::array<QCheckBox*, form_status_count> chk_status_{};

@@ -1,5 +1,6 @@
 #include "tavix/ui/field_binder.h"
 
+#include "runtime/dates.h"
 #include "tavix/form_logic.h"
 #include "tavix/page_rules.h"
 
@@ -37,7 +38,7 @@ namespace {
 QString shown_text(const store::Field& f, const QVariant& v) {
     if (f.type == store::FieldType::date) {
         const QDate d = v.toDate();
-        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+        return runtime::format_date_long(d);
     }
     if (f.type == store::FieldType::number) {
         // A blank number shows as an empty box, so the buyer sees what is unanswered.

@@ -740,6 +740,30 @@ TEST_P(AdBrowserTest, ConsoleTagsAsTheBrowserDoes) {
               1);
 }
 
+// A value holding a tab or a line break must not split its firearm's line or shift its cells.
+TEST_P(AdBrowserTest, ConsoleLinesEscapeTabsAndLineBreaksInValues) {
+    put("invt", {{u"item", 120}, {u"catid", 2}, {u"status", "I"}, {u"desc", "TAB\tNEW\nLINE\\"}});
+    put("invt_guns", {{u"item", 120}, {u"gunnum", 90}, {u"serial", "S\r1"}});
+    const CliResult r = ffl_run({QStringLiteral("ad"), QStringLiteral("search"),
+                                 QStringLiteral("--order"), QStringLiteral("gun")});
+    ASSERT_FALSE(r.lines.isEmpty());
+    QString line;
+    for (const QString& l : r.lines) {
+        if (l.startsWith(QStringLiteral("90\t"))) {
+            line = l;
+        }
+    }
+    const QStringList cells = line.split(u'\t');
+    ASSERT_EQ(cells.size(), 10) << line.toStdString();
+    EXPECT_EQ(cells[1], QStringLiteral("120"));
+    EXPECT_EQ(cells[2], QStringLiteral("TAB\\tNEW\\nLINE\\\\"));
+    EXPECT_EQ(cells[3], QStringLiteral("S\\r1"));
+    // Every firearm is one line of ten cells.
+    for (const QString& l : r.lines.mid(0, r.lines.size() - 1)) {
+        EXPECT_EQ(l.split(u'\t').size(), 10) << l.toStdString();
+    }
+}
+
 TEST_P(AdBrowserTest, TheCalendarButtonFillsTheFieldAndApplies) {
     AdBrowser b = open_browser();
     RecordingHost host;

@@ -4,6 +4,7 @@
 // set, the pictures are written there (docs/screens/ holds the committed ones).
 #include "datepicker/date_picker.h"
 #include "ffl/demo_store.h"
+#include "runtime/dates.h"
 #include "runtime/settings.h"
 #include "runtime/theme.h"
 #include "runtime/ui/boxes.h"
@@ -240,6 +241,25 @@ void BrowserScreen::drive(AtfGunLogBrowser& b) {
         EXPECT_EQ(logic.row_at(pos).date(D::dis), today);
     }
     child<QPushButton>(&b, "cmd_reset")->click();
+
+    {
+        SCOPED_TRACE("typed dates: the one century rule, and no date silently dropped");
+        type_into(&b, "txt_acq1", QStringLiteral("1/2/25"));
+        EXPECT_EQ(logic.criteria().msearch_acq1, QDate(2025, 1, 2));
+        EXPECT_EQ(child<QLineEdit>(&b, "txt_acq1")->text(), QStringLiteral("01/02/25"));
+        const size_t that_day = logic.size();
+        seam::queue_answer(runtime_ui::message_box_name, QStringLiteral("Continue"));
+        type_into(&b, "txt_acq1", QStringLiteral("13/45/27"));
+        ASSERT_FALSE(seam::shown().empty());
+        EXPECT_EQ(seam::shown().back().text, runtime::invalid_date_message("13/45/27"));
+        EXPECT_EQ(logic.criteria().msearch_acq1, QDate(2025, 1, 2)) << "the date in force stays";
+        EXPECT_EQ(child<QLineEdit>(&b, "txt_acq1")->text(), QStringLiteral("01/02/25"));
+        EXPECT_EQ(logic.size(), that_day) << "the search is not widened";
+        type_into(&b, "txt_acq1", QStringLiteral("03/18/85"));
+        EXPECT_EQ(logic.criteria().msearch_acq1, QDate(1985, 3, 18));
+        child<QPushButton>(&b, "cmd_reset")->click();
+        EXPECT_FALSE(logic.criteria().msearch_acq1.isValid());
+    }
 
     // "Open Tavix" on a firearm whose form file exists (the demo files PDFs only for forms that
     // no firearm names: the store's program writes this one), found by its item number.

@@ -1,6 +1,7 @@
 // Loading the A & D book from the store tables on both engines, and the demo store seen through
 // it: every firearm once, details merged, links made, absent links empty, working fields set.
 #include "ffl/demo_store.h"
+#include "scrutor/ad_browser.h"
 #include "scrutor/ad_load.h"
 #include "tests/scrutor/ad_fixture.h"
 #include "tests/support/cups_queue.h"
@@ -116,6 +117,94 @@ TEST_P(AdLoad, ARepeatedDetailsOrPoliceRecordKeepsOneRow) {
     const AdBook book = load_ad_book(folder.db(), AdSettings());
     // The item once from each table, as the book appends both.
     EXPECT_EQ(book.size(), 2u);
+}
+
+// PostgreSQL hands equal keys back in the order its plan meets them: an UPDATE moves a row to
+// the end of its table, a hash join reverses a bucket. Each store below is written so that the
+// order of insertion, and the order after the update, both differ from the book's own.
+TEST_P(AdLoad, TheBookLoadsInOneOrderWhateverThePlan) {
+    for (const int item : {30, 10, 20}) {
+        put("invt", {{u"item", item}, {u"catid", 2}, {u"status", QStringLiteral("I")}});
+    }
+    for (const int item : {25, 5}) {
+        put("invt_history", {{u"item", item}, {u"catid", 2}, {u"status", QStringLiteral("S")}});
+    }
+    ASSERT_TRUE(folder.db().exec(
+        QStringLiteral("UPDATE \"invt\" SET \"desc\" = '' WHERE \"item\" IN (10, 30)")));
+    ASSERT_TRUE(folder.db().exec(QStringLiteral("ANALYZE")));
+    const std::vector<int> load_order = {5, 25, 10, 20, 30}; // history first, then by item
+    auto items_of = [](const AdBook& book) {
+        std::vector<int> out;
+        for (const AdRecord& r : book.records) {
+            out.push_back(r.n[static_cast<size_t>(N::item)]);
+        }
+        return out;
+    };
+    for (const auto& [reader, piece] :
+         {std::pair{AdReader::engine, qint64{16384}}, std::pair{AdReader::engine, qint64{1}},
+          std::pair{AdReader::qtsql, qint64{16384}}}) {
+        SCOPED_TRACE(reader == AdReader::engine ? piece : -1);
+        AdBook book = load_ad_book(folder.db(), AdSettings(), {}, reader, piece);
+        EXPECT_EQ(items_of(book), load_order);
+        // Every firearm has the same description and gun number 0: both orders tie
+        // throughout, and keep the load order.
+        AdBrowser browser(std::move(book), AdSettings(), folder.path());
+        for (const AdOrder order : {AdOrder::desc, AdOrder::gun}) {
+            browser.set_headers(order);
+            browser.set_filter();
+            std::vector<int> listed;
+            for (size_t pos = 0; pos < browser.size(); ++pos) {
+                listed.push_back(browser.row_at(pos).n(N::item));
+            }
+            EXPECT_EQ(listed, load_order);
+        }
+    }
+}
+
+// The linked records of an item with two of each: the first of each in the whole-record order
+// (details and police records by their fields after `item`, forms after `tavix_num`), the same in
+// the book, through either reader, and in the record view's fresh copy of the firearm.
+TEST_P(AdLoad, TheFirstOfRepeatedLinkedRecordsIsLinked) {
+    put("invt", {{u"item", 7}, {u"catid", 2}, {u"status", QStringLiteral("1")}, {u"substat", 1}});
+    // Inserted last-first, and the first of each then updated (PostgreSQL moves it to the end).
+    put("invt_guns",
+        {{u"item", 7}, {u"gunnum", 2}, {u"tavix_num", 40}, {u"serial", QStringLiteral("B")}});
+    put("invt_guns",
+        {{u"item", 7}, {u"gunnum", 1}, {u"tavix_num", 40}, {u"serial", QStringLiteral("A")}});
+    put("tavix_forms",
+        {{u"event", 101}, {u"tavix_num", 40}, {u"e9_last", QStringLiteral("LATER")}});
+    put("tavix_forms",
+        {{u"event", 100}, {u"tavix_num", 40}, {u"e9_last", QStringLiteral("FIRST")}});
+    put("polcinvt", {{u"item", 7}, {u"status", 1}, {u"complaint", QStringLiteral("B-2")}});
+    put("polcinvt", {{u"item", 7}, {u"status", 1}, {u"complaint", QStringLiteral("A-1")}});
+    for (const char* sql :
+         {"UPDATE \"invt_guns\" SET \"gunmod\" = 'X' WHERE \"gunnum\" = 1",
+          "UPDATE \"tavix_forms\" SET \"user\" = 'X' WHERE \"event\" = 100",
+          "UPDATE \"polcinvt\" SET \"pofficer\" = 'X' WHERE \"complaint\" = 'A-1'", "ANALYZE"}) {
+        ASSERT_TRUE(folder.db().exec(QString::fromLatin1(sql))) << sql;
+    }
+    auto expect_first = [](const AdBook& book) {
+        ASSERT_EQ(book.size(), 1u);
+        const AdRow row = book.row(0);
+        EXPECT_EQ(row.n(N::gunnum), 1);
+        EXPECT_EQ(row.text(T::serial), QStringLiteral("A"));
+        ASSERT_TRUE(row.has_form());
+        EXPECT_EQ(row.form_text(FT::e9_last), QStringLiteral("FIRST"));
+        ASSERT_TRUE(row.has_police());
+        EXPECT_EQ(row.text(T::dis_to), QStringLiteral("ATF Incident # A-1"));
+    };
+    {
+        SCOPED_TRACE("engine reader");
+        expect_first(load_ad_book(folder.db(), AdSettings()));
+    }
+    {
+        SCOPED_TRACE("QtSql reader");
+        expect_first(load_ad_book(folder.db(), AdSettings(), {}, AdReader::qtsql));
+    }
+    {
+        SCOPED_TRACE("record view");
+        expect_first(load_ad_item(folder.db(), 7, AdSettings()));
+    }
 }
 
 TEST_P(AdLoad, DemoStoreCoversEveryStatusAndIsRepeatable) {

@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace seam = runtime_ui::test_seam;
@@ -88,6 +89,8 @@ protected:
         }
     }
     void drive(ui::AtfGunLogBrowser& b);
+    void print_and_exit(ui::AtfGunLogBrowser& b);
+    void close_if_open(ui::AtfGunLogBrowser& b);
 
     DataFolder folder{GetParam()};
     ListedPrinters printers;
@@ -96,6 +99,7 @@ protected:
     ui::AdBrowserServices services;
     QString serial;
     std::vector<QUrl> opened;
+    bool scheduled = false;
     bool drove = false;
 };
 
@@ -150,6 +154,17 @@ void OutputScreens::drive(ui::AtfGunLogBrowser& b) {
         EXPECT_TRUE(pages.contains(u'1')) << pages.toStdString();
         EXPECT_EQ(logic.highlighted_record(), highlighted);
     }
+    // The rest runs only if the browser's own loop is still running once the preview's has
+    // returned: a browser closed by hiding it for the preview never gets this far.
+    QTimer::singleShot(0, &b, [this, &b] {
+        print_and_exit(b);
+        close_if_open(b);
+    });
+    scheduled = true;
+}
+
+void OutputScreens::print_and_exit(ui::AtfGunLogBrowser& b) {
+    EXPECT_TRUE(b.isVisible());
     // cups-pdf writes the files of every server into one folder under the job's title: the
     // SQLite run prints, so that the two runs never race for one file name.
     if (GetParam() == store::Engine::sqlite) {
@@ -175,13 +190,23 @@ void OutputScreens::drive(ui::AtfGunLogBrowser& b) {
     click(&b, "cmd_exit");
 }
 
+void OutputScreens::close_if_open(ui::AtfGunLogBrowser& b) {
+    if (b.isVisible()) {
+        b.done(QDialog::Accepted); // a step failed before "Exit"
+    }
+}
+
 TEST_P(OutputScreens, ExportViewAndPrintFromTheBrowser) {
-    seam::queue_action(ui::browser_name, [this](QDialog* d) {
+    seam::queue_open_action(ui::browser_name, [this](QDialog* d) {
         auto* b = qobject_cast<ui::AtfGunLogBrowser*>(d);
-        ASSERT_NE(b, nullptr);
+        if (b == nullptr) {
+            ADD_FAILURE() << "not the browser";
+            d->done(QDialog::Rejected);
+            return;
+        }
         drive(*b);
-        if (b->isVisible()) {
-            b->done(QDialog::Accepted);
+        if (!scheduled) {
+            close_if_open(*b);
         }
     });
     ui::atf_gun_log_browser(services, nullptr);

@@ -199,9 +199,6 @@ TEST_P(FormBrowser, ListsWhatTheSearchStateLetsThroughOldestFirst) {
         {"both ends of a date range are included",
          {"--age", "2023-02-01..2023-03-01", "--status", "all"},
          {"109", "110", "108"}},
-        {"an empty from-date takes every record",
-         {"--age", "..2023-02-01", "--status", "all"},
-         all},
         {"PRINTED removes paperless forms",
          {"--age", "all", "--status", "all", "--saved", "printed"},
          {"110", "108", "1234(2)", "102(2)"}},
@@ -235,12 +232,27 @@ TEST_P(FormBrowser, ListsWhatTheSearchStateLetsThroughOldestFirst) {
         EXPECT_EQ(listed_by_logic(*state), c.listed) << c.name;
         EXPECT_EQ(listed_by_console(c.args), c.listed) << c.name;
     }
+    // The browser's "Date" with an empty from-date takes every record (the console refuses it).
+    scrutor::SearchState to_only = scrutor::SearchState::start();
+    to_only.tick_all();
+    to_only.msearch_age = AgeOption::date;
+    to_only.msearch_date_range = QDate(2023, 2, 1);
+    EXPECT_EQ(listed_by_logic(to_only), all);
 }
 
 TEST_P(FormBrowser, ConsoleRefusesWhatTheBrowserCouldNotBeGiven) {
     const QStringList bad[] = {
-        {"--age", "2023-13-01"}, {"--age", "yesterday"}, {"--status", "16"}, {"--status", "x"},
-        {"--saved", "emailed"},  {"--number", "12a"},    {"--bogus", "1"},
+        {"--age", "2023-13-01"},
+        {"--age", "yesterday"},
+        {"--status", "16"},
+        {"--status", "x"},
+        {"--saved", "emailed"},
+        {"--number", "12a"},
+        {"--bogus", "1"},
+        // A range without its start: the browser would list every date, the console refuses.
+        {"--age", "..2023-02-01"},
+        {"--age", "2023-02-31"},
+        {"--age", "2023-2-1"},
     };
     for (const QStringList& args : bad) {
         const auto r = ffl_testing::run(QStringList{QStringLiteral("forms"), QStringLiteral("list"),

@@ -103,6 +103,15 @@ protected:
         folder.db().remove(store::table(u"invt"), {}, {});
         return QJsonDocument::fromJson(r.out.toUtf8()).object();
     }
+    QString shown_text() {
+        scrutor_tests::put(folder.db(), {"invt", {{u"item", item}, {u"catid", 2}}});
+        const ffl_testing::Result r =
+            ffl_testing::run({QStringLiteral("ad"), QStringLiteral("show"), QString::number(item),
+                              QStringLiteral("--data"), folder.path()});
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        folder.db().remove(store::table(u"invt"), {}, {});
+        return r.out;
+    }
     DataFolder folder{GetParam()};
 };
 
@@ -140,6 +149,25 @@ TEST_P(Histories, NicsChecksThroughTheLogicAndThroughTheConsole) {
             printed.push_back(cells);
         }
         EXPECT_EQ(printed, c.rows);
+
+        // The text output: each cell under its heading, an empty date included.
+        const QStringList lines = shown_text().split(u'\n');
+        const qsizetype caption = lines.indexOf(nics_history_caption);
+        ASSERT_GE(caption, 0);
+        if (c.rows.empty()) {
+            continue;
+        }
+        const QString& heading = lines.value(caption + 1);
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+            const QString& row = lines.value(caption + 2 + static_cast<qsizetype>(r));
+            for (int col = 0; col < GunNicsHistory::headers().size(); ++col) {
+                const qsizetype at = heading.indexOf(GunNicsHistory::headers().at(col));
+                ASSERT_GE(at, 0);
+                EXPECT_TRUE(row.mid(at).startsWith(c.rows[r][col]) &&
+                            (at == 0 || row.at(at - 1) == u' '))
+                    << "row " << r << " column " << col << ": " << row.toStdString();
+            }
+        }
     }
 }
 

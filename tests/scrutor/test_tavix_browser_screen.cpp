@@ -4,6 +4,7 @@
 // and the report's first page are written there (docs/screens/ holds the committed ones).
 #include "ffl/demo_store.h"
 #include "reports/ui/report_preview.h"
+#include "runtime/dates.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/test_seam.h"
 #include "scrutor/ad_record.h"
@@ -168,7 +169,27 @@ TEST(TavixBrowserScreen, FromTheMenuOnTheDemoStore) {
         child<QPushButton>(d, "cmd_clear_name")->click();
         EXPECT_TRUE(name->text().isEmpty());
         child<QRadioButton>(d, "opt_age_date")->click();
-        EXPECT_TRUE(child<QLineEdit>(d, "txt_date_from")->isEnabled());
+        QLineEdit* from = child<QLineEdit>(d, "txt_date_from");
+        EXPECT_TRUE(from->isEnabled());
+        {
+            SCOPED_TRACE("typed dates: the one century rule, and no date silently dropped");
+            from->setText(QStringLiteral("3/18/85"));
+            Q_EMIT from->editingFinished();
+            EXPECT_EQ(logic.state().msearch_date, QDate(1985, 3, 18));
+            EXPECT_EQ(from->text(), QStringLiteral("03/18/85"));
+            const int that_day = list->model()->rowCount();
+            seam::queue_answer(runtime_ui::message_box_name, QStringLiteral("Continue"));
+            from->setText(QStringLiteral("13/45/27"));
+            Q_EMIT from->editingFinished();
+            ASSERT_FALSE(seam::shown().empty());
+            EXPECT_EQ(seam::shown().back().text, runtime::invalid_date_message("13/45/27"));
+            EXPECT_EQ(logic.state().msearch_date, QDate(1985, 3, 18)) << "the date in force stays";
+            EXPECT_EQ(from->text(), QStringLiteral("03/18/85"));
+            EXPECT_EQ(list->model()->rowCount(), that_day) << "the search is not widened";
+            from->setText(QString());
+            Q_EMIT from->editingFinished();
+            EXPECT_FALSE(logic.state().msearch_date.isValid());
+        }
         child<QRadioButton>(d, "opt_age_all")->click();
         child<QPushButton>(d, "cmd_select_all")->click();
         ASSERT_EQ(list->model()->rowCount(), everything);
