@@ -2,6 +2,7 @@
 
 #include "ffl/init.h"
 #include "ffl/options.h"
+#include "ffl/progress.h"
 #include "ffl/tar_archive.h"
 #include "store/open.h"
 #include "store/safe_file.h"
@@ -493,7 +494,8 @@ bool verify_into(const QString& archive, BackupInfo* info,
 }
 
 bool write_archive(const QString& data_dir, const QString& db_copy, const BackupInfo& info,
-                   QFile& file, QTextStream& log, QString* error) {
+                   QFile& file, QString* error,
+                   const std::function<void(qint64, qint64)>& progress) {
     tar::Writer w(file);
     QByteArray manifest;
     auto add_sum = [&manifest](const QString& name, const QString& sha) {
@@ -512,7 +514,7 @@ bool write_archive(const QString& data_dir, const QString& db_copy, const Backup
     }
     add_sum(db_name, sha);
     const QStringList files = folder_files(data_dir);
-    int done = 0;
+    qint64 done = 0;
     for (const QString& name : files) {
         const QFileInfo fi(QDir(data_dir).filePath(name));
         const int mode = mode_of(fi.absoluteFilePath());
@@ -521,9 +523,8 @@ bool write_archive(const QString& data_dir, const QString& db_copy, const Backup
             return false;
         }
         add_sum(name, sha);
-        if (++done % 500 == 0) {
-            log << "  " << done << " of " << files.size() << " files\n";
-            log.flush();
+        if (progress) {
+            progress(++done, files.size());
         }
     }
     if (!w.add_data(QString::fromLatin1(backup_manifest_name), manifest, now, nullptr, error) ||
@@ -723,7 +724,8 @@ bool verify_backup(const QString& archive, BackupInfo* info, QString* error) {
         error);
 }
 
-bool write_backup(const QString& data_dir, const QString& out, QTextStream& log, QString* error) {
+bool write_backup(const QString& data_dir, const QString& out, QTextStream& log, QString* error,
+                  const std::function<void(qint64, qint64)>& progress) {
     const QFileInfo target(out);
     if (target.exists()) {
         *error = QStringLiteral("%1 already exists").arg(out);
@@ -763,7 +765,7 @@ bool write_backup(const QString& data_dir, const QString& out, QTextStream& log,
         *error = QStringLiteral("cannot create %1: %2").arg(file.fileName(), file.errorString());
         return false;
     }
-    if (!write_archive(data_dir, copy, info, file, log, error)) {
+    if (!write_archive(data_dir, copy, info, file, error, progress)) {
         return false;
     }
     file.close();
@@ -912,8 +914,8 @@ QStringList prune_backups(const QString& folder, int keep, const QString& source
 int cmd_backup(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
     auto o = parse_options(
-        args, {QStringLiteral("--data"), QStringLiteral("--out"), QStringLiteral("--keep")}, {},
-        &error);
+        args, {QStringLiteral("--data"), QStringLiteral("--out"), QStringLiteral("--keep")},
+        {QStringLiteral("--quiet")}, &error);
     if (!o) {
         return fail(err, backup_command, error);
     }
@@ -949,7 +951,10 @@ int cmd_backup(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     const QString file = QDir::cleanPath(
         QDir(QDir::currentPath()).absoluteFilePath(o->value(QStringLiteral("--out"))));
-    if (!write_backup(o->data_folder(), file, out, &error)) {
+    Progress progress(QString::fromLatin1(backup_command), {QStringLiteral("files archived")},
+                      o->has(QStringLiteral("--quiet")));
+    if (!write_backup(o->data_folder(), file, out, &error,
+                      [&progress](qint64 done, qint64 total) { progress(done, total); })) {
         return fail(err, backup_command, error);
     }
     if (keep > 0) {

@@ -12,6 +12,8 @@
 #include <QTextStream>
 #include <optional>
 
+#include <functional>
+
 namespace ffl {
 
 inline constexpr const char* backup_description_name = "backup.toml";
@@ -33,7 +35,8 @@ struct BackupInfo {
 
 // Writes the archive `out` (which must not exist) from the data folder, verifies it and only
 // then gives it its name. Progress lines go to `log`.
-bool write_backup(const QString& data_dir, const QString& out, QTextStream& log, QString* error);
+bool write_backup(const QString& data_dir, const QString& out, QTextStream& log, QString* error,
+                  const std::function<void(qint64 done, qint64 total)>& progress = {});
 
 // Checks every checksum, the description, and that the database copy opens with this
 // program's schema version. False with a one-line reason.
@@ -55,12 +58,13 @@ QStringList prune_backups(const QString& folder, int keep, const QString& source
                           const QString& written);
 
 inline constexpr const char* backup_help =
-    "ffl backup --data DIR --out FILE [--keep N] | verify FILE\n"
+    "ffl backup --data DIR --out FILE [--keep N] [--quiet] | verify FILE\n"
     "Writes one archive (tar) of the data folder while the stations keep working: a consistent\n"
     "copy of the database, the settings files, the signature images, the form PDFs and a\n"
     "manifest of SHA-256s; verifies it before giving it its name. --keep N then deletes all\n"
     "but the newest N backups of this data folder in FILE's folder, never FILE itself.\n"
-    "`ffl backup verify FILE` checks an archive.\n";
+    "`ffl backup verify FILE` checks an archive.\n"
+    "  --quiet       no progress on standard error (shown only when it is a terminal)\n";
 inline constexpr const char* restore_help =
     "ffl restore FILE --data NEWDIR [--postgres HOST:PORT/DBNAME[?user=U]]\n"
     "Verifies the archive, then makes the new data folder NEWDIR from it (never an existing\n"
