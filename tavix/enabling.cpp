@@ -2,7 +2,7 @@
 
 #include "tavix/completeness.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "tavix/form_logic.h"
 
 #include "coordination/registry.h"
-#include "runtime/functions.h"
 #include "runtime/smart_proper.h"
+#include "runtime/text.h"
 #include "tavix/completeness.h"
 #include "tavix/file_names.h"
 #include "tavix/numbering.h"
