@@ -1,7 +1,7 @@
 // Merging firearm details into the A & D browser's item list: one query per category, joined in
 // one pass, for lists of up to a million items.
 #include "bench/bench_store.h"
-#include "runtime/functions.h"
+#include "runtime/invt_details.h"
 #include "store/database.h"
 
 #include <QCoreApplication>

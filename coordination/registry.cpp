@@ -1,6 +1,7 @@
 #include "coordination/registry.h"
 
 #include "runtime/functions.h"
+#include "runtime/text.h"
 
 namespace coordination {
 namespace {

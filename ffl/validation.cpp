@@ -1,6 +1,7 @@
 #include "ffl/validation.h"
 
 #include "runtime/functions.h"
+#include "runtime/text.h"
 #include "store/open.h"
 
 namespace ffl {

@@ -4,6 +4,7 @@
 #include "datepicker/date_picker.h"
 #include "runtime/functions.h"
 #include "runtime/settings.h"
+#include "runtime/text.h"
 #include "store/record.h"
 
 #include <QRegularExpression>

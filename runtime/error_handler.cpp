@@ -1,7 +1,7 @@
 #include "runtime/error_handler.h"
 
-#include "runtime/functions.h"
 #include "runtime/startup.h"
+#include "runtime/text.h"
 #include "store/record.h"
 #include "store/table.h"
 

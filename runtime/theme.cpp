@@ -1,6 +1,6 @@
 #include "runtime/theme.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "scrutor/ad_format.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 #include "scrutor/constants.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "scrutor/business_days.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 #include <array>
 #include <initializer_list>

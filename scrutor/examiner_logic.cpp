@@ -1,6 +1,6 @@
 #include "scrutor/examiner_logic.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 namespace scrutor {
 

@@ -1,6 +1,7 @@
 #include "scrutor/form_events.h"
 
-#include "runtime/functions.h"
+#include "runtime/dates.h"
+#include "runtime/text.h"
 #include "scrutor/ad_record.h"
 #include "scrutor/business_days.h"
 #include "scrutor/constants.h"

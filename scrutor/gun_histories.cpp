@@ -1,6 +1,6 @@
 #include "scrutor/gun_histories.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 #include "scrutor/ad_format.h"
 #include "scrutor/constants.h"
 

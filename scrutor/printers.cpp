@@ -1,6 +1,6 @@
 #include "scrutor/printers.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 #include <QStringList>
 

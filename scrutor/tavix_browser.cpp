@@ -1,7 +1,8 @@
 #include "scrutor/tavix_browser.h"
 
 #include "reports/output.h"
-#include "runtime/functions.h"
+#include "runtime/dates.h"
+#include "runtime/text.h"
 #include "scrutor/ad_record.h"
 #include "scrutor/audit_report.h"
 #include "scrutor/form_files.h"

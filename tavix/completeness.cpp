@@ -1,6 +1,6 @@
 #include "tavix/completeness.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 namespace tavix {
 namespace {

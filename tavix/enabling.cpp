@@ -2,7 +2,7 @@
 
 #include "tavix/completeness.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 #include <QStringList>
 #include <utility>
@@ -86,8 +86,7 @@ private:
         // Cancelling (or finishing the edits) belongs to the buyer's own states only: the button
         // goes in the same step that leaves them, certification included.
         out_.controls[QStringLiteral("cmd_exit")] = {data_entry(), data_entry()};
-        nav("page_start", "cmd_next", false);
-        nav("page_a", "cmd_back", false);
+        // The start page has no NEXT and page A no BACK: they have no rule either.
         nav("page_a", "cmd_next", data_entry());
         for (const char* page :
              {"page_b_1", "page_b_2", "page_b_3", "page_b_4", "page_b_5", "page_b_6", "page_b_7"}) {

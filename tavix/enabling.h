@@ -19,8 +19,8 @@ struct ControlFlags {
 };
 
 // Keys are page names ("page_b_2"), control names ("txt_9_last", "img_cust_signature") and,
-// for the navigation buttons every page repeats, "page.cmd_back" / "page.cmd_next" (the START
-// button of the start page is "page_start.cmd_next").
+// for the navigation buttons the pages repeat, "page.cmd_back" / "page.cmd_next". Every key
+// names a control of the screens.
 struct Enabling {
     std::map<QString, ControlFlags> controls;
     QString cert_error_text;             // the caption of lbl_cert_error

@@ -1,9 +1,10 @@
 #include "tavix/form_logic.h"
 
 #include "coordination/registry.h"
-#include "runtime/functions.h"
 #include "runtime/smart_proper.h"
+#include "runtime/text.h"
 #include "tavix/completeness.h"
+#include "tavix/control_names.h"
 #include "tavix/file_names.h"
 #include "tavix/numbering.h"
 #include "tavix/postal_lookup.h"
@@ -84,9 +85,10 @@ const QStringList& single_names() {
 } // namespace
 
 QString field_of_control(const QString& control_name) {
-    for (const char* prefix : {"txt_", "chk_", "cmb_"}) {
-        if (control_name.size() > 4 && control_name.startsWith(QLatin1String(prefix))) {
-            return QStringLiteral("e") + control_name.mid(4);
+    for (const ControlKind& kind : control_kinds) {
+        if (kind.answer && control_name.size() > kind.prefix.size() &&
+            control_name.startsWith(kind.prefix)) {
+            return QStringLiteral("e") + control_name.mid(kind.prefix.size());
         }
     }
     return {};
@@ -339,6 +341,23 @@ void FormLogic::exclusive(const QString& field, const QStringList& group) {
         }
     }
     write(cleared);
+}
+
+const QStringList& side_rule_answers() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (const QStringList& group : exclusive_groups()) {
+            out << group;
+        }
+        out << single_names();
+        out << fields({"8_4biz",  "8_zip",   "10_zip1", "10_zip2", "10_add2", "8_stat",
+                       "10_sta1", "10_sta2", "11_usa",  "11_fore", "11_stat", "15_dob",
+                       "16_ssn",  "19_usa",  "19_othr", "20_ar",   "20_usc",  "20_i94",
+                       "21m1_y",  "21m1_n",  "b_rw_y",  "b_rw_n",  "b_cert",  "d_cert"});
+        out.removeDuplicates();
+        return out;
+    }();
+    return names;
 }
 
 void FormLogic::apply_side_rule(const QString& name) {

@@ -30,6 +30,10 @@ extern const QString message_recert_date_invalid;
 // The working-copy field a data-entry control edits: "txt_9_last" -> "e9_last".
 QString field_of_control(const QString& control_name);
 
+// The answers the side rules of a saved answer act on, by field name without the leading "e"
+// ("8_4biz" for e8_4biz): every one must be an answer of the screens. Kept beside the rules.
+const QStringList& side_rule_answers();
+
 // A date as typed in a date box (month/day/year, with blanks or the mask's place holders where
 // nothing was typed). No digit at all is an empty date; anything else that is not a date of the
 // calendar (02/30/1990, or only part of a date) is not valid and is never saved.

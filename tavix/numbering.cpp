@@ -1,6 +1,6 @@
 #include "tavix/numbering.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 #include <QSqlQuery>
 #include <algorithm>

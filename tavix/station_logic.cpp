@@ -5,7 +5,7 @@
 #include "tavix/postal_lookup.h"
 #include "tavix/seals.h"
 
-#include "runtime/functions.h"
+#include "runtime/text.h"
 
 #include <QDir>
 #include <QFile>

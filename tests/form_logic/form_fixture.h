@@ -8,6 +8,7 @@
 #include "tavix/signature_capture.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/signature_file.h"
+#include "tests/support/store_event.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,31 +119,25 @@ protected:
         coordination::Registry(db).register_station(QStringLiteral("COUNTER1"),
                                                     QStringLiteral("READY"));
         coordination::Registry(db).set_event(QStringLiteral("COUNTER1"), event);
-        store::Record control(store::table(u"tavix_control"));
-        control.set(u"event", event);
-        control.set(u"status", status);
-        control.set(u"type", type);
-        control.set(u"tavix_num", tavix_num);
-        control.set(u"fflmach", QStringLiteral("FFL 1"));
-        ASSERT_TRUE(db.insert(control));
-        store::Record form(store::table(u"tavix_forms"));
-        form.set(u"event", event);
-        form.set(u"tavix_num", tavix_num);
-        ASSERT_TRUE(db.insert(form));
-        state.guns.clear();
-        for (int line = 1; line <= 2; ++line) {
-            store::Record gun(store::table(u"tavix_guns"));
-            gun.set(u"event", event);
-            gun.set(u"tavix_num", tavix_num);
-            gun.set(u"gunline", line);
-            ASSERT_TRUE(db.insert(gun));
-            state.guns.push_back(gun);
+        testing_support::StoreEventRows rows;
+        testing_support::write_store_event(db,
+                                           {.event = event,
+                                            .status = status,
+                                            .type = type,
+                                            .tavix_num = tavix_num,
+                                            .fflmach = QStringLiteral("FFL 1"),
+                                            .lines = 2,
+                                            .last = {}},
+                                           &rows);
+        if (HasFatalFailure()) {
+            return;
         }
+        state.guns = rows.guns;
         state.machine = QStringLiteral("COUNTER1");
         state.event = event;
         state.station_status = QStringLiteral("READY");
-        state.control = control;
-        state.form = form;
+        state.control = rows.control;
+        state.form = rows.form;
         state.form_state = status;
         state.form_previous = status;
         state.mdemo_pc = QStringLiteral("ffl1");

@@ -21,10 +21,7 @@ QString s(const char* text) {
 class Numbering : public FormLogicTest {
 protected:
     void add_form(qint64 event, qint64 number) {
-        Record f(store::table(u"tavix_forms"));
-        f.set(u"event", event);
-        f.set(u"tavix_num", number);
-        ASSERT_TRUE(db.insert(f));
+        testing_support::write_store_form(db, event, number, {}, 0);
     }
     void set_counter(qint64 value) {
         Record c(store::table(u"next4473"));

@@ -2,6 +2,7 @@
 #include "form_fixture.h"
 
 #include "coordination/registry.h"
+#include "tavix/control_names.h"
 #include "tavix/enabling.h"
 
 #include <set>
@@ -37,9 +38,7 @@ protected:
     static Names enabled_entries(const Enabling& e) {
         Names out;
         for (const auto& [name, flags] : e.controls) {
-            const bool entry = name.startsWith(u"txt_") || name.startsWith(u"chk_") ||
-                               name.startsWith(u"cmb_") || name.startsWith(u"grd_") ||
-                               name.startsWith(u"cmd_") || name.startsWith(u"lbl_21m");
+            const bool entry = tavix::is_ruled_control(name) || name.startsWith(u"lbl_21m");
             const bool by_visibility =
                 name.startsWith(u"chk_21m2_") || name == u"cmd_goto_error" || name == u"cmd_exit";
             if (entry && !by_visibility && flags.enabled && flags.visible) {
@@ -104,8 +103,8 @@ TEST_F(Enablement, NavigationShowsOnlyInDataEntry) {
         const Enabling e = decide(st);
         const bool entry = st == u"CUST" || st == u"NICSCUST" || st == u"EDITCUST";
         SCOPED_TRACE(st.toStdString());
-        EXPECT_FALSE(e.at(s("page_start.cmd_next")).visible);
-        EXPECT_FALSE(e.at(s("page_a.cmd_back")).visible);
+        EXPECT_FALSE(e.controls.count(s("page_start.cmd_next")));
+        EXPECT_FALSE(e.controls.count(s("page_a.cmd_back")));
         EXPECT_EQ(e.at(s("page_a.cmd_next")).visible, entry);
         EXPECT_EQ(e.at(s("page_b_4.cmd_back")).visible, entry);
         EXPECT_EQ(e.at(s("page_b_7.cmd_next")).visible, entry);

@@ -16,6 +16,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/error_handler.h"
 #include "runtime/functions.h"
+#include "runtime/text.h"
 #include "store/open.h"
 #include "tavix/form_logic.h"
 #include "tavix/station_logic.h"

@@ -4,6 +4,7 @@
 
 #include "ffl/cli.h"
 #include "runtime/ui/touch_presentation.h"
+#include "tavix/control_names.h"
 #include "tavix/form_texts.h"
 #include "tavix/station_logic.h"
 #include "tavix/ui/frm_tavix_main.h"
@@ -263,9 +264,7 @@ protected:
         int checked = 0;
         for (QWidget* w : main->findChildren<QWidget*>()) {
             const QString name = w->objectName();
-            if (!(name.startsWith(u"txt_") || name.startsWith(u"chk_") ||
-                  name.startsWith(u"cmb_") || name.startsWith(u"grd_") ||
-                  name.startsWith(u"cmd_"))) {
+            if (!tavix::is_ruled_control(name)) {
                 continue;
             }
             ++checked;

@@ -2,7 +2,7 @@
 // written there (docs/screens/ holds the committed ones).
 #include "datepicker/date_picker.h"
 #include "runtime/error_handler.h"
-#include "runtime/functions.h"
+#include "runtime/text.h"
 #include "runtime/theme.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/test_seam.h"

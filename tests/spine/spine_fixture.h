@@ -6,6 +6,7 @@
 #include "tavix/enabling.h"
 #include "tavix/station_logic.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/store_event.h"
 
 #include <gtest/gtest.h>
 
@@ -22,40 +23,26 @@ public:
     void start_event(qint64 event, const QString& status, const QString& type = QStringLiteral("S"),
                      qint64 tavix_num = 0, int lines = 1,
                      const QString& last = QStringLiteral("BUYER")) {
-        store::Record c(store::table(u"tavix_control"));
-        c.set(u"event", event);
-        c.set(u"status", status);
-        c.set(u"type", type);
-        c.set(u"tavix_num", tavix_num);
-        c.set(u"fflmach", QStringLiteral("Front Desk"));
-        ASSERT_TRUE(db_.insert(c));
-        if (tavix_num == 0) {
-            add_form(event, 0, last);
-            add_guns(event, 0, lines);
+        testing_support::write_store_event(db_, {.event = event,
+                                                 .status = status,
+                                                 .type = type,
+                                                 .tavix_num = tavix_num,
+                                                 .fflmach = QStringLiteral("Front Desk"),
+                                                 .form = tavix_num == 0,
+                                                 .lines = lines,
+                                                 .last = last});
+        if (::testing::Test::HasFatalFailure()) {
+            return;
         }
         ASSERT_TRUE(registry.set_event(station, event));
     }
-    void add_form(qint64 event, qint64 tavix_num, const QString& last) {
-        store::Record f(store::table(u"tavix_forms"));
-        f.set(u"event", event);
-        f.set(u"tavix_num", tavix_num);
-        f.set(u"e9_last", last);
-        ASSERT_TRUE(db_.insert(f));
-    }
+    // More firearm lines of a sale, numbered from 1 again.
     void add_guns(qint64 event, qint64 tavix_num, int lines) {
-        for (int i = 1; i <= lines; ++i) {
-            store::Record g(store::table(u"tavix_guns"));
-            g.set(u"event", event);
-            g.set(u"tavix_num", tavix_num);
-            g.set(u"gunline", i);
-            g.set(u"serial", QStringLiteral("SN%1").arg(i));
-            ASSERT_TRUE(db_.insert(g));
-        }
+        testing_support::write_store_guns(db_, event, tavix_num, lines);
     }
     // A certified form from an earlier event, for recertification and edits.
     void old_form(qint64 tavix_num, int lines) {
-        add_form(1, tavix_num, QStringLiteral("CERTIFIED"));
-        add_guns(1, tavix_num, lines);
+        testing_support::write_store_form(db_, 1, tavix_num, QStringLiteral("CERTIFIED"), lines);
     }
 
     store::Database& db_;
@@ -63,9 +50,9 @@ public:
     coordination::Control control;
 };
 
-class StationFixture : public ::testing::TestWithParam<store::Engine> {
+class StationLogicFixture : public ::testing::TestWithParam<store::Engine> {
 protected:
-    StationFixture()
+    StationLogicFixture()
         : folder(GetParam()), store_db(folder.open()), ffl(*store_db),
           logic(folder.db(), dialogs, state, folder.path(), station) {
         auto& h = logic.hooks();

@@ -7,11 +7,11 @@
 #include "spine_fixture.h"
 #include "tavix/ui/frm_tavix_main.h"
 
-using spine_support::StationFixture;
+using spine_support::StationLogicFixture;
 
 namespace {
 
-class DesignedSize : public StationFixture {
+class DesignedSize : public StationLogicFixture {
 protected:
     void TearDown() override { runtime_ui::set_form_preferences_store({}); }
 

@@ -14,7 +14,7 @@ using namespace coordination;
 using namespace spine_support;
 using tavix::ui::FrmTavixMain;
 
-class MainScreen : public StationFixture {};
+class MainScreen : public StationLogicFixture {};
 
 TEST_P(MainScreen, FollowsTheEventAndTheCancelButton) {
     start();

@@ -11,7 +11,7 @@ using namespace coordination;
 using namespace spine_support;
 using tavix::StationLogic;
 
-using StationLogicTest = StationFixture;
+using StationLogicTest = StationLogicFixture;
 
 TEST_P(StationLogicTest, StartRegistersReadyAndTheFirstTickShowsTheStartPage) {
     start();
@@ -50,7 +50,7 @@ struct TransitionCase {
     QString last;
 };
 
-class Transitions : public StationFixture {};
+class Transitions : public StationLogicFixture {};
 
 TEST_P(Transitions, FromReadyEachCommandLoadsAndShowsItsPage) {
     const std::vector<TransitionCase> cases = {

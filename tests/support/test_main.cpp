@@ -1,6 +1,9 @@
-// Test main: a QApplication for GUI tests (offscreen unless told otherwise), so every test
-// program can show screens; logic tests simply never open one.
-#include <QApplication>
+// Test main, built once for each kind of test program with TEST_APPLICATION naming its
+// application: QCoreApplication for the logic, QGuiApplication for the console (it paints PDF
+// files), QApplication for the screens (offscreen unless told otherwise).
+#define TEST_STRINGIFY(name) #name
+#define TEST_HEADER(name) TEST_STRINGIFY(name)
+#include TEST_HEADER(TEST_APPLICATION)
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,6 +41,6 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
     }
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TEST_APPLICATION app(argc, argv);
     return RUN_ALL_TESTS();
 }
