@@ -290,15 +290,28 @@ int cmd_ad_search(const QStringList& args, QTextStream& out, QTextStream& err) {
             QJsonArray rows;
             for (size_t pos = 0; pos < b.size(); ++pos) {
                 QJsonObject row;
+                const scrutor::AdRow record = b.book().row(b.selection()[pos]);
                 for (size_t c = 0; c < scrutor::ad_columns().size(); ++c) {
-                    row.insert(QString::fromLatin1(scrutor::ad_columns()[c].name),
-                               b.cell_text(pos, c));
+                    const scrutor::AdColumn& column = scrutor::ad_columns()[c];
+                    // Dates and numbers as a script reads them; every other column as the list
+                    // shows it.
+                    const QJsonValue value =
+                        column.order == scrutor::AdOrder::acq
+                            ? QJsonValue(runtime::iso_date(record.date(scrutor::D::gunadate)))
+                        : column.order == scrutor::AdOrder::dis
+                            ? QJsonValue(runtime::iso_date(record.date(scrutor::D::dis)))
+                        : column.order == scrutor::AdOrder::gun
+                            ? QJsonValue(record.n(scrutor::N::gunnum))
+                        : column.order == scrutor::AdOrder::item
+                            ? QJsonValue(record.n(scrutor::N::item))
+                            : QJsonValue(b.cell_text(pos, c));
+                    row.insert(QString::fromLatin1(column.name), value);
                 }
                 rows.append(row);
             }
             doc.insert(QStringLiteral("rows"), rows);
         }
-        out << QJsonDocument(doc).toJson(QJsonDocument::Indented);
+        write_json(out, doc);
         return 0;
     }
     if (!only_count) {

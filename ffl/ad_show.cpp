@@ -243,7 +243,7 @@ int cmd_ad_show(const QStringList& args, QTextStream& out, QTextStream& err) {
                     QStringLiteral("the A & D book has no firearm with item %1").arg(item));
     }
     if (o->has(QStringLiteral("--json"))) {
-        out << QJsonDocument(shown).toJson(QJsonDocument::Indented);
+        write_json(out, shown);
     } else {
         print_ad_show(shown, out);
     }

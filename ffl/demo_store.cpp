@@ -1,5 +1,6 @@
 #include "ffl/demo_store.h"
 
+#include "coordination/seals.h"
 #include "ffl/form_pdf.h"
 #include "ffl/options.h"
 #include "ffl/progress.h"
@@ -788,6 +789,30 @@ bool seed_demo_store(store::Database& db, const QString& data_dir, QTextStream& 
     }
     if (!db.commit()) {
         return false;
+    }
+
+    // Each certified form sealed as the station seals it at the hand-over (and its
+    // recertification), oldest first: the demo's history is one a store running this version
+    // would have, so `ffl verify` holds on it from the start.
+    const store::Table& form_table = store::table(u"tavix_forms");
+    for (const store::Record& f :
+         db.select(form_table, QStringLiteral("tavix_num > 0 AND eb_cert = ?"),
+                   {db.to_sql(*form_table.field(u"eb_cert"), true)}, QStringLiteral("tavix_num"))) {
+        const qint64 number = f.integer(u"tavix_num");
+        // The demo's forms carry no signature images; each seal is dated when it was made.
+        auto sealed_on = [&f](const char* field) {
+            const QDate day = f.date(QString::fromLatin1(field));
+            return QDateTime(day.isValid() ? day : f.date(u"date"), QTime(12, 0));
+        };
+        const QString machine = QStringLiteral("DEMO-COUNTER");
+        if (!coordination::write_seal(db, data_dir, number, coordination::seal_certify, machine, {},
+                                      {}, sealed_on("eb_date")) ||
+            (f.logical(u"ed_cert") &&
+             !coordination::write_seal(db, data_dir, number, coordination::seal_recertify, machine,
+                                       {}, {}, sealed_on("ed_date")))) {
+            log << "  demo: form " << number << " could not be sealed\n";
+            return false;
+        }
     }
 
     // The completed forms of the most recent events (each version, and the Form 3310.4 of a

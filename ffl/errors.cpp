@@ -72,7 +72,7 @@ int cmd_errors(const QStringList& args, QTextStream& out, QTextStream& err) {
                 {QStringLiteral("lines"),
                  QJsonArray::fromStringList(r.text(u"log").split(u'\n', Qt::SkipEmptyParts))}});
         }
-        out << QJsonDocument(a).toJson(QJsonDocument::Compact) << "\n";
+        write_json(out, a);
         return 0;
     }
     if (rows.empty()) {

@@ -1,8 +1,8 @@
 #include "ffl/events.h"
 
 #include "coordination/registry.h"
-#include "ffl/options.h"
 #include "ffl/form_pdf.h"
+#include "ffl/options.h"
 #include "ffl/station_names.h"
 #include "ffl/suggest.h"
 #include "ffl/validation.h"
@@ -502,7 +502,7 @@ int event_show(Context& c, Args& args, QTextStream& out, QTextStream& err) {
         all.insert(QStringLiteral("control"), json_of(*control, false));
         all.insert(QStringLiteral("form"), form ? QJsonValue(json_of(*form, true)) : QJsonValue());
         all.insert(QStringLiteral("guns"), gun_rows);
-        out << QJsonDocument(all).toJson(QJsonDocument::Indented);
+        write_json(out, all);
         return 0;
     }
     print_record(out, QStringLiteral("control"), json_of(*control, true),
@@ -712,7 +712,7 @@ int cmd_stations(const QStringList& raw, QTextStream& out, QTextStream& err) {
                                  {QStringLiteral("status"), r.status},
                                  {QStringLiteral("event"), r.event}});
         }
-        out << QJsonDocument(a).toJson(QJsonDocument::Compact) << "\n";
+        write_json(out, a);
         return 0;
     }
     if (rows.empty()) {

@@ -122,7 +122,7 @@ int cmd_info(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     const QJsonObject info = folder_info(*db, o->data_folder());
     if (o->has(QStringLiteral("--json"))) {
-        out << QJsonDocument(info).toJson(QJsonDocument::Indented);
+        write_json(out, info);
     } else {
         print_text(info, out);
     }

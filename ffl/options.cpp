@@ -5,6 +5,9 @@
 #include "store/open.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <utility>
 
 namespace ffl {
@@ -79,6 +82,12 @@ std::optional<Options> parse_command_options(const QStringList& args,
         return std::nullopt;
     }
     return o;
+}
+
+void write_json(QTextStream& out, const QJsonValue& document) {
+    const QJsonDocument doc =
+        document.isArray() ? QJsonDocument(document.toArray()) : QJsonDocument(document.toObject());
+    out << doc.toJson(QJsonDocument::Compact) << "\n";
 }
 
 std::unique_ptr<store::Database> open_folder(const Options& options, const char* command,

@@ -4,6 +4,7 @@
 
 #include "store/database.h"
 
+#include <QJsonValue>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -47,6 +48,10 @@ std::unique_ptr<store::Database> open_folder(const Options& options, const char*
 // the note once the command returns.
 void note_usage_error();
 bool take_usage_error();
+
+// A command's --json answer: one JSON document (an object or an array), compact, on one line, as
+// every command writes it. Dates in it are YYYY-MM-DD, times hh:mm:ss on the 24-hour clock.
+void write_json(QTextStream& out, const QJsonValue& document);
 
 // Writes the one-line reason of a failed command.
 int fail(QTextStream& err, const char* command, const QString& reason);

@@ -152,7 +152,7 @@ int settings_get(const Options& o, const MemSetting& setting, QTextStream& out, 
                       {QStringLiteral("type"), QString::fromLatin1(type_name(setting.type))},
                       {QStringLiteral("in_file"), in_file},
                       {QStringLiteral("value"), value ? json_value(*value) : QJsonValue()}};
-        out << QJsonDocument(j).toJson(QJsonDocument::Compact) << "\n";
+        write_json(out, j);
     } else {
         out << (value ? runtime::mem_value_text(*value) : QString()) << "\n";
     }
@@ -201,10 +201,8 @@ int settings_list(const Options& o, const QString& file, QTextStream& out, QText
         }
     }
     if (json) {
-        out << QJsonDocument(
-                   QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("settings"), rows}})
-                   .toJson(QJsonDocument::Compact)
-            << "\n";
+        write_json(out,
+                   QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("settings"), rows}});
     }
     return 0;
 }

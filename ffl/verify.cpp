@@ -50,16 +50,14 @@ int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
                             {QStringLiteral("what"), f.what},
                             {QStringLiteral("items"), QJsonArray::fromStringList(f.items)}});
         }
-        out << QJsonDocument(
-                   QJsonObject{{QStringLiteral("seals"), report.seals},
-                               {QStringLiteral("forms"), report.forms},
-                               {QStringLiteral("holds"), report.holds()},
-                               {QStringLiteral("faults"), faults},
-                               {QStringLiteral("unsealed"), numbers(report.unsealed)},
-                               {QStringLiteral("not_handed_over"), numbers(report.pending)},
-                               {QStringLiteral("began"), report.began.toString(Qt::ISODate)},
-                               {QStringLiteral("head"), report.head.text()}})
-                   .toJson(QJsonDocument::Indented);
+        write_json(out, QJsonObject{{QStringLiteral("seals"), report.seals},
+                                    {QStringLiteral("forms"), report.forms},
+                                    {QStringLiteral("holds"), report.holds()},
+                                    {QStringLiteral("faults"), faults},
+                                    {QStringLiteral("unsealed"), numbers(report.unsealed)},
+                                    {QStringLiteral("not_handed_over"), numbers(report.pending)},
+                                    {QStringLiteral("began"), report.began.toString(Qt::ISODate)},
+                                    {QStringLiteral("head"), report.head.text()}});
     } else {
         for (const coordination::SealFault& f : report.faults) {
             out << f.what << "\n";
@@ -70,8 +68,7 @@ int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err) {
             << "\n";
         if (!report.unsealed.empty()) {
             out << report.unsealed.size() << " certified forms have no seal (certified before "
-                << "sealing began on " << runtime::format_date(report.began)
-                << ")\n";
+                << "sealing began on " << runtime::format_date(report.began) << ")\n";
         }
         if (!report.pending.empty()) {
             QStringList list;

@@ -172,6 +172,11 @@ TEST_P(FflInit, DemoAddsTheDemoStore) {
     ASSERT_TRUE(db);
     EXPECT_GT(db->count(store::table(u"cust")), 0);
     EXPECT_GE(db->count(store::table(u"zipcode")), 40000);
+    // Its certified forms are sealed as a station seals them: the demo's chain holds.
+    const Result verified = run({QStringLiteral("verify"), QStringLiteral("--data"), f.dir});
+    EXPECT_EQ(verified.rc, 0) << verified.out.toStdString() << verified.err.toStdString();
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("every seal holds")))
+        << verified.out.toStdString();
 }
 
 TEST_P(FflInit, RefusesAnExistingFolderUnlessForced) {
