@@ -32,7 +32,8 @@ done
 # A new data folder from the installed lookup data.
 data=$prefix/store
 "$bin/ffl" init --data "$data" >/dev/null || fail "ffl init"
-rows=$("$bin/ffl" info --data "$data" --json | grep -A1 '"name": "zipcode"' | grep -o '[0-9][0-9]*' || true)
+rows=$("$bin/ffl" info --data "$data" --json | grep -o '"name":"zipcode","rows":[0-9]*' |
+    grep -o '[0-9]*$' || true)
 [[ ${rows:-0} -gt 40000 ]] || fail "ffl init loaded ${rows:-no} ZIP codes"
 
 # The stations, installed, offscreen. The single-instance rule counts every customer station on
