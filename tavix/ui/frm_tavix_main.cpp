@@ -4,6 +4,7 @@
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/form_resizer.h"
 #include "runtime/ui/literal_text.h"
+#include "runtime/ui/page_frame.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_placeholder.h"
@@ -132,7 +133,7 @@ FrmTavixMain::FrmTavixMain(StationLogic& logic, Options options, QWidget* parent
 
 void FrmTavixMain::build() {
     auto* layout = new QVBoxLayout(this);
-    pageframe_ = new QTabWidget(this);
+    pageframe_ = new runtime_ui::PageFrame(this);
     pageframe_->setObjectName(QStringLiteral("pageframe_tavix"));
     for (const PageName& p : station_pages()) {
         QWidget* w = options_.pages ? options_.pages(p.name, p.caption) : nullptr;
@@ -265,7 +266,9 @@ bool FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
             continue;
         }
         if (QWidget* w = control(name)) {
-            w->setEnabled(flags.enabled);
+            // A hidden control is shut too: a screen reader still finds it, and its press
+            // action would otherwise work.
+            w->setEnabled(flags.enabled && flags.visible);
             w->setVisible(flags.visible);
         }
     }

@@ -1,0 +1,164 @@
+// What a screen reader finds on the customer station, read through Qt's accessibility interface
+// (what the desktop's accessibility bus serves): a page or control the state shuts is exposed as
+// shut and its actions change nothing, buttons are buttons, and every control a person can reach
+// is named.
+#include "tavix/ui/nav_button.h"
+#include "tests/pages/station_fixture.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QTabBar>
+
+using namespace station_support;
+
+namespace {
+
+class Accessibility : public StationFixture {
+protected:
+    QAccessibleInterface* tab(int index) {
+        QAccessibleInterface* bar =
+            QAccessible::queryAccessibleInterface(main->pageframe()->tabBar());
+        return bar == nullptr ? nullptr : bar->child(index);
+    }
+    // Every accessible object under the main screen, hidden ones too: a screen reader's tree
+    // holds them all.
+    static void collect(QAccessibleInterface* iface, std::vector<QAccessibleInterface*>& out) {
+        if (iface == nullptr) {
+            return;
+        }
+        out.push_back(iface);
+        for (int i = 0; i < iface->childCount(); ++i) {
+            collect(iface->child(i), out);
+        }
+    }
+    std::vector<QAccessibleInterface*> everything() {
+        std::vector<QAccessibleInterface*> all;
+        collect(QAccessible::queryAccessibleInterface(main.get()), all);
+        return all;
+    }
+};
+
+// Each tab the state shuts is exposed disabled with no action, and pressing it anyway (as a
+// client may) neither turns the page nor tells the store of one.
+TEST_P(Accessibility, AShutTabIsShutToAScreenReader) {
+    for (const char* status : {"FFL1", "CUST"}) {
+        SCOPED_TRACE(status);
+        event = start_event(s(status));
+        main->tick();
+        const QString front = current_page();
+        const QString custpage = control_record().text(u"custpage");
+        const tavix::Enabling rules = screen->form_logic().decide_controls();
+        int shut = 0;
+        for (int i = 0; i < main->pageframe()->count(); ++i) {
+            const QString page = main->pageframe()->widget(i)->objectName();
+            QAccessibleInterface* t = tab(i);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->role(), QAccessible::PageTab);
+            EXPECT_FALSE(t->text(QAccessible::Name).isEmpty());
+            const bool open = rules.at(page).enabled;
+            EXPECT_EQ(t->state().disabled, !open) << page.toStdString();
+            if (open) {
+                continue;
+            }
+            ++shut;
+            EXPECT_TRUE(t->actionInterface()->actionNames().isEmpty()) << page.toStdString();
+            t->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QApplication::processEvents();
+            main->tick();
+            EXPECT_EQ(current_page().toStdString(), front.toStdString())
+                << "pressed " << page.toStdString();
+            EXPECT_EQ(control_record().text(u"custpage").toStdString(), custpage.toStdString())
+                << "pressed " << page.toStdString();
+        }
+        EXPECT_GE(shut, 2);
+        expect_screen_follows_rules(status);
+        ffl({s("event"), s("end"), s("--station"), station});
+        main->tick();
+    }
+}
+
+// In FFL1 the buyer only reads: whatever a client presses, on whatever page, the form and the
+// store's view of the station stay as they were.
+TEST_P(Accessibility, NoActionChangesAnythingInFFL1) {
+    event = start_event(s("FFL1"));
+    main->tick();
+    const store::Record form = form_record();
+    const store::Record before = control_record();
+    int pressed = 0;
+    for (QAccessibleInterface* iface : everything()) {
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        QObject* o = iface->object();
+        if (actions == nullptr || (o != nullptr && o->objectName() == u"cmd_exit")) {
+            continue;
+        }
+        for (const QString& action : actions->actionNames()) {
+            actions->doAction(action);
+            ++pressed;
+        }
+    }
+    QTest::qWait(300); // a pressed button shows its press a moment before it clicks
+    main->tick();
+    EXPECT_GT(pressed, 0);
+    EXPECT_EQ(current_page(), s("page_a"));
+    EXPECT_EQ(control_record().text(u"custpage"), before.text(u"custpage"));
+    EXPECT_EQ(form_record().values(), form.values());
+    EXPECT_TRUE(messages.empty());
+}
+
+// NEXT and BACK are push buttons a screen reader can press; shut (hidden) ones offer nothing.
+TEST_P(Accessibility, NavigationButtonsArePushButtons) {
+    event = start_event(s("CUST"));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_b_1"));
+    QAccessibleInterface* next =
+        QAccessible::queryAccessibleInterface(page_control(s("page_b_1"), s("cmd_next")));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->role(), QAccessible::Button);
+    EXPECT_EQ(next->text(QAccessible::Name), s("NEXT"));
+    ASSERT_NE(next->actionInterface(), nullptr);
+    EXPECT_TRUE(
+        next->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(current_page(), s("page_b_2")); // a pressed button shows its press a moment
+    QAccessibleInterface* back =
+        QAccessible::queryAccessibleInterface(page_control(s("page_b_2"), s("cmd_back")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->role(), QAccessible::Button);
+    EXPECT_EQ(back->text(QAccessible::Name), s("BACK"));
+}
+
+// A tap as the window system delivers it: a press and a release at one time stamp (ms); the
+// second press of a double tap comes as a double click.
+void tap(QWidget* w, quint64 at, bool second_of_double = false) {
+    const QPointF p(10, 10), g = w->mapToGlobal(p);
+    QMouseEvent press(second_of_double ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, p,
+                      g, Qt::LeftButton, Qt::LeftButton, {});
+    press.setTimestamp(at);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, {});
+    release.setTimestamp(at + 40);
+    QApplication::sendEvent(w, &release);
+    QApplication::processEvents();
+}
+
+// A double tap on NEXT turns one page: the second tap lands on the next page's NEXT, at the
+// same place, within the double-click time. A later tap turns the next.
+TEST_P(Accessibility, ADoubleTapOnNextTurnsOnePage) {
+    event = start_event(s("CUST"));
+    main->tick();
+    ASSERT_EQ(current_page(), s("page_b_1"));
+    const quint64 t = 1'000'000;
+    tap(page_control(s("page_b_1"), s("cmd_next")), t);
+    ASSERT_EQ(current_page(), s("page_b_2"));
+    tap(page_control(s("page_b_2"), s("cmd_next")), t + 150, true);
+    EXPECT_EQ(current_page(), s("page_b_2"));
+    // Taps further apart than the double-click time are two.
+    tap(page_control(s("page_b_2"), s("cmd_next")),
+        t + 150 + static_cast<quint64>(QApplication::doubleClickInterval()) + 1);
+    EXPECT_EQ(current_page(), s("page_b_3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Accessibility, ::testing::Values(store::Engine::sqlite),
+                         testing_support::EngineName());
+
+} // namespace
