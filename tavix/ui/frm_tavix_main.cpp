@@ -5,6 +5,7 @@
 #include "runtime/ui/form_resizer.h"
 #include "runtime/ui/literal_text.h"
 #include "runtime/ui/page_frame.h"
+#include "runtime/ui/theme_ui.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_placeholder.h"
@@ -268,7 +269,7 @@ bool FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
         if (QWidget* w = control(name)) {
             // A hidden control is shut too: a screen reader still finds it, and its press
             // action would otherwise work.
-            w->setEnabled(flags.enabled && flags.visible);
+            runtime_ui::set_open(w, flags.enabled && flags.visible);
             w->setVisible(flags.visible);
         }
     }
