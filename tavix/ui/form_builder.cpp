@@ -77,12 +77,19 @@ QLabel* question_label(const QString& text, QWidget* parent) {
     return l;
 }
 
+QString answer_name(const QString& question, const QString& caption) {
+    if (question.isEmpty() || caption.trimmed().isEmpty()) {
+        return question.isEmpty() ? caption : question;
+    }
+    return question + QStringLiteral(": ") + caption;
+}
+
 QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
                     QWidget* parent) {
     auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
     touch_box(b);
-    b->setAccessibleName(question.isEmpty() ? caption : question + QStringLiteral(": ") + caption);
+    b->setAccessibleName(answer_name(question, caption));
     return b;
 }
 
@@ -178,8 +185,7 @@ QLineEdit* FormGrid::text_field(int row, int column, int span, const QString& na
         edit->setMaxLength(max_length);
     }
     touch_height(edit);
-    edit->setAccessibleName(question.isEmpty() ? caption
-                                               : question + QStringLiteral(": ") + caption);
+    edit->setAccessibleName(answer_name(question, caption));
     cap->setBuddy(edit);
     put(edit, row + 1, column, span);
     return edit;

@@ -40,6 +40,9 @@ QWidget* scrolled_body(QWidget* page);
 
 QLabel* heading_label(const QString& text, QWidget* parent, double growth = 1.2);
 QLabel* question_label(const QString& text, QWidget* parent);
+// What a screen reader hears for an answer: its question and its caption, or the question alone
+// when the caption is empty (never a name ending in a colon).
+QString answer_name(const QString& question, const QString& caption);
 QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
                     QWidget* parent);
 

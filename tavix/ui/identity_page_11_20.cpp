@@ -1,5 +1,6 @@
 #include "tavix/ui/identity_page_11_20.h"
 
+#include "runtime/ui/drop_down.h"
 #include "tavix/page_rules.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/help_icon.h"
@@ -39,7 +40,7 @@ void digits_only(QLineEdit* edit, int positions) {
 }
 
 QComboBox* drop_down(const QString& name, const QString& question, QWidget* parent) {
-    auto* c = new QComboBox(parent);
+    auto* c = new runtime_ui::DropDown(parent);
     c->setObjectName(name);
     touch_height(c);
     c->setAccessibleName(question);

@@ -27,7 +27,7 @@ QCheckBox* answer_box(const QString& name, const QString& caption, const QString
                       const QString& wording, QWidget* parent) {
     auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
-    b->setAccessibleName(question + QStringLiteral(": ") + caption);
+    b->setAccessibleName(answer_name(question, caption));
     // The screen reader reads the question itself after the answer's name.
     b->setAccessibleDescription(wording);
     touch_box(b);

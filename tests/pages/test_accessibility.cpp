@@ -4,9 +4,11 @@
 // is named.
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
+#include "tests/support/accessibility_walk.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QComboBox>
 #include <QTabBar>
 
 using namespace station_support;
@@ -156,6 +158,53 @@ TEST_P(Accessibility, ADoubleTapOnNextTurnsOnePage) {
     tap(page_control(s("page_b_2"), s("cmd_next")),
         t + 150 + static_cast<quint64>(QApplication::doubleClickInterval()) + 1);
     EXPECT_EQ(current_page(), s("page_b_3"));
+}
+
+// Each page a buyer can open, read as a screen reader reads it: every control named by what it
+// asks, no two controls of a page under one name, buttons as buttons.
+TEST_P(Accessibility, EveryReachableControlIsNamedOnEveryPage) {
+    for (const char* status : {"FFL1", "CUST"}) {
+        event = start_event(s(status));
+        main->tick();
+        if (QLatin1String(status) == u"CUST") {
+            // A chosen state must not become the drop-down's name.
+            auto* usa = control<QAbstractButton>(s("chk_11_usa"));
+            main->pageframe()->setCurrentWidget(main->page(s("page_b_3")));
+            usa->click();
+            main->tick();
+            auto* state_box = control<QComboBox>(s("cmb_11_stat"));
+            if (state_box->count() == 0) {
+                state_box->addItem(s("Texas")); // the fixture seeds no state names
+            }
+            state_box->setCurrentIndex(state_box->count() - 1);
+            ASSERT_FALSE(state_box->currentText().isEmpty());
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(state_box);
+            EXPECT_EQ(iface->text(QAccessible::Name).toStdString(),
+                      state_box->accessibleName().toStdString());
+            EXPECT_EQ(iface->text(QAccessible::Value), state_box->currentText());
+        }
+        for (int i = 0; i < main->pageframe()->count(); ++i) {
+            if (!main->pageframe()->isTabEnabled(i)) {
+                continue;
+            }
+            main->pageframe()->setCurrentIndex(i);
+            QApplication::processEvents();
+            const QString page = main->pageframe()->widget(i)->objectName();
+            const std::vector<testing_support::Reached> all =
+                testing_support::reachable(main.get());
+            EXPECT_GT(all.size(), 3u) << page.toStdString();
+            for (const std::string& fault : testing_support::reader_faults(all)) {
+                ADD_FAILURE() << status << " " << page.toStdString() << ": " << fault;
+            }
+            for (const testing_support::Reached& r : all) {
+                if (r.object_name == u"cmd_next" || r.object_name == u"cmd_back") {
+                    EXPECT_EQ(r.role, QAccessible::Button) << page.toStdString();
+                }
+            }
+        }
+        ffl({s("event"), s("end"), s("--station"), station});
+        main->tick();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Accessibility, ::testing::Values(store::Engine::sqlite),
