@@ -14,6 +14,7 @@
 #include "scrutor/ui/gun_log_editor_edit_browse.h"
 #include "scrutor/ui/gun_log_editor_edit_history.h"
 #include "tests/scrutor/store_fixture.h"
+#include "tests/support/accessibility_walk.h"
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
@@ -147,6 +148,18 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         EXPECT_FALSE(child<QComboBox>(screen, "cmb_guntype")->isEnabled());
         EXPECT_EQ(child<QLineEdit>(screen, "txt_item")->text(), QString::number(item));
         screenshot(screen, QStringLiteral("record_view.png"));
+        // Read by a screen reader: every box by its caption and group, none by its value.
+        for (const std::string& fault :
+             testing_support::reader_faults(testing_support::reachable(screen))) {
+            ADD_FAILURE() << "record view: " << fault;
+        }
+        EXPECT_EQ(child<QLineEdit>(screen, "txt_gunamid")->accessibleName(),
+                  QStringLiteral("Acquisition, Name, middle"));
+        EXPECT_EQ(child<QLineEdit>(screen, "txt_guncsz")->accessibleName(),
+                  QStringLiteral("Disposition, C/S/Zip"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(screen, "cmb_guntype"))
+                      ->text(QAccessible::Name),
+                  QStringLiteral("Firearm, Type"));
         auto* edits = child<QPushButton>(screen, "cmd_edit_history");
         auto* checks = child<QPushButton>(screen, "cmd_nics_checks");
         ASSERT_TRUE(edits && checks);
@@ -161,6 +174,10 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
 
     bool viewed = false;
     seam::queue_action(scrutor::ui::browser_name, [&](QDialog* screen) {
+        for (const std::string& fault :
+             testing_support::reader_faults(testing_support::reachable(screen))) {
+            ADD_FAILURE() << "A & D browser: " << fault;
+        }
         // The examiner looks the firearm up by its item number and views its record.
         child<QRadioButton>(screen, "opt_num_type_item")->click();
         auto* number = child<QLineEdit>(screen, "txt_num");
