@@ -30,12 +30,14 @@ void help_box(const QString& text, QWidget* caller) {
 }
 
 bool response_box(const QString& question, QWidget* caller) {
-    const BoxLayout layout{question_box_name,
-                           QStringLiteral("System Question"),
-                           BoxIcon::question,
-                           {{QStringLiteral("&Yes"), QStringLiteral("YES")},
-                            {QStringLiteral("&No"), QStringLiteral("NO")}},
-                           false};
+    BoxLayout layout{question_box_name,
+                     QStringLiteral("System Question"),
+                     BoxIcon::question,
+                     {{QStringLiteral("&Yes"), QStringLiteral("YES")},
+                      {QStringLiteral("&No"), QStringLiteral("NO")}},
+                     false};
+    // Enter refuses: a second Enter must not confirm what the first one did not mean to ask.
+    layout.default_answer = QStringLiteral("NO");
     return run_box(layout, question, caller) == u"YES";
 }
 
@@ -48,6 +50,7 @@ runtime::ErrorChoice ErrorBoxScreen::show_error(int xerror, const QString& mtext
         layout.buttons = {{QStringLiteral("&Abort"), QStringLiteral("ABORT")},
                           {QStringLiteral("&Retry"), QStringLiteral("RETRY")},
                           {QStringLiteral("&Ignore"), QStringLiteral("IGNORE")}};
+        layout.default_answer = QStringLiteral("RETRY"); // Enter never ends the program
     }
     const QString xaction = run_box(layout, mtext, nullptr);
     if (xaction == u"RETRY") {
