@@ -8,7 +8,9 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionButton>
 #include <QTabBar>
 
 using namespace station_support;
@@ -205,6 +207,29 @@ TEST_P(Accessibility, EveryReachableControlIsNamedOnEveryPage) {
         ffl({s("event"), s("end"), s("--station"), station});
         main->tick();
     }
+}
+
+// A check box is tapped anywhere on its square or its caption: that whole target is at least a
+// finger high and wide, the square inside it is drawn smaller (what the README states).
+TEST_P(Accessibility, ACheckBoxIsAFingerSizedTarget) {
+    event = start_event(s("CUST"));
+    main->tick();
+    QSize least_target(1000, 1000), least_square(1000, 1000);
+    for (QCheckBox* box : main->pageframe()->findChildren<QCheckBox*>()) {
+        if (box->isHidden()) {
+            continue;
+        }
+        least_target = least_target.boundedTo(box->size());
+        QStyleOptionButton option;
+        option.initFrom(box);
+        least_square = least_square.boundedTo(
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).size());
+    }
+    EXPECT_GE(least_target.height(), 46);
+    EXPECT_GE(least_target.width(), 46);
+    std::printf("measured at 1280x800: check box target at least %dx%d px, its square %dx%d px\n",
+                least_target.width(), least_target.height(), least_square.width(),
+                least_square.height());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Accessibility, ::testing::Values(store::Engine::sqlite),
