@@ -159,26 +159,55 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
         const QString kind = QString::fromLatin1(s.kind);
         connect(b, &QPushButton::clicked, this, [this, kind] { Q_EMIT signature_requested(kind); });
         images_[row] = signature_picture(QString::fromLatin1(s.image), inner);
-        sigs->addWidget(b, row, 0);
-        sigs->addWidget(images_[row], row, 1);
+        // Each picture under its own caption, shown with it: in FFL2 the buttons are hidden and
+        // three pictures would otherwise sit unlabelled. Each keeps its place while hidden, so a
+        // picture never moves into another's place (a withdrawn certification).
+        captions_[row] = new QLabel(QString::fromLatin1(s.caption), inner);
+        captions_[row]->setObjectName(
+            QString::fromLatin1(s.image).replace(QStringLiteral("img_"), QStringLiteral("lbl_")));
+        captions_[row]->hide();
+        for (QWidget* kept : {static_cast<QWidget*>(images_[row]),
+                              static_cast<QWidget*>(captions_[row]), static_cast<QWidget*>(b)}) {
+            QSizePolicy p = kept->sizePolicy();
+            p.setRetainSizeWhenHidden(true);
+            kept->setSizePolicy(p);
+        }
+        auto* picture = new QVBoxLayout();
+        picture->setSpacing(2);
+        picture->addWidget(captions_[row]);
+        picture->addWidget(images_[row]);
+        sigs->addWidget(b, row, 0, Qt::AlignTop);
+        sigs->addLayout(picture, row, 1);
         ++row;
     }
     sigs->setColumnStretch(2, 1);
     g.put(sigs, g.next_row(), 0, 0);
     g.finish();
+    // The error line and its button keep their room when the last missing answer is given: the
+    // page below them must not move up under the buyer's finger.
+    for (QWidget* kept : {static_cast<QWidget*>(error_), static_cast<QWidget*>(go_to_)}) {
+        QSizePolicy p = kept->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        kept->setSizePolicy(p);
+    }
     error_->hide();
     go_to_->hide();
 }
 
 void CertifyPage::set_error_text(const QString& cert_error) {
-    error_->setText(cert_error);
+    // A hidden line keeps its last text, and so its height.
+    if (!cert_error.isEmpty() || error_->isVisible()) {
+        error_->setText(cert_error);
+    }
 }
 
 void CertifyPage::set_images(const QString& customer, const QString& witness1,
                              const QString& witness2) {
-    show_signature(images_[0], customer);
-    show_signature(images_[1], witness1);
-    show_signature(images_[2], witness2);
+    const QString* paths[] = {&customer, &witness1, &witness2};
+    for (int i = 0; i < 3; ++i) {
+        show_signature(images_[i], *paths[i]);
+        captions_[i]->setVisible(!images_[i]->isHidden());
+    }
 }
 
 RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)

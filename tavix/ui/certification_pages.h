@@ -35,6 +35,7 @@ private:
     QLabel* error_ = nullptr;
     NavButton* go_to_ = nullptr;
     QLabel* images_[3] = {nullptr, nullptr, nullptr};
+    QLabel* captions_[3] = {nullptr, nullptr, nullptr};
 };
 
 class RecertifyPage : public QWidget {
