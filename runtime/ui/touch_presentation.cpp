@@ -3,11 +3,16 @@
 #include "runtime/ui/form_preferences_ui.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLayout>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QWidget>
@@ -28,6 +33,45 @@ void set_pixel_size(QWidget* w, int px) {
 
 QSize within_least_display(QSize designed, QSize needed) {
     return designed.expandedTo(needed).boundedTo(touch_least_display);
+}
+
+// A scroll bar a finger can drag: as wide as a target, its handle as long.
+class TouchScrollStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_ScrollBarExtent || metric == PM_ScrollBarSliderMin) {
+            return std::max(base, touch_target_px);
+        }
+        return base;
+    }
+};
+
+QStyle* touch_scroll_style() {
+    // One for the whole program, kept to its end: widgets do not own a style set on them.
+    static QStyle* const style = new TouchScrollStyle;
+    return style;
+}
+
+// List rows and drop-down entries a finger hits.
+class TouchRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        return {hint.width(), std::max(hint.height(), touch_target_px)};
+    }
+};
+
+constexpr char touch_rows_property[] = "touch_rows";
+
+void touch_scroll_bars(QAbstractScrollArea* area) {
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+        if (bar != nullptr && bar->style() != touch_scroll_style()) {
+            bar->setStyle(touch_scroll_style());
+        }
+    }
 }
 
 } // namespace
@@ -82,11 +126,7 @@ void present_for_touch(QWidget* screen) {
             std::max(touch_target_px, static_cast<int>(std::lround(min.width() * factor))),
             std::max(touch_target_px, min.height()));
     }
-    for (QTableView* grid : screen->findChildren<QTableView*>()) {
-        QHeaderView* rows = grid->verticalHeader();
-        rows->setMinimumSectionSize(std::max(rows->minimumSectionSize(), touch_target_px));
-        rows->setDefaultSectionSize(std::max(rows->defaultSectionSize(), touch_target_px));
-    }
+    touch_lists(screen);
     const QVariant designed_property = screen->property(designed_size_property);
     const QSize designed =
         designed_property.isValid() ? designed_property.toSize() : screen->size();
@@ -121,6 +161,34 @@ void present_for_touch(QWidget* screen) {
     // The saved size of a window opened before is kept only down to this: the preferences take
     // the designed size as the least.
     screen->setProperty(designed_size_property, size);
+}
+
+void touch_lists(QWidget* screen, bool scroll_areas) {
+    if (!touch_presentation()) {
+        return;
+    }
+    for (QTableView* grid : screen->findChildren<QTableView*>()) {
+        QHeaderView* rows = grid->verticalHeader();
+        rows->setMinimumSectionSize(std::max(rows->minimumSectionSize(), touch_target_px));
+        rows->setDefaultSectionSize(std::max(rows->defaultSectionSize(), touch_target_px));
+    }
+    for (QAbstractScrollArea* area : screen->findChildren<QAbstractScrollArea*>()) {
+        auto* list = qobject_cast<QListView*>(area);
+        if (scroll_areas || qobject_cast<QAbstractItemView*>(area) != nullptr) {
+            touch_scroll_bars(area);
+        }
+        if (list != nullptr && !list->property(touch_rows_property).toBool()) {
+            list->setItemDelegate(new TouchRows(list));
+            list->setProperty(touch_rows_property, true);
+        }
+    }
+    for (QComboBox* box : screen->findChildren<QComboBox*>()) {
+        if (!box->property(touch_rows_property).toBool()) {
+            box->setItemDelegate(new TouchRows(box));
+            box->setProperty(touch_rows_property, true);
+        }
+        touch_scroll_bars(box->view());
+    }
 }
 
 } // namespace runtime_ui

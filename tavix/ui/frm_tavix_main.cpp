@@ -6,6 +6,7 @@
 #include "runtime/ui/literal_text.h"
 #include "runtime/ui/page_frame.h"
 #include "runtime/ui/theme_ui.h"
+#include "runtime/ui/touch_presentation.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_placeholder.h"
@@ -171,6 +172,8 @@ void FrmTavixMain::build() {
     bottom->addWidget(lbl_status_, 1);
     bottom->addWidget(cmd_exit_);
     layout->addLayout(bottom);
+    // The city list and the drop-downs everywhere; the pages' scroll bars in the kiosk.
+    runtime_ui::touch_lists(this, kiosk());
     // A dialog presses its default button on Enter: the buyer's Enter in an answer box must
     // never reach the cancel button (or any other button of the pages).
     for (QPushButton* b : findChildren<QPushButton*>()) {

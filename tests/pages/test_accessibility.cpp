@@ -10,8 +10,13 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTableView>
 
 using namespace station_support;
 
@@ -231,6 +236,75 @@ TEST_P(Accessibility, ACheckBoxIsAFingerSizedTarget) {
                 least_target.width(), least_target.height(), least_square.width(),
                 least_square.height());
 }
+
+// The kiosk's lists a finger must hit: the city list, the state list, the firearms grid and the
+// scroll bars of lists and pages, each at least a target's size.
+class KioskLists : public Accessibility {
+protected:
+    KioskLists() { kiosk = true; }
+};
+
+TEST_P(KioskLists, ListRowsAndScrollBarsAreFingerSized) {
+    event = start_event(s("CUST"));
+    main->tick();
+    auto* cities = control<QListView>(s("grd_11_lcity"));
+    auto* model = qobject_cast<QStringListModel*>(cities->model());
+    ASSERT_NE(model, nullptr);
+    model->setStringList({s("Addison"), s("Austin")});
+    auto* states = control<QComboBox>(s("cmb_11_stat"));
+    if (states->count() == 0) {
+        states->addItem(s("Texas")); // the fixture seeds no state names
+    }
+    auto* firearms = main->pageframe()->findChild<QTableView*>(s("grid_firearms"));
+    ASSERT_NE(firearms, nullptr);
+    QScrollArea* page = nullptr;
+    for (QScrollArea* a : main->page(s("page_b_3"))->findChildren<QScrollArea*>()) {
+        page = a;
+    }
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* what;
+        int px;
+    } sizes[] = {
+        {"city list row", cities->sizeHintForRow(0)},
+        {"state list row", states->view()->sizeHintForRow(0)},
+        {"firearms grid row", firearms->rowHeight(0)},
+        {"city list scroll bar", cities->verticalScrollBar()->sizeHint().width()},
+        {"state list scroll bar", states->view()->verticalScrollBar()->sizeHint().width()},
+        {"page scroll bar", page->verticalScrollBar()->sizeHint().width()},
+    };
+    for (const auto& m : sizes) {
+        EXPECT_GE(m.px, 44) << m.what;
+        std::printf("measured in the kiosk: %s %d px\n", m.what, m.px);
+    }
+}
+
+// Question 21.a asks about every firearm of the transaction: page 21A shows all six of a
+// six-firearm sale whole, none scrolled out of sight.
+TEST_P(KioskLists, Page21AShowsEveryFirearm) {
+    QStringList args = {s("event"),  s("start"), s("--station"), station,
+                        s("--type"), s("S"),     s("--status"),  s("CUST")};
+    for (int i = 1; i <= 6; ++i) {
+        args << s("--gun") << s("Privately Made Firearm|Model %1|SN%1|Pistol|9mm|44%1").arg(i);
+    }
+    event = ffl(args).toLongLong();
+    main->tick();
+    main->pageframe()->setCurrentWidget(main->page(s("page_b_4")));
+    QApplication::processEvents();
+    auto* grid = main->pageframe()->findChild<QTableView*>(s("grid_firearms_21a"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->model()->rowCount(), 6);
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "firearms scrolled out of sight";
+    const int last = grid->rowViewportPosition(5) + grid->rowHeight(5);
+    EXPECT_LE(last, grid->viewport()->height());
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_GE(grid->rowHeight(r), static_cast<QAbstractItemView*>(grid)->sizeHintForRow(r))
+            << "row " << r << " cut";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KioskLists, ::testing::Values(store::Engine::sqlite),
+                         testing_support::EngineName());
 
 INSTANTIATE_TEST_SUITE_P(Engines, Accessibility, ::testing::Values(store::Engine::sqlite),
                          testing_support::EngineName());
