@@ -253,7 +253,7 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     date_row->addWidget(date_caption);
     auto* date = new QLineEdit(inner);
     date->setObjectName(QStringLiteral("txt_d_date"));
-    date->setInputMask(QStringLiteral("99/99/9999;_"));
+    masked_date(date);
     touch_height(date);
     date_caption->setBuddy(date);
     date->setAccessibleName(QStringLiteral("31. Recertification Date"));

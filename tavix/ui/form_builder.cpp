@@ -5,6 +5,7 @@
 #include "tavix/ui/help_icon.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -34,6 +35,30 @@ void touch_box(QCheckBox* box) {
 
 void touch_height(QWidget* control) {
     control->setMinimumHeight(touch_target_px);
+}
+
+namespace {
+class FirstBlankOnTap : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* box = static_cast<QLineEdit*>(watched);
+            const qsizetype blank = box->displayText().indexOf(u'_');
+            if (blank >= 0 && box->cursorPosition() > blank && !box->hasSelectedText()) {
+                box->setCursorPosition(static_cast<int>(blank));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void masked_date(QLineEdit* box) {
+    box->setInputMask(QStringLiteral("99/99/9999;_"));
+    box->installEventFilter(new FirstBlankOnTap(box));
 }
 
 void alert_text(QWidget* label) {

@@ -125,9 +125,9 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     g.rule();
 
     question("q15", true, nullptr);
-    g.text_field(g.next_row(), 0, 4, QStringLiteral("txt_15_dob"), QStringLiteral("MM/DD/YYYY"), 10,
-                 QStringLiteral("Question 15, birth date"))
-        ->setInputMask(QStringLiteral("99/99/9999;_"));
+    masked_date(g.text_field(g.next_row(), 0, 4, QStringLiteral("txt_15_dob"),
+                             QStringLiteral("MM/DD/YYYY"), 10,
+                             QStringLiteral("Question 15, birth date")));
     g.rule();
 
     question("q16", false, nullptr);
