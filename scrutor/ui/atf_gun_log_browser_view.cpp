@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace scrutor::ui {
 namespace {
@@ -112,10 +113,17 @@ void set_widget_text(QWidget* w, ViewKind kind, const QString& text) {
     case ViewKind::status:
         static_cast<QLabel*>(w)->setText(text);
         break;
-    case ViewKind::text:
-        static_cast<QLineEdit*>(w)->setText(text);
-        static_cast<QLineEdit*>(w)->setCursorPosition(0);
+    case ViewKind::text: {
+        auto* box = static_cast<QLineEdit*>(w);
+        box->setText(text);
+        box->setCursorPosition(0);
+        // A value is read whole ("TRI-STATE WHOLESALE" in a third of a row): the box is at
+        // least as wide as its value, within reason; the tooltip holds a longer one.
+        const int needed = box->fontMetrics().horizontalAdvance(text) + 16;
+        box->setMinimumWidth(std::min(needed, 340));
+        box->setToolTip(needed > 340 ? text : QString());
         break;
+    }
     case ViewKind::list: {
         auto* list = static_cast<QComboBox*>(w);
         // A stored text the list does not hold is still shown as it is.

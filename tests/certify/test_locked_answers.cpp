@@ -4,6 +4,7 @@
 #include "runtime/theme.h"
 #include "runtime/ui/theme_ui.h"
 #include "tests/certify/certify_fixture.h"
+#include "tests/support/legibility.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -15,29 +16,6 @@
 using namespace certify_support;
 
 namespace {
-
-// The contrast of a value as drawn: the commonest colour of the area is its fill, and the pixel
-// that stands out most from it is the value's ink (a glyph's core or a check mark).
-double drawn_contrast(const QImage& picture, const QRect& area) {
-    QMap<QRgb, int> counts;
-    QRgb fill = 0;
-    int most = 0;
-    const QRect r = area.intersected(picture.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const int n = ++counts[picture.pixel(x, y)];
-            if (n > most) {
-                most = n;
-                fill = picture.pixel(x, y);
-            }
-        }
-    }
-    double best = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        best = std::max(best, runtime_ui::contrast_ratio(QColor(it.key()), QColor(fill)));
-    }
-    return best;
-}
 
 class LockedAnswers : public CertifyFixture {};
 
@@ -78,7 +56,7 @@ TEST_P(LockedAnswers, EveryLockedValueReadsAtFullContrastInEveryTheme) {
                 } else {
                     continue;
                 }
-                const double c = drawn_contrast(w->grab().toImage(), area);
+                const double c = testing_support::drawn_contrast(w->grab().toImage(), area);
                 ++measured;
                 least = std::min(least, c);
                 EXPECT_GE(c, 4.5) << theme.toStdString() << ": " << w->objectName().toStdString();

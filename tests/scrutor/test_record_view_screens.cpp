@@ -8,6 +8,7 @@
 #include "runtime/theme.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/theme_ui.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/ui/atf_gun_log_browser.h"
 #include "scrutor/ui/atf_gun_log_browser_view.h"
@@ -15,6 +16,7 @@
 #include "scrutor/ui/gun_log_editor_edit_history.h"
 #include "tests/scrutor/store_fixture.h"
 #include "tests/support/accessibility_walk.h"
+#include "tests/support/legibility.h"
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
@@ -153,6 +155,35 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
              testing_support::reader_faults(testing_support::reachable(screen))) {
             ADD_FAILURE() << "record view: " << fault;
         }
+        // Every value is read whole, and the locked drop-downs at full contrast.
+        for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
+            if (box->isVisible() && !box->text().isEmpty() &&
+                qobject_cast<QComboBox*>(box->parentWidget()) == nullptr) {
+                EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 8)
+                    << box->objectName().toStdString() << " cuts " << box->text().toStdString();
+            }
+        }
+        double least = 100;
+        for (const QString& theme : runtime::mtheme_list()) {
+            runtime::set_theme_colors(theme);
+            runtime_ui::apply_theme(screen);
+            for (QComboBox* list : screen->findChildren<QComboBox*>()) {
+                ASSERT_FALSE(list->isEnabled());
+                if (list->currentText().isEmpty()) {
+                    continue;
+                }
+                const double c = testing_support::drawn_contrast(
+                    list->grab().toImage(),
+                    QRect(4, 4, std::min(list->width() - 8, 80), list->height() - 8));
+                least = std::min(least, c);
+                EXPECT_GE(c, 4.5) << theme.toStdString() << ": "
+                                  << list->objectName().toStdString();
+            }
+        }
+        runtime::set_theme_colors(QStringLiteral("Office Aqua"));
+        runtime_ui::apply_theme(screen);
+        std::printf("measured: record view drop-downs drawn at %.2f:1 or more in every theme\n",
+                    least);
         EXPECT_EQ(child<QLineEdit>(screen, "txt_gunamid")->accessibleName(),
                   QStringLiteral("Acquisition, Name, middle"));
         EXPECT_EQ(child<QLineEdit>(screen, "txt_guncsz")->accessibleName(),
