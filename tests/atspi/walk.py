@@ -108,13 +108,15 @@ def check_screen(where, root):
         if name == "..." or (name.endswith(":") and ": " not in name):
             faults.append(label + " is named by no caption")
         if role == pyatspi.ROLE_COMBO_BOX:
-            try:
-                chosen = n.getChildAtIndex(0)
-                selected = chosen.querySelection().getSelectedChild(0) if chosen else None
-                if selected is not None and selected.name == name:
-                    faults.append(label + " is named by its value")
-            except Exception:
-                pass
+            # Named by one of its own entries: the chosen one took the question's place.
+            entries = set()
+            for i in range(n.childCount):
+                listing = n.getChildAtIndex(i)
+                if listing is not None:
+                    entries.update((listing.getChildAtIndex(k).name or "").strip()
+                                   for k in range(min(listing.childCount, 500)))
+            if name in entries:
+                faults.append(label + " is named by its value")
         if name in ("NEXT", "BACK") and role != pyatspi.ROLE_PUSH_BUTTON:
             faults.append(label + " is not a push button")
         names.setdefault(name, 0)
