@@ -1,6 +1,7 @@
 #include "runtime/ui/touch_presentation.h"
 
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/theme_ui.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -65,6 +66,25 @@ public:
 };
 
 constexpr char touch_rows_property[] = "touch_rows";
+
+// The chosen row read at arm's length: the platform's white on light blue is about 3.7:1; the
+// highlight is darkened until its text reads at 4.5:1.
+void legible_selection(QWidget* view) {
+    QPalette p = view->palette();
+    bool changed = false;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        QColor back = p.color(g, QPalette::Highlight);
+        const QColor text = p.color(g, QPalette::HighlightedText);
+        for (int i = 0; i < 20 && contrast_ratio(text, back) < 4.5; ++i) {
+            back = text.lightness() > 128 ? back.darker(112) : back.lighter(112);
+            changed = true;
+        }
+        p.setColor(g, QPalette::Highlight, back);
+    }
+    if (changed) {
+        view->setPalette(p);
+    }
+}
 
 void touch_scroll_bars(QAbstractScrollArea* area) {
     for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
@@ -173,6 +193,9 @@ void touch_lists(QWidget* screen, bool scroll_areas) {
         rows->setDefaultSectionSize(std::max(rows->defaultSectionSize(), touch_target_px));
     }
     for (QAbstractScrollArea* area : screen->findChildren<QAbstractScrollArea*>()) {
+        if (qobject_cast<QAbstractItemView*>(area) != nullptr) {
+            legible_selection(area);
+        }
         auto* list = qobject_cast<QListView*>(area);
         if (scroll_areas || qobject_cast<QAbstractItemView*>(area) != nullptr) {
             touch_scroll_bars(area);
@@ -188,6 +211,7 @@ void touch_lists(QWidget* screen, bool scroll_areas) {
             box->setProperty(touch_rows_property, true);
         }
         touch_scroll_bars(box->view());
+        legible_selection(box->view());
     }
 }
 

@@ -2,6 +2,7 @@
 // closing them (Enter, Escape, double-click) taking the highlighted row.
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/theme_ui.h"
 #include "runtime/ui/touch_presentation.h"
 #include "tavix/ui/select_zipcode.h"
 #include "tavix/ui/select_zipcode_canada.h"
@@ -175,6 +176,12 @@ TEST_F(PickerScreens, AtATouchScreenOneTapOrOkChooses) {
         runtime_ui::test_seam::queue_action(QStringLiteral("frm_select_zipcode"), [&](QDialog* d) {
             auto* list = d->findChild<QTableView*>(QStringLiteral("grd_zipcode"));
             row_px = list->rowHeight(0);
+            // The chosen row reads at arm's length.
+            const QPalette& pal = list->palette();
+            const double chosen = runtime_ui::contrast_ratio(pal.color(QPalette::HighlightedText),
+                                                             pal.color(QPalette::Highlight));
+            EXPECT_GE(chosen, 4.5);
+            std::printf("measured: picker's chosen row %.2f:1\n", chosen);
             bar_px = list->verticalScrollBar()->sizeHint().width();
             way.act(d);
             closed_by_it = !d->isVisible();
