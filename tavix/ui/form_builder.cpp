@@ -26,7 +26,7 @@ void touch_page(QWidget* page) {
 void touch_box(QCheckBox* box) {
     // On the box itself: a sheet on the page would stop its children inheriting the page's font.
     // The form-resizing component fills in the sizes for the window's scale.
-    const QString style = QStringLiteral("QCheckBox { spacing: {12}px; }"
+    const QString style = QStringLiteral("QCheckBox { spacing: {8}px; }"
                                          "QCheckBox::indicator { width: {30}px; height: {30}px; }");
     box->setProperty(runtime_ui::scaled_style_property, style);
     box->setStyleSheet(runtime_ui::FormResizer::scaled_style(style, 1.0));
