@@ -31,6 +31,12 @@ TEST_P(LockedAnswers, EveryLockedValueReadsAtFullContrastInEveryTheme) {
     for (const QString& theme : runtime::mtheme_list()) {
         runtime::set_theme_colors(theme);
         runtime_ui::apply_theme(main.get());
+        // The window is resized after the theme is applied (the kiosk takes the display, a
+        // desktop window is dragged): the look must survive the controls' rescaling.
+        main->resize(1100, 780);
+        QApplication::processEvents();
+        main->resize(window_size);
+        QApplication::processEvents();
         for (int i = 0; i < main->pageframe()->count(); ++i) {
             QWidget* page = main->pageframe()->widget(i);
             for (QWidget* w : page->findChildren<QWidget*>()) {
@@ -47,9 +53,23 @@ TEST_P(LockedAnswers, EveryLockedValueReadsAtFullContrastInEveryTheme) {
                     area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
                 } else if (combo != nullptr && !combo->currentText().isEmpty()) {
                     area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
-                } else if (box != nullptr && box->isChecked()) {
+                } else if (box != nullptr && (box->isChecked() || !box->text().isEmpty())) {
                     QStyleOptionButton option;
                     option.initFrom(box);
+                    if (!box->text().isEmpty()) {
+                        // The caption, read like the question beside it.
+                        const QRect caption =
+                            box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+                        const double c =
+                            testing_support::drawn_contrast(box->grab().toImage(), caption);
+                        ++measured;
+                        least = std::min(least, c);
+                        EXPECT_GE(c, 4.5) << theme.toStdString() << ": the caption of "
+                                          << w->objectName().toStdString();
+                    }
+                    if (!box->isChecked()) {
+                        continue;
+                    }
                     area = box->style()
                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
                                .adjusted(3, 3, -3, -3);
