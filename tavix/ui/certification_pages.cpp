@@ -85,12 +85,12 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
           g.next_row(), 0, 0);
 
     // After certification: the buyer is done and hands over to the clerk.
-    auto* complete = heading_label(QStringLiteral("Your form is complete. Please wait for the "
-                                                  "clerk to finish the transaction."),
-                                   inner, 1.6);
-    complete->setObjectName(QStringLiteral("lbl_cert_complete"));
-    complete->hide();
-    g.put(complete, g.next_row(), 0, 0);
+    complete_ = heading_label(QStringLiteral("Your form is complete. Please wait for the "
+                                             "clerk to finish the transaction."),
+                              inner, 1.6);
+    complete_->setObjectName(QStringLiteral("lbl_cert_complete"));
+    complete_->hide();
+    g.put(complete_, g.next_row(), 0, 0);
 
     // The first missing answer, and the way back to it.
     error_ = new QLabel(inner);
@@ -195,7 +195,16 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
 }
 
 void CertifyPage::set_error_text(const QString& cert_error) {
-    // A hidden line keeps its last text, and so its height.
+    // A hidden line keeps its last text, and so its height, while the buyer answers; once the
+    // form is complete nothing is answered any more and the room goes.
+    const bool answering = complete_->isHidden();
+    for (QWidget* kept : {static_cast<QWidget*>(error_), static_cast<QWidget*>(go_to_)}) {
+        QSizePolicy p = kept->sizePolicy();
+        if (p.retainSizeWhenHidden() != answering) {
+            p.setRetainSizeWhenHidden(answering);
+            kept->setSizePolicy(p);
+        }
+    }
     if (!cert_error.isEmpty() || error_->isVisible()) {
         error_->setText(cert_error);
     }
