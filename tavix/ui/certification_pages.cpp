@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tavix::ui {
@@ -208,6 +210,17 @@ void CertifyPage::set_error_text(const QString& cert_error) {
     if (!cert_error.isEmpty() || error_->isVisible()) {
         error_->setText(cert_error);
     }
+    // The buyer ticked the box at the foot of the page: the message that the form is complete
+    // is read from the page's head, not cut off above it.
+    if (!answering && !showed_complete_) {
+        for (QWidget* p = complete_->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->verticalScrollBar()->setValue(0);
+                break;
+            }
+        }
+    }
+    showed_complete_ = !answering;
 }
 
 void CertifyPage::set_images(const QString& customer, const QString& witness1,

@@ -4,6 +4,8 @@
 #include "tests/certify/certify_fixture.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace certify_support;
 
@@ -33,10 +35,25 @@ TEST_P(CertifyLayout, TheHelpedAnswerStaysInPlaceWhenTheErrorLineGoes) {
 
 TEST_P(CertifyLayout, EachSignatureStandsUnderItsCaption) {
     pad = true;
-    const qint64 number = certified_sale();
-    ASSERT_GT(number, 0);
+    answered_sale();
+    click(s("chk_b_rw_n"));
+    QScrollArea* area = nullptr;
+    for (QWidget* p = control<QWidget>(s("lbl_cert_complete")); p != nullptr;
+         p = p->parentWidget()) {
+        if ((area = qobject_cast<QScrollArea*>(p)) != nullptr) {
+            break;
+        }
+    }
+    ASSERT_NE(area, nullptr);
+    // The buyer scrolled down to the box and ticks it there.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_GT(area->verticalScrollBar()->value(), 0);
+    signers.push_back(signs());
+    certify();
     ASSERT_EQ(state.form_state, s("FFL2"));
     QApplication::processEvents();
+    // The page is then read from its head.
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
     auto* picture = control<QLabel>(s("img_cust_signature"));
     auto* caption = control<QLabel>(s("lbl_cust_signature"));
     ASSERT_FALSE(picture->isHidden());
