@@ -207,6 +207,20 @@ TEST_P(Accessibility, EveryReachableControlIsNamedOnEveryPage) {
                 if (r.object_name == u"cmd_next" || r.object_name == u"cmd_back") {
                     EXPECT_EQ(r.role, QAccessible::Button) << page.toStdString();
                 }
+                // The states heard are the states shown.
+                auto* w = qobject_cast<QWidget*>(r.iface->object());
+                if (w == nullptr) {
+                    continue;
+                }
+                EXPECT_EQ(r.state.disabled, !w->isEnabled()) << r.object_name.toStdString();
+                if (auto* box = qobject_cast<QCheckBox*>(w)) {
+                    EXPECT_EQ(r.state.checked, box->isChecked()) << r.object_name.toStdString();
+                }
+                if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                    EXPECT_EQ(r.state.readOnly, edit->isReadOnly()) << r.object_name.toStdString();
+                    EXPECT_TRUE(edit->isEnabled() || edit->isReadOnly())
+                        << r.object_name.toStdString() << " is shut but not read-only";
+                }
             }
         }
         ffl({s("event"), s("end"), s("--station"), station});
