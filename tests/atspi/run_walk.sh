@@ -8,7 +8,11 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-exec unshare --pid --fork --mount-proc --kill-child bash -c '
+# A namespace needs root (as CI runs); elsewhere the walk runs as it is, and a station already
+# running on the computer makes the walk's own station refuse to start.
+isolate=(unshare --pid --fork --mount-proc --kill-child)
+"${isolate[@]}" true 2>/dev/null || isolate=()
+exec "${isolate[@]}" bash -c '
     set -euo pipefail
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
     for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
