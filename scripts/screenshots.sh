@@ -52,5 +52,5 @@ run "$here/docs/screens" runtime_ui_tests 'Screenshots.*'
 # The pages within the main screen that the certification tests reach (their tests press keys
 # and sign with the mouse as the offscreen platform delivers them; the pixels are the same).
 QT_QPA_PLATFORM=offscreen run "$here/docs/screens" certify_tests '*sqlite*'
-QT_QPA_PLATFORM=offscreen run "$here/docs/screens" scrutor_tests '*BrowserScreen*sqlite*:*RecordView*sqlite*'
+QT_QPA_PLATFORM=offscreen run "$here/docs/screens" scrutor_tests '*BrowserScreen*sqlite*:*RecordView*sqlite*:RecordViewScreens*'
 echo "screenshots: written to docs/screens on display $DISPLAY"

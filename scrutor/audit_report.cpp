@@ -88,7 +88,8 @@ void AuditReportSource::fetch(qint64 first, qint64 count, std::vector<reports::B
                 << say_tavix_type(r.found ? r.type : QString(QLatin1Char(e.type)))
                 << status_text(e, ages_) << r.nics.trimmed() << fee_text(e)
                 << (e.flag(FormEvent::paperless) ? QStringLiteral("Paperless")
-                                                 : QStringLiteral("Printed"))
+                    : e.flag(FormEvent::printed) ? QStringLiteral("Printed")
+                                                 : QString()) // saved neither way
                 << (ticket > 0 ? QString::number(ticket) : QString());
         out.push_back(std::move(b));
     }

@@ -164,7 +164,7 @@ private:
 
     reports::Report& report_;
     QCache<int, QImage> cache_;
-    int zoom_ = 100;
+    int zoom_ = 0; // the page's width: a landscape page shows its last column at once
     int drawn_ = 0;
 };
 
@@ -213,7 +213,7 @@ ReportPreview::ReportPreview(reports::Report& report, const QString& caption,
         zoom_box_->addItem(QStringLiteral("%1%").arg(z), z);
     }
     zoom_box_->addItem(QStringLiteral("Page Width"), 0);
-    zoom_box_->setCurrentIndex(2);
+    zoom_box_->setCurrentIndex(zoom_box_->findData(0));
     bar->addWidget(zoom_box_);
     bar->addStretch(1);
     QPushButton* print_button = button("cmd_print", QStringLiteral("Print"));

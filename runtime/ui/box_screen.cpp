@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,6 +101,8 @@ BoxScreen::BoxScreen(BoxLayout layout, const QString& text, QWidget* parent)
         button->setObjectName(QStringLiteral("cmd_") + QString(b.text).remove(u'&').toLower());
         button->setMinimumWidth(90);
         button->setAutoDefault(false);
+        const bool only = layout_.buttons.size() == 1 && layout_.default_answer.isEmpty();
+        button->setDefault(only || b.answer == layout_.default_answer);
         const QString answer = b.answer;
         connect(button, &QPushButton::clicked, this, [this, answer] {
             answer_ = answer;
@@ -197,6 +200,23 @@ void BoxScreen::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void BoxScreen::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers chords = Qt::ControlModifier | Qt::MetaModifier;
+    const QString typed = event->text().toUpper();
+    if (!(event->modifiers() & chords) && typed.size() == 1 && typed.at(0).isLetterOrNumber()) {
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            const QString text = button->text();
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1).toUpper() == typed.at(0) &&
+                button->isVisible() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void BoxScreen::reject() {

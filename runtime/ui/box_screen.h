@@ -13,6 +13,7 @@ class QLabel;
 class QPlainTextEdit;
 class QShowEvent;
 class QCloseEvent;
+class QKeyEvent;
 
 namespace runtime_ui {
 
@@ -28,6 +29,8 @@ struct BoxLayout {
     std::vector<BoxButton> buttons;
     bool keeps_preferences = true; // false: the question box, which colours itself each time
     int width = 460, height = 220; // designed size
+    // The answer Enter gives; empty: the only button's, or none where there are several.
+    QString default_answer = {};
 };
 
 class BoxScreen : public QDialog {
@@ -48,6 +51,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void done(int result) override;
+    // A button's access key answers without Alt: a buyer at a touch screen's keyboard, or a
+    // screen reader's user, presses "Y" or "N".
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void colour_as_question_box();

@@ -41,12 +41,14 @@ int refuse_start(const char* program, const QString& reason) {
 }
 
 bool response_box(const QString& question, QWidget* caller) {
-    const BoxLayout layout{question_box_name,
-                           QStringLiteral("System Question"),
-                           BoxIcon::question,
-                           {{QStringLiteral("&Yes"), QStringLiteral("YES")},
-                            {QStringLiteral("&No"), QStringLiteral("NO")}},
-                           false};
+    BoxLayout layout{question_box_name,
+                     QStringLiteral("System Question"),
+                     BoxIcon::question,
+                     {{QStringLiteral("&Yes"), QStringLiteral("YES")},
+                      {QStringLiteral("&No"), QStringLiteral("NO")}},
+                     false};
+    // Enter refuses: a second Enter must not confirm what the first one did not mean to ask.
+    layout.default_answer = QStringLiteral("NO");
     return run_box(layout, question, caller) == u"YES";
 }
 
@@ -59,6 +61,7 @@ runtime::ErrorChoice ErrorBoxScreen::show_error(int xerror, const QString& mtext
         layout.buttons = {{QStringLiteral("&Abort"), QStringLiteral("ABORT")},
                           {QStringLiteral("&Retry"), QStringLiteral("RETRY")},
                           {QStringLiteral("&Ignore"), QStringLiteral("IGNORE")}};
+        layout.default_answer = QStringLiteral("RETRY"); // Enter never ends the program
     }
     const QString xaction = run_box(layout, mtext, nullptr);
     if (xaction == u"RETRY") {

@@ -226,7 +226,14 @@ void FormResizer::apply(WidgetSizes& w) {
     }
     const QVariant style = widget->property(scaled_style_property);
     if (style.isValid()) {
+        // A style sheet set again resets the palette the theme gave the control (a locked
+        // answer's full-contrast text): the control keeps its own.
+        const bool own_palette = widget->testAttribute(Qt::WA_SetPalette);
+        const QPalette palette = widget->palette();
         widget->setStyleSheet(scaled_style(style.toString(), scale_));
+        if (own_palette) {
+            widget->setPalette(palette);
+        }
     }
 }
 

@@ -37,35 +37,94 @@ bool is_page(const QWidget* control) {
            qobject_cast<const QTabWidget*>(parent->parentWidget()) != nullptr;
 }
 
-// A control that cannot take input is drawn hatched inside a dashed border, in every theme, so
-// that nobody tries to type into it; enabled controls are drawn by the platform style untouched.
+// The colour a value is written in where the box is locked: the box's own text colour when it
+// reads at 4.5:1 on the locked fill, else black or white, whichever reads better.
+QColor legible_on(const QColor& text, const QColor& fill) {
+    if (contrast_ratio(text, fill) >= 4.5) {
+        return text;
+    }
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    return contrast_ratio(black, fill) >= contrast_ratio(white, fill) ? black : white;
+}
+
+// Whether a control that takes no input carries something a person reads: a text, a chosen
+// entry, a checked box.
+bool carries_value(const QStyleOption* option, const QWidget* widget) {
+    if (option->state.testAnyFlags(QStyle::State_On | QStyle::State_NoChange)) {
+        return true;
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return !edit->text().isEmpty();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        return !combo->currentText().isEmpty();
+    }
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+        return !spin->text().isEmpty();
+    }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return !plain->document()->isEmpty();
+    }
+    if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) {
+        return !rich->document()->isEmpty();
+    }
+    return false;
+}
+
+// A control that cannot take input and carries nothing to read is drawn hatched inside a dashed
+// border, in every theme, so that nobody tries to type into it. One that carries a value (Section
+// A, the certified answers during an edit, a record shown for reading) is locked, not faded: its
+// value keeps full contrast inside a flat solid frame with a lock mark. Enabled controls are drawn
+// by the platform style untouched.
 class DisabledLookStyle : public QProxyStyle {
 public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-        if (element == PE_PanelLineEdit || element == PE_IndicatorCheckBox || element == PE_Frame) {
-            mark_disabled(option, painter, Shape::square);
+        if (element == PE_PanelLineEdit || element == PE_Frame) {
+            // The box inside a drop-down or a spin box is marked with its owner.
+            const bool inner = widget != nullptr && widget->parentWidget() != nullptr &&
+                               (qobject_cast<const QComboBox*>(widget->parentWidget()) ||
+                                qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()));
+            if (!inner) {
+                mark(option, painter, widget, Shape::square, option->rect);
+            }
+        } else if (element == PE_IndicatorCheckBox) {
+            mark(option, painter, widget, Shape::square, {});
         } else if (element == PE_IndicatorRadioButton) {
-            mark_disabled(option, painter, Shape::round);
+            mark(option, painter, widget, Shape::round, {});
         }
     }
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         if (control == CC_ComboBox || control == CC_SpinBox) {
-            mark_disabled(option, painter, Shape::square);
+            const QRect arrows = subControlRect(
+                control, option, control == CC_ComboBox ? SC_ComboBoxArrow : SC_SpinBoxUp, widget);
+            QRect lock_room = option->rect;
+            if (arrows.isValid() && arrows.left() > option->rect.left()) {
+                lock_room.setRight(arrows.left() - 1);
+            }
+            mark(option, painter, widget, Shape::square, lock_room);
         }
     }
 
 private:
     // An option button's indicator is round: its mark follows that outline.
     enum class Shape { square, round };
-    static void mark_disabled(const QStyleOption* option, QPainter* painter, Shape shape) {
+    static void mark(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                     Shape shape, const QRect& lock_room) {
         if (option->state.testFlag(State_Enabled) || option->rect.width() < 4 ||
             option->rect.height() < 4) {
             return;
         }
+        if (carries_value(option, widget)) {
+            mark_locked(option, painter, shape, lock_room);
+        } else {
+            mark_disabled(option, painter, shape);
+        }
+    }
+    static void mark_disabled(const QStyleOption* option, QPainter* painter, Shape shape) {
         const QColor base = option->palette.color(QPalette::Disabled, QPalette::Base);
         // Lines that stand out from the box's own colour, light or dark.
         const QColor line = base.lightness() > 128 ? base.darker(150) : base.lighter(190);
@@ -89,6 +148,38 @@ private:
         }
         painter->restore();
     }
+    // A flat frame in the value's own colour and, where there is room, a padlock at the right end
+    // (drawn before the value, so a long value stays on top of it).
+    static void mark_locked(const QStyleOption* option, QPainter* painter, Shape shape,
+                            const QRect& lock_room) {
+        const QColor ink = option->palette.color(QPalette::Disabled, QPalette::Text);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, shape == Shape::round);
+        painter->setPen(QPen(ink, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRect edge = option->rect.adjusted(0, 0, -1, -1);
+        if (shape == Shape::round) {
+            painter->drawEllipse(edge);
+        } else {
+            painter->drawRect(edge);
+        }
+        if (lock_room.height() >= 16 && lock_room.width() >= 48) {
+            const int h = std::clamp(lock_room.height() / 3, 8, 14);
+            const int w = h * 4 / 5 + 2;
+            const QRect body(lock_room.right() - w - 6, lock_room.center().y() - h / 4, w,
+                             h * 2 / 3);
+            QColor faint = ink;
+            faint.setAlphaF(0.55);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(QPen(faint, std::max(1.5, h / 7.0)));
+            const int arc_w = w * 2 / 3;
+            const QRectF shackle(body.center().x() - arc_w / 2.0, body.top() - h / 2.5, arc_w,
+                                 h * 0.8);
+            painter->drawArc(shackle, 0, 180 * 16);
+            painter->fillRect(body, faint);
+        }
+        painter->restore();
+    }
 };
 
 bool takes_input(runtime::ControlKind kind) {
@@ -104,6 +195,21 @@ QStyle* disabled_look_style() {
     // One for the whole program, kept to its end: widgets do not own a style set on them.
     static QStyle* const style = new DisabledLookStyle;
     return style;
+}
+
+// A locked value reads like an answer, not like a faded one: the disabled text roles take the
+// enabled ones' colours, made legible on the locked fill where a theme's fill is dark.
+void lock_legibly(QPalette& palette, const runtime::ThemeStyle& style) {
+    const QColor base = style.disabled_background
+                            ? color(*style.disabled_background)
+                            : palette.color(QPalette::Disabled, QPalette::Base);
+    QColor text = style.text ? color(*style.text) : palette.color(QPalette::Active, QPalette::Text);
+    palette.setColor(QPalette::Disabled, QPalette::Text, legible_on(text, base));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     legible_on(palette.color(QPalette::Active, QPalette::ButtonText),
+                                palette.color(QPalette::Disabled, QPalette::Button)));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                     palette.color(QPalette::Active, QPalette::WindowText));
 }
 
 } // namespace
@@ -157,13 +263,13 @@ runtime::ControlKind control_kind(const QWidget* control) {
 
 void apply_theme_to_control(QWidget* control, const runtime::ThemeColors& colors) {
     const runtime::ControlKind kind = control_kind(control);
-    if (takes_input(kind) && !comment_of(control).isNull() &&
-        !control->property(disabled_look_property).toBool()) {
+    const bool locks = takes_input(kind) && !comment_of(control).isNull();
+    if (locks && !control->property(disabled_look_property).toBool()) {
         control->setStyle(disabled_look_style());
         control->setProperty(disabled_look_property, true);
     }
     const runtime::ThemeStyle style = runtime::theme_style(kind, comment_of(control), colors);
-    if (!style.changes_anything()) {
+    if (!style.changes_anything() && !locks) {
         return;
     }
     QPalette palette = control->palette();
@@ -180,6 +286,9 @@ void apply_theme_to_control(QWidget* control, const runtime::ThemeColors& colors
     if (style.text) {
         palette.setColor(QPalette::Text, color(*style.text));
     }
+    if (locks) {
+        lock_legibly(palette, style);
+    }
     control->setPalette(palette);
 }
 
@@ -191,6 +300,22 @@ void apply_theme(QWidget* container, const runtime::ThemeColors& colors) {
             continue; // a screen of its own is coloured when it opens
         }
         apply_theme(member, colors);
+    }
+}
+
+void set_open(QWidget* control, bool open) {
+    control->setEnabled(open);
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (edit == nullptr) {
+        return;
+    }
+    static constexpr char made_read_only[] = "read_only_while_shut";
+    if (!open && !edit->isReadOnly()) {
+        edit->setReadOnly(true);
+        edit->setProperty(made_read_only, true);
+    } else if (open && edit->property(made_read_only).toBool()) {
+        edit->setReadOnly(false);
+        edit->setProperty(made_read_only, false);
     }
 }
 

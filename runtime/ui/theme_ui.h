@@ -24,6 +24,11 @@ void apply_theme_to_control(QWidget* control,
 void apply_theme(QWidget* container,
                  const runtime::ThemeColors& colors = runtime::theme_globals().colors);
 
+// Opens or shuts a control for input. A shut text box is read-only as well, so that a screen
+// reader hears its value as one it cannot change rather than as an "editable" box; a box that is
+// read-only by design stays so when opened.
+void set_open(QWidget* control, bool open);
+
 // WCAG's contrast ratio of two colours (1 to 21), from their relative luminances.
 double contrast_ratio(const QColor& a, const QColor& b);
 

@@ -1,13 +1,19 @@
 #include "runtime/ui/touch_presentation.h"
 
 #include "runtime/ui/form_preferences_ui.h"
+#include "runtime/ui/theme_ui.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLayout>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QWidget>
@@ -28,6 +34,64 @@ void set_pixel_size(QWidget* w, int px) {
 
 QSize within_least_display(QSize designed, QSize needed) {
     return designed.expandedTo(needed).boundedTo(touch_least_display);
+}
+
+// A scroll bar a finger can drag: as wide as a target, its handle as long.
+class TouchScrollStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_ScrollBarExtent || metric == PM_ScrollBarSliderMin) {
+            return std::max(base, touch_target_px);
+        }
+        return base;
+    }
+};
+
+QStyle* touch_scroll_style() {
+    // One for the whole program, kept to its end: widgets do not own a style set on them.
+    static QStyle* const style = new TouchScrollStyle;
+    return style;
+}
+
+// List rows and drop-down entries a finger hits.
+class TouchRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        return {hint.width(), std::max(hint.height(), touch_target_px)};
+    }
+};
+
+constexpr char touch_rows_property[] = "touch_rows";
+
+// The chosen row read at arm's length: the platform's white on light blue is about 3.7:1; the
+// highlight is darkened until its text reads at 4.5:1.
+void legible_selection(QWidget* view) {
+    QPalette p = view->palette();
+    bool changed = false;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        QColor back = p.color(g, QPalette::Highlight);
+        const QColor text = p.color(g, QPalette::HighlightedText);
+        for (int i = 0; i < 20 && contrast_ratio(text, back) < 4.5; ++i) {
+            back = text.lightness() > 128 ? back.darker(112) : back.lighter(112);
+            changed = true;
+        }
+        p.setColor(g, QPalette::Highlight, back);
+    }
+    if (changed) {
+        view->setPalette(p);
+    }
+}
+
+void touch_scroll_bars(QAbstractScrollArea* area) {
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+        if (bar != nullptr && bar->style() != touch_scroll_style()) {
+            bar->setStyle(touch_scroll_style());
+        }
+    }
 }
 
 } // namespace
@@ -82,11 +146,7 @@ void present_for_touch(QWidget* screen) {
             std::max(touch_target_px, static_cast<int>(std::lround(min.width() * factor))),
             std::max(touch_target_px, min.height()));
     }
-    for (QTableView* grid : screen->findChildren<QTableView*>()) {
-        QHeaderView* rows = grid->verticalHeader();
-        rows->setMinimumSectionSize(std::max(rows->minimumSectionSize(), touch_target_px));
-        rows->setDefaultSectionSize(std::max(rows->defaultSectionSize(), touch_target_px));
-    }
+    touch_lists(screen);
     const QVariant designed_property = screen->property(designed_size_property);
     const QSize designed =
         designed_property.isValid() ? designed_property.toSize() : screen->size();
@@ -121,6 +181,38 @@ void present_for_touch(QWidget* screen) {
     // The saved size of a window opened before is kept only down to this: the preferences take
     // the designed size as the least.
     screen->setProperty(designed_size_property, size);
+}
+
+void touch_lists(QWidget* screen, bool scroll_areas) {
+    if (!touch_presentation()) {
+        return;
+    }
+    for (QTableView* grid : screen->findChildren<QTableView*>()) {
+        QHeaderView* rows = grid->verticalHeader();
+        rows->setMinimumSectionSize(std::max(rows->minimumSectionSize(), touch_target_px));
+        rows->setDefaultSectionSize(std::max(rows->defaultSectionSize(), touch_target_px));
+    }
+    for (QAbstractScrollArea* area : screen->findChildren<QAbstractScrollArea*>()) {
+        if (qobject_cast<QAbstractItemView*>(area) != nullptr) {
+            legible_selection(area);
+        }
+        auto* list = qobject_cast<QListView*>(area);
+        if (scroll_areas || qobject_cast<QAbstractItemView*>(area) != nullptr) {
+            touch_scroll_bars(area);
+        }
+        if (list != nullptr && !list->property(touch_rows_property).toBool()) {
+            list->setItemDelegate(new TouchRows(list));
+            list->setProperty(touch_rows_property, true);
+        }
+    }
+    for (QComboBox* box : screen->findChildren<QComboBox*>()) {
+        if (!box->property(touch_rows_property).toBool()) {
+            box->setItemDelegate(new TouchRows(box));
+            box->setProperty(touch_rows_property, true);
+        }
+        touch_scroll_bars(box->view());
+        legible_selection(box->view());
+    }
 }
 
 } // namespace runtime_ui

@@ -27,4 +27,11 @@ bool touch_presentation();
 // window size can make it. Off, does nothing. Call it once the screen's widgets are built.
 void present_for_touch(QWidget* screen);
 
+// With the switch on, makes the lists of a screen a finger's size: list rows, drop-down entries
+// and grid rows at least touch_target_px high, scroll bars at least touch_target_px wide (and
+// their handles as long). present_for_touch does this too; the main screen of the station calls
+// it for its pages; `scroll_areas` false leaves the scroll bars of plain scrolled areas (a page
+// read on a desktop, with a mouse) as they are. Off, does nothing.
+void touch_lists(QWidget* screen, bool scroll_areas = true);
+
 } // namespace runtime_ui

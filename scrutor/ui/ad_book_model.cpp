@@ -27,6 +27,18 @@ QVariant AdBookModel::data(const QModelIndex& index, int role) const {
         return browser_.tagged(pos) ? accent_ : QColor(Qt::white);
     case Qt::ForegroundRole:
         return QColor(Qt::black);
+    case Qt::FontRole:
+        // The accent is the tag's colour, but faint on white (1.2:1): a tagged line is also set
+        // in bold, which needs no colour to be seen. Only the weight is given, so the grid's own
+        // (scaled) size stays.
+        if (browser_.tagged(pos)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        return browser_.tagged(pos) ? QStringLiteral("Tagged for further review") : QString();
     default:
         return {};
     }

@@ -6,6 +6,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/literal_text.h"
+#include "runtime/ui/spoken_names.h"
 #include "runtime/ui/test_seam.h"
 #include "runtime/ui/theme_ui.h"
 #include "scrutor/ad_load.h"
@@ -155,6 +156,26 @@ AtfGunLogBrowser::AtfGunLogBrowser(std::unique_ptr<AdBrowser> logic, AdBrowserSe
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+    runtime_ui::set_spoken_names(
+        this, {{"grid_invt", QStringLiteral("A & D book")},
+               {"txt_num", QStringLiteral("Number Search, number")},
+               {"txt_num_range", QStringLiteral("Number Search, range")},
+               {"txt_desc", QStringLiteral("Description, search")},
+               {"txt_serial", QStringLiteral("Serial #, search")},
+               {"txt_acq_from", QStringLiteral("Acquired From, search")},
+               {"txt_dis_to", QStringLiteral("Disposed To, search")},
+               {"txt_man", QStringLiteral("Manufacturer, search")},
+               {"txt_mod", QStringLiteral("Model, search")},
+               {"txt_cal", QStringLiteral("Caliber, search")},
+               {"txt_import", QStringLiteral("Importer, search")},
+               {"txt_acq1", QStringLiteral("Acquired, date")},
+               {"txt_acq2", QStringLiteral("Acquired, range")},
+               {"txt_dis1", QStringLiteral("Disposed, date")},
+               {"txt_dis2", QStringLiteral("Disposed, range")},
+               {"cmd_acq1_calendar", QStringLiteral("Acquired, date, select date")},
+               {"cmd_acq2_calendar", QStringLiteral("Acquired, range, select date")},
+               {"cmd_dis1_calendar", QStringLiteral("Disposed, date, select date")},
+               {"cmd_dis2_calendar", QStringLiteral("Disposed, range, select date")}});
     show_criteria();
     show_highlight();
     apply_controls();

@@ -1,6 +1,7 @@
 #include "scrutor/ui/atf_gun_log_browser_view.h"
 
 #include "runtime/ui/boxes.h"
+#include "runtime/ui/drop_down.h"
 #include "runtime/ui/literal_text.h"
 #include "scrutor/ui/gun_log_editor_edit_browse.h"
 #include "scrutor/ui/gun_log_editor_edit_history.h"
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace scrutor::ui {
 namespace {
@@ -44,7 +46,7 @@ QWidget* make_widget(const ViewControl& c, QWidget* parent) {
         break;
     }
     case ViewKind::list: {
-        auto* list = new QComboBox(parent);
+        auto* list = new runtime_ui::DropDown(parent);
         list->addItems(GunRecordView::list_items(c.name));
         w = list;
         break;
@@ -63,6 +65,46 @@ QWidget* make_widget(const ViewControl& c, QWidget* parent) {
     return w;
 }
 
+// What a screen reader hears for a value box of the view: its group and its row's caption
+// ("Acquisition, C/S/Zip"), and which part of the row it holds where the row has several
+// ("Disposition, Name, middle"). The caption of a box's own (State beside Issuer) wins.
+QString spoken_name(const ViewControl& box, const std::vector<ViewControl>& all) {
+    static const std::pair<const char*, const char*> parts[] = {
+        {"first", "first"},       {"mid", "middle"},    {"last", "last"},
+        {"nev", "never expires"}, {"origtype", "type"}, {"tavix_id_type", "from the Tavix form"}};
+    const QString group = box.panel == ViewPanel::firearm       ? QStringLiteral("Firearm")
+                          : box.panel == ViewPanel::acquisition ? QStringLiteral("Acquisition")
+                                                                : QStringLiteral("Disposition");
+    if (box.kind == ViewKind::block) {
+        return group + QStringLiteral(", details");
+    }
+    const QString own = box.name.mid(4); // past "txt_" or "cmb_"
+    QString caption;
+    int boxes_in_row = 0;
+    for (const ViewControl& c : all) {
+        if (c.panel != box.panel || c.row != box.row) {
+            continue;
+        }
+        if (c.kind == ViewKind::caption) {
+            if (caption.isEmpty() || c.name.mid(4) == own) {
+                caption = c.text.trimmed();
+            }
+        } else if (c.kind == ViewKind::text || c.kind == ViewKind::list) {
+            ++boxes_in_row;
+        }
+    }
+    QString name = caption.isEmpty() ? group : group + QStringLiteral(", ") + caption;
+    if (boxes_in_row > 1) {
+        for (const auto& [suffix, part] : parts) {
+            if (own.endsWith(QLatin1String(suffix))) {
+                name += QStringLiteral(", ") + QLatin1String(part);
+                break;
+            }
+        }
+    }
+    return name;
+}
+
 void set_widget_text(QWidget* w, ViewKind kind, const QString& text) {
     switch (kind) {
     case ViewKind::heading:
@@ -71,10 +113,17 @@ void set_widget_text(QWidget* w, ViewKind kind, const QString& text) {
     case ViewKind::status:
         static_cast<QLabel*>(w)->setText(text);
         break;
-    case ViewKind::text:
-        static_cast<QLineEdit*>(w)->setText(text);
-        static_cast<QLineEdit*>(w)->setCursorPosition(0);
+    case ViewKind::text: {
+        auto* box = static_cast<QLineEdit*>(w);
+        box->setText(text);
+        box->setCursorPosition(0);
+        // A value is read whole ("TRI-STATE WHOLESALE" in a third of a row): the box is at
+        // least as wide as its value, within reason; the tooltip holds a longer one.
+        const int needed = box->fontMetrics().horizontalAdvance(text) + 16;
+        box->setMinimumWidth(std::min(needed, 340));
+        box->setToolTip(needed > 340 ? text : QString());
         break;
+    }
     case ViewKind::list: {
         auto* list = static_cast<QComboBox*>(w);
         // A stored text the list does not hold is still shown as it is.
@@ -163,6 +212,9 @@ QWidget* AtfGunLogBrowserView::build_panel(ViewPanel panel, const QString& name,
         }
         QWidget* w = make_widget(c, box);
         widgets_[c.name] = w;
+        if (c.kind == ViewKind::text || c.kind == ViewKind::list || c.kind == ViewKind::block) {
+            w->setAccessibleName(spoken_name(c, logic_.set_controls()));
+        }
         const bool whole_line = c.kind == ViewKind::heading || c.kind == ViewKind::flag ||
                                 c.kind == ViewKind::status || c.kind == ViewKind::block;
         if (whole_line) {

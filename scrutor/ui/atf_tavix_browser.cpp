@@ -7,6 +7,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/literal_text.h"
+#include "runtime/ui/spoken_names.h"
 #include "runtime/ui/test_seam.h"
 #include "scrutor/ui/frm_select_printer.h"
 #include "scrutor/ui/tavix_browser_models.h"
@@ -98,6 +99,19 @@ AtfTavixBrowser::AtfTavixBrowser(TavixBrowserEnvironment& env, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(build_search_panel());
     layout->addWidget(build_lists(), 1);
+    runtime_ui::set_spoken_names(
+        this, {{"txt_date_from", QStringLiteral("Age / date options, from date")},
+               {"txt_date_to", QStringLiteral("Age / date options, to date")},
+               {"cmd_pick_from", QStringLiteral("Age / date options, from date, select date")},
+               {"cmd_pick_to", QStringLiteral("Age / date options, to date, select date")},
+               {"txt_search_name", QStringLiteral("Customer name, search")},
+               {"cmd_clear_name", QStringLiteral("Customer name, clear")},
+               {"txt_search_number", QStringLiteral("Tavix number, search")},
+               {"cmd_clear_number", QStringLiteral("Tavix number, clear")},
+               {"grd_nics_list", QStringLiteral("Tavix forms")},
+               {"grd_tavix_edits", QStringLiteral("Versions of the form")},
+               {"txt_edits", browser_text::edit_history},
+               {"grd_nics_guns", QStringLiteral("Firearms of the form")}});
     apply_controls();
 }
 

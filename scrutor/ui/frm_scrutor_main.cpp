@@ -5,6 +5,7 @@
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/literal_text.h"
+#include "runtime/ui/page_frame.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -76,7 +77,7 @@ FrmScrutorMain::FrmScrutorMain(ExaminerLogic& logic, BrowserOpener opener, QWidg
                    Qt::WindowMaximizeButtonHint);
 
     auto* layout = new QVBoxLayout(this);
-    pageframe_ = new QTabWidget(this);
+    pageframe_ = new runtime_ui::PageFrame(this);
     pageframe_->setObjectName(QStringLiteral("pageframe_tavix"));
     pageframe_->addTab(build_authorize_page(), runtime_ui::literal(QStringLiteral("Authorize")));
     pageframe_->addTab(build_menu_page(), runtime_ui::literal(QStringLiteral("Menu")));

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tavix::ui {
@@ -85,12 +87,12 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
           g.next_row(), 0, 0);
 
     // After certification: the buyer is done and hands over to the clerk.
-    auto* complete = heading_label(QStringLiteral("Your form is complete. Please wait for the "
-                                                  "clerk to finish the transaction."),
-                                   inner, 1.6);
-    complete->setObjectName(QStringLiteral("lbl_cert_complete"));
-    complete->hide();
-    g.put(complete, g.next_row(), 0, 0);
+    complete_ = heading_label(QStringLiteral("Your form is complete. Please wait for the "
+                                             "clerk to finish the transaction."),
+                              inner, 1.6);
+    complete_->setObjectName(QStringLiteral("lbl_cert_complete"));
+    complete_->hide();
+    g.put(complete_, g.next_row(), 0, 0);
 
     // The first missing answer, and the way back to it.
     error_ = new QLabel(inner);
@@ -159,26 +161,75 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
         const QString kind = QString::fromLatin1(s.kind);
         connect(b, &QPushButton::clicked, this, [this, kind] { Q_EMIT signature_requested(kind); });
         images_[row] = signature_picture(QString::fromLatin1(s.image), inner);
-        sigs->addWidget(b, row, 0);
-        sigs->addWidget(images_[row], row, 1);
+        // Each picture under its own caption, shown with it: in FFL2 the buttons are hidden and
+        // three pictures would otherwise sit unlabelled. Each keeps its place while hidden, so a
+        // picture never moves into another's place (a withdrawn certification).
+        captions_[row] = new QLabel(QString::fromLatin1(s.caption), inner);
+        captions_[row]->setObjectName(
+            QString::fromLatin1(s.image).replace(QStringLiteral("img_"), QStringLiteral("lbl_")));
+        captions_[row]->hide();
+        for (QWidget* kept : {static_cast<QWidget*>(images_[row]),
+                              static_cast<QWidget*>(captions_[row]), static_cast<QWidget*>(b)}) {
+            QSizePolicy p = kept->sizePolicy();
+            p.setRetainSizeWhenHidden(true);
+            kept->setSizePolicy(p);
+        }
+        auto* picture = new QVBoxLayout();
+        picture->setSpacing(2);
+        picture->addWidget(captions_[row]);
+        picture->addWidget(images_[row]);
+        sigs->addWidget(b, row, 0, Qt::AlignTop);
+        sigs->addLayout(picture, row, 1);
         ++row;
     }
     sigs->setColumnStretch(2, 1);
     g.put(sigs, g.next_row(), 0, 0);
     g.finish();
+    // The error line and its button keep their room when the last missing answer is given: the
+    // page below them must not move up under the buyer's finger.
+    for (QWidget* kept : {static_cast<QWidget*>(error_), static_cast<QWidget*>(go_to_)}) {
+        QSizePolicy p = kept->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        kept->setSizePolicy(p);
+    }
     error_->hide();
     go_to_->hide();
 }
 
 void CertifyPage::set_error_text(const QString& cert_error) {
-    error_->setText(cert_error);
+    // A hidden line keeps its last text, and so its height, while the buyer answers; once the
+    // form is complete nothing is answered any more and the room goes.
+    const bool answering = complete_->isHidden();
+    for (QWidget* kept : {static_cast<QWidget*>(error_), static_cast<QWidget*>(go_to_)}) {
+        QSizePolicy p = kept->sizePolicy();
+        if (p.retainSizeWhenHidden() != answering) {
+            p.setRetainSizeWhenHidden(answering);
+            kept->setSizePolicy(p);
+        }
+    }
+    if (!cert_error.isEmpty() || error_->isVisible()) {
+        error_->setText(cert_error);
+    }
+    // The buyer ticked the box at the foot of the page: the message that the form is complete
+    // is read from the page's head, not cut off above it.
+    if (!answering && !showed_complete_) {
+        for (QWidget* p = complete_->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->verticalScrollBar()->setValue(0);
+                break;
+            }
+        }
+    }
+    showed_complete_ = !answering;
 }
 
 void CertifyPage::set_images(const QString& customer, const QString& witness1,
                              const QString& witness2) {
-    show_signature(images_[0], customer);
-    show_signature(images_[1], witness1);
-    show_signature(images_[2], witness2);
+    const QString* paths[] = {&customer, &witness1, &witness2};
+    for (int i = 0; i < 3; ++i) {
+        show_signature(images_[i], *paths[i]);
+        captions_[i]->setVisible(!images_[i]->isHidden());
+    }
 }
 
 RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
@@ -224,7 +275,7 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     date_row->addWidget(date_caption);
     auto* date = new QLineEdit(inner);
     date->setObjectName(QStringLiteral("txt_d_date"));
-    date->setInputMask(QStringLiteral("99/99/9999;_"));
+    masked_date(date);
     touch_height(date);
     date_caption->setBuddy(date);
     date->setAccessibleName(QStringLiteral("31. Recertification Date"));

@@ -33,8 +33,11 @@ Q_SIGNALS:
 
 private:
     QLabel* error_ = nullptr;
+    QLabel* complete_ = nullptr;
+    bool showed_complete_ = false;
     NavButton* go_to_ = nullptr;
     QLabel* images_[3] = {nullptr, nullptr, nullptr};
+    QLabel* captions_[3] = {nullptr, nullptr, nullptr};
 };
 
 class RecertifyPage : public QWidget {

@@ -5,6 +5,7 @@
 #include "tavix/ui/help_icon.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -25,7 +26,7 @@ void touch_page(QWidget* page) {
 void touch_box(QCheckBox* box) {
     // On the box itself: a sheet on the page would stop its children inheriting the page's font.
     // The form-resizing component fills in the sizes for the window's scale.
-    const QString style = QStringLiteral("QCheckBox { spacing: {12}px; }"
+    const QString style = QStringLiteral("QCheckBox { spacing: {8}px; }"
                                          "QCheckBox::indicator { width: {30}px; height: {30}px; }");
     box->setProperty(runtime_ui::scaled_style_property, style);
     box->setStyleSheet(runtime_ui::FormResizer::scaled_style(style, 1.0));
@@ -34,6 +35,30 @@ void touch_box(QCheckBox* box) {
 
 void touch_height(QWidget* control) {
     control->setMinimumHeight(touch_target_px);
+}
+
+namespace {
+class FirstBlankOnTap : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* box = static_cast<QLineEdit*>(watched);
+            const qsizetype blank = box->displayText().indexOf(u'_');
+            if (blank >= 0 && box->cursorPosition() > blank && !box->hasSelectedText()) {
+                box->setCursorPosition(static_cast<int>(blank));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void masked_date(QLineEdit* box) {
+    box->setInputMask(QStringLiteral("99/99/9999;_"));
+    box->installEventFilter(new FirstBlankOnTap(box));
 }
 
 void alert_text(QWidget* label) {
@@ -77,12 +102,19 @@ QLabel* question_label(const QString& text, QWidget* parent) {
     return l;
 }
 
+QString answer_name(const QString& question, const QString& caption) {
+    if (question.isEmpty() || caption.trimmed().isEmpty()) {
+        return question.isEmpty() ? caption : question;
+    }
+    return question + QStringLiteral(": ") + caption;
+}
+
 QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
                     QWidget* parent) {
     auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
     touch_box(b);
-    b->setAccessibleName(question.isEmpty() ? caption : question + QStringLiteral(": ") + caption);
+    b->setAccessibleName(answer_name(question, caption));
     return b;
 }
 
@@ -178,8 +210,7 @@ QLineEdit* FormGrid::text_field(int row, int column, int span, const QString& na
         edit->setMaxLength(max_length);
     }
     touch_height(edit);
-    edit->setAccessibleName(question.isEmpty() ? caption
-                                               : question + QStringLiteral(": ") + caption);
+    edit->setAccessibleName(answer_name(question, caption));
     cap->setBuddy(edit);
     put(edit, row + 1, column, span);
     return edit;

@@ -33,6 +33,10 @@ void touch_box(QCheckBox* box);
 void touch_height(QWidget* control);
 // Red text that keeps a readable contrast on the page of every theme (pure red does not).
 void alert_text(QWidget* label);
+// A date box with the mask MM/DD/YYYY: a tap past its first blank puts the cursor on that blank
+// (digits typed right of the mask would vanish, and typed near the start skip the first place);
+// a tap inside the digits already typed stays there, to correct one.
+void masked_date(QLineEdit* box);
 
 // The page's body in a scroll area: long federal wording scrolls down on a small screen instead
 // of being cut off. Returns the widget the page's questions go on.
@@ -40,6 +44,9 @@ QWidget* scrolled_body(QWidget* page);
 
 QLabel* heading_label(const QString& text, QWidget* parent, double growth = 1.2);
 QLabel* question_label(const QString& text, QWidget* parent);
+// What a screen reader hears for an answer: its question and its caption, or the question alone
+// when the caption is empty (never a name ending in a colon).
+QString answer_name(const QString& question, const QString& caption);
 QCheckBox* make_box(const QString& name, const QString& caption, const QString& question,
                     QWidget* parent);
 

@@ -4,6 +4,9 @@
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/form_resizer.h"
 #include "runtime/ui/literal_text.h"
+#include "runtime/ui/page_frame.h"
+#include "runtime/ui/theme_ui.h"
+#include "runtime/ui/touch_presentation.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/nav_button.h"
 #include "tavix/ui/page_placeholder.h"
@@ -132,7 +135,7 @@ FrmTavixMain::FrmTavixMain(StationLogic& logic, Options options, QWidget* parent
 
 void FrmTavixMain::build() {
     auto* layout = new QVBoxLayout(this);
-    pageframe_ = new QTabWidget(this);
+    pageframe_ = new runtime_ui::PageFrame(this);
     pageframe_->setObjectName(QStringLiteral("pageframe_tavix"));
     for (const PageName& p : station_pages()) {
         QWidget* w = options_.pages ? options_.pages(p.name, p.caption) : nullptr;
@@ -169,6 +172,8 @@ void FrmTavixMain::build() {
     bottom->addWidget(lbl_status_, 1);
     bottom->addWidget(cmd_exit_);
     layout->addLayout(bottom);
+    // The city list and the drop-downs everywhere; the pages' scroll bars in the kiosk.
+    runtime_ui::touch_lists(this, kiosk());
     // A dialog presses its default button on Enter: the buyer's Enter in an answer box must
     // never reach the cancel button (or any other button of the pages).
     for (QPushButton* b : findChildren<QPushButton*>()) {
@@ -265,7 +270,9 @@ bool FrmTavixMain::apply_enabling(const tavix::Enabling& enabling) {
             continue;
         }
         if (QWidget* w = control(name)) {
-            w->setEnabled(flags.enabled);
+            // A hidden control is shut too: a screen reader still finds it, and its press
+            // action would otherwise work.
+            runtime_ui::set_open(w, flags.enabled && flags.visible);
             w->setVisible(flags.visible);
         }
     }

@@ -1,5 +1,6 @@
 #include "tavix/ui/identity_page_11_20.h"
 
+#include "runtime/ui/drop_down.h"
 #include "tavix/page_rules.h"
 #include "tavix/ui/form_builder.h"
 #include "tavix/ui/help_icon.h"
@@ -39,7 +40,7 @@ void digits_only(QLineEdit* edit, int positions) {
 }
 
 QComboBox* drop_down(const QString& name, const QString& question, QWidget* parent) {
-    auto* c = new QComboBox(parent);
+    auto* c = new runtime_ui::DropDown(parent);
     c->setObjectName(name);
     touch_height(c);
     c->setAccessibleName(question);
@@ -124,9 +125,9 @@ IdentityPage1120::IdentityPage1120(PageHost& host, const TextOf& text_of, QWidge
     g.rule();
 
     question("q15", true, nullptr);
-    g.text_field(g.next_row(), 0, 4, QStringLiteral("txt_15_dob"), QStringLiteral("MM/DD/YYYY"), 10,
-                 QStringLiteral("Question 15, birth date"))
-        ->setInputMask(QStringLiteral("99/99/9999;_"));
+    masked_date(g.text_field(g.next_row(), 0, 4, QStringLiteral("txt_15_dob"),
+                             QStringLiteral("MM/DD/YYYY"), 10,
+                             QStringLiteral("Question 15, birth date")));
     g.rule();
 
     question("q16", false, nullptr);

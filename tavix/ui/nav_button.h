@@ -1,9 +1,10 @@
 #pragma once
-// NEXT, BACK and the error-navigation button: a rounded shape with its label on top that behave
-// as one button. The fill turns to the highlight colour under the mouse.
+// NEXT, BACK and the error-navigation button: a rounded shape with its label on top, a push
+// button to every input route (mouse, keyboard, a screen reader's press). The fill turns to the
+// highlight colour under the mouse.
 
+#include <QAbstractButton>
 #include <QColor>
-#include <QWidget>
 
 namespace tavix::ui {
 
@@ -13,31 +14,28 @@ inline const QColor mbutton_blue_highlight{0, 123, 255};
 inline const QColor mbutton_red{151, 28, 30};
 inline const QColor mbutton_red_highlight{255, 48, 51};
 
-class NavButton : public QWidget {
+class NavButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Kind { forward, backward };
     NavButton(const QString& label, Kind kind, QWidget* parent = nullptr);
 
-    QString label() const { return label_; }
+    QString label() const { return text(); }
     QColor fill() const { return fill_; }
     // Back to the normal colour (on every activation of the main screen).
     void reset_fill();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-Q_SIGNALS:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString label_;
     QColor normal_;
     QColor highlight_;
     QColor fill_;

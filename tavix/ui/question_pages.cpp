@@ -27,7 +27,7 @@ QCheckBox* answer_box(const QString& name, const QString& caption, const QString
                       const QString& wording, QWidget* parent) {
     auto* b = new QCheckBox(runtime_ui::literal(caption), parent);
     b->setObjectName(name);
-    b->setAccessibleName(question + QStringLiteral(": ") + caption);
+    b->setAccessibleName(answer_name(question, caption));
     // The screen reader reads the question itself after the answer's name.
     b->setAccessibleDescription(wording);
     touch_box(b);
@@ -156,12 +156,32 @@ QTableView* make_firearms_grid(FirearmsModel* model, const QString& name, QWidge
     grid->setWordWrap(true);
     grid->setAccessibleName(QStringLiteral("Firearms of this transaction"));
     grid->setFocusPolicy(Qt::NoFocus);
+    // Every firearm shows whole: the question asks about all of them, so the grid grows with its
+    // lines (each as high as its wrapped values) rather than scrolling them out of sight.
+    auto fit = [grid] {
+        grid->resizeRowsToContents();
+        QHeaderView* top = grid->horizontalHeader();
+        int h = std::max(top->height(), top->sizeHint().height()) + 2 * grid->frameWidth();
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            h += grid->rowHeight(r);
+        }
+        const int floor = grid->property("least_height").toInt();
+        grid->setMinimumHeight(std::max(h, floor));
+    };
+    QObject::connect(headers, &QAbstractItemModel::modelReset, grid, fit);
+    QObject::connect(headers, &QAbstractItemModel::layoutChanged, grid, fit);
+    QObject::connect(headers, &QAbstractItemModel::rowsInserted, grid, fit);
+    QObject::connect(headers, &QAbstractItemModel::rowsRemoved, grid, fit);
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid, fit);
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, grid, fit);
+    fit();
     return grid;
 }
 
 Page21A::Page21A(FirearmsModel* firearms, const TextOf& text_of, QWidget* parent)
     : QuestionPage(QStringLiteral("page_b_4"), parent) {
     grid_ = make_firearms_grid(firearms, QStringLiteral("grid_firearms_21a"), body());
+    grid_->setProperty("least_height", 150);
     grid_->setMinimumHeight(150);
     add_across(grid_);
     add_warning(text_of(QStringLiteral("warning_21a")), QStringLiteral("lbl_21a_warning"));

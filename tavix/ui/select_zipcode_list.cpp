@@ -5,9 +5,11 @@
 #include "runtime/ui/test_seam.h"
 #include "runtime/ui/touch_presentation.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -33,11 +35,27 @@ ZipcodeListScreen::ZipcodeListScreen(const QString& name, const QString& caption
     if (QLabel* heading = runtime_ui::caption_heading(caption, this)) {
         layout->addWidget(heading);
     }
+    auto* hint =
+        new QLabel(QStringLiteral("Tap the right place, or choose it and press OK."), this);
+    hint->setObjectName(QStringLiteral("lbl_hint"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
     layout->addWidget(list_);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("cmd_ok"));
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &ZipcodeListScreen::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
     if (model_.rowCount() > 0) {
         list_->selectRow(0);
     }
-    connect(list_, &QTableView::doubleClicked, this, &ZipcodeListScreen::accept);
+    // One tap chooses at a touch screen; with a mouse a click only highlights, as in any list.
+    connect(list_,
+            runtime_ui::touch_presentation() ? &QTableView::clicked : &QTableView::doubleClicked,
+            this, &ZipcodeListScreen::accept);
     resize(520, 260);
     runtime_ui::present_for_touch(this);
     list_->resizeColumnsToContents(); // in the type the screen shows

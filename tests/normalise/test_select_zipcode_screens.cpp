@@ -2,6 +2,8 @@
 // closing them (Enter, Escape, double-click) taking the highlighted row.
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/theme_ui.h"
+#include "runtime/ui/touch_presentation.h"
 #include "tavix/ui/select_zipcode.h"
 #include "tavix/ui/select_zipcode_canada.h"
 #include "tavix/ui/select_zipcode_picker.h"
@@ -11,6 +13,8 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -134,6 +138,63 @@ TEST_F(PickerScreens, EnterEscapeAndDoubleClickAllTakeTheHighlightedRow) {
             EXPECT_EQ(row, way.row) << way.name << (canada ? " (Canada)" : "");
         }
     }
+}
+
+// At the touch station one tap on a place chooses it, and OK takes the highlighted one; the
+// rows and the scroll bar are a finger's size.
+TEST_F(PickerScreens, AtATouchScreenOneTapOrOkChooses) {
+    runtime_ui::set_touch_presentation(true);
+    struct Way {
+        const char* name;
+        std::function<void(QDialog*)> act;
+        int row;
+    };
+    const Way ways[] = {
+        {"one tap on the third place",
+         [](QDialog* screen) {
+             auto* list = screen->findChild<QTableView*>(QStringLiteral("grd_zipcode"));
+             const QPoint at = list->visualRect(list->model()->index(2, 1)).center();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+         },
+         2},
+        {"Down, then OK",
+         [](QDialog* screen) {
+             QTest::keyClick(screen->findChild<QTableView*>(QStringLiteral("grd_zipcode")),
+                             Qt::Key_Down);
+             auto* ok = screen->findChild<QPushButton*>(QStringLiteral("cmd_ok"));
+             ASSERT_NE(ok, nullptr);
+             EXPECT_GE(ok->height(), 44);
+             ok->click();
+         },
+         1},
+    };
+    const std::vector<store::Record> many =
+        places({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"});
+    for (const Way& way : ways) {
+        bool closed_by_it = false;
+        int row_px = 0, bar_px = 0;
+        runtime_ui::test_seam::queue_action(QStringLiteral("frm_select_zipcode"), [&](QDialog* d) {
+            auto* list = d->findChild<QTableView*>(QStringLiteral("grd_zipcode"));
+            row_px = list->rowHeight(0);
+            // The chosen row reads at arm's length.
+            const QPalette& pal = list->palette();
+            const double chosen = runtime_ui::contrast_ratio(pal.color(QPalette::HighlightedText),
+                                                             pal.color(QPalette::Highlight));
+            EXPECT_GE(chosen, 4.5);
+            std::printf("measured: picker's chosen row %.2f:1\n", chosen);
+            bar_px = list->verticalScrollBar()->sizeHint().width();
+            way.act(d);
+            closed_by_it = !d->isVisible();
+        });
+        tavix::ui::SelectZipcodeScreen screen(many);
+        const int row = screen.choose(nullptr);
+        EXPECT_TRUE(closed_by_it) << way.name;
+        EXPECT_EQ(row, way.row) << way.name;
+        EXPECT_GE(row_px, 44);
+        EXPECT_GE(bar_px, 44);
+        std::printf("measured: picker rows %d px high, scroll bar %d px wide\n", row_px, bar_px);
+    }
+    runtime_ui::set_touch_presentation(false);
 }
 
 TEST_F(PickerScreens, RestoresTheSizeAndPlaceItWasClosedWith) {

@@ -105,6 +105,43 @@ TEST(IdentityPages, EnterOnThePrefixOfAListedCityAsksAboutAnUnknownCity) {
     }
 }
 
+// A tap on the birth date box puts the cursor on its first blank wherever the finger landed
+// past it, so the digits typed next fill the date from its start; a tap inside digits already
+// typed stays there.
+TEST(IdentityPages, ATapOnTheBirthDateStartsAtItsFirstBlank) {
+    RecordingHost host;
+    IdentityPage1120 page(host, key_text);
+    page.resize(1024, 900);
+    page.show();
+    auto* dob = page.findChild<QLineEdit*>(QStringLiteral("txt_15_dob"));
+    ASSERT_NE(dob, nullptr);
+    const struct {
+        const char* where;
+        QString before;
+        double at; // share of the box's width tapped
+        QString typed, after;
+    } cases[] = {
+        {"right of the mask", {}, 0.95, QStringLiteral("01021990"), QStringLiteral("01/02/1990")},
+        {"near the start", {}, 0.02, QStringLiteral("0102"), QStringLiteral("01/02/")},
+        {"past two typed digits", QStringLiteral("12"), 0.9, QStringLiteral("251980"),
+         QStringLiteral("12/25/1980")},
+    };
+    for (const auto& c : cases) {
+        dob->setText(c.before);
+        dob->clearFocus();
+        QTest::mouseClick(dob, Qt::LeftButton, {},
+                          QPoint(static_cast<int>(dob->width() * c.at), dob->height() / 2));
+        QTest::keyClicks(dob, c.typed);
+        EXPECT_EQ(dob->text().toStdString(), c.after.toStdString()) << c.where;
+    }
+    // Correcting a digit: a tap inside the typed digits keeps its place.
+    dob->setText(QStringLiteral("01021990"));
+    dob->setCursorPosition(1);
+    QTest::mouseClick(dob, Qt::LeftButton, {},
+                      dob->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+    EXPECT_EQ(dob->cursorPosition(), 1);
+}
+
 TEST(IntroPages, SectionAIsReadOnlyAndHelpIconsNameTheirTopics) {
     RecordingHost host;
     std::vector<store::Record> guns;

@@ -6,6 +6,7 @@
 #include "runtime/error_handler.h"
 #include "tests/support/cups_queue.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -297,6 +298,10 @@ TEST(ReportPreview, DrawsOnlyThePagesInView) {
     preview.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(preview.windowTitle(), QStringLiteral("Report"));
+    // It opens at the page's width: a landscape page's last column is on the screen.
+    auto* zoom = preview.findChild<QComboBox*>(QStringLiteral("cmb_zoom"));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("Page Width"));
     EXPECT_FALSE(preview.counting());
     EXPECT_EQ(r.page_count(), 100000);
     EXPECT_LE(preview.pages_drawn(), 3);

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,43 @@ TEST_F(BoxesTest, question_box_has_access_keys_y_and_n) {
     EXPECT_FALSE(runtime_ui::response_box(QStringLiteral("Cancel this form?")));
     EXPECT_NE(open_box, nullptr);
     EXPECT_EQ(texts, (QStringList{"&Yes", "&No"}));
+}
+
+// From the keyboard: Enter takes the default button (the only one, or No in the question box,
+// Retry in the error box), and a button's access key answers without Alt.
+TEST_F(BoxesTest, enter_takes_the_default_button_and_access_keys_answer_without_alt) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool yes;
+    } keys[] = {{Qt::Key_Return, {}, false},
+                {Qt::Key_Enter, Qt::KeypadModifier, false},
+                {Qt::Key_Y, {}, true},
+                {Qt::Key_N, {}, false},
+                {Qt::Key_Y, Qt::AltModifier, true}};
+    for (const auto& k : keys) {
+        seam::queue_action(runtime_ui::question_box_name, [&](QDialog* box) {
+            QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, k.key,
+                            k.modifiers);
+            if (box->isVisible()) {
+                ADD_FAILURE() << "key " << int(k.key) << " left the question open";
+                qobject_cast<runtime_ui::BoxScreen*>(box)->press(QStringLiteral("No"));
+            }
+        });
+        EXPECT_EQ(runtime_ui::response_box(QStringLiteral("Cancel this form?")), k.yes)
+            << int(k.key);
+    }
+    bool closed = false;
+    seam::queue_action(runtime_ui::message_box_name, [&](QDialog* box) {
+        QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
+        closed = !box->isVisible();
+        if (!closed) {
+            qobject_cast<runtime_ui::BoxScreen*>(box)->press(QStringLiteral("Continue"));
+        }
+    });
+    runtime_ui::message_box(QStringLiteral("Saved."));
+    EXPECT_TRUE(closed) << "Enter did not close the message box";
+    EXPECT_TRUE(seam::unanswered().empty());
 }
 
 TEST_F(BoxesTest, escape_and_closing_the_window_do_not_close_a_box) {

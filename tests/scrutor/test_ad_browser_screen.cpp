@@ -219,6 +219,9 @@ void BrowserScreen::drive(AtfGunLogBrowser& b) {
                         runtime::theme_globals().colors.mtheme_accent.b);
     EXPECT_EQ(grid->currentIndex().data(Qt::BackgroundRole).value<QColor>(),
               !was ? accent : QColor(Qt::white));
+    // Seen without the colour too: the tagged line is bold, and a screen reader says so.
+    EXPECT_EQ(grid->currentIndex().data(Qt::FontRole).value<QFont>().bold(), !was);
+    EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleDescriptionRole).toString().isEmpty(), was);
     if (!was) {
         shoot(&b, QStringLiteral("ad_browser_tagged"));
     }

@@ -443,6 +443,15 @@ TEST_P(FormBrowser, AuditReportRelatesEveryListedEventAndCountsStatuses) {
               (QStringList{"108", "03/01/23", "10:00 am", "MIKE", "SMITH, JOHN ALLEN", "Redemption",
                            "NICS Proceed", "NTN108", "25.00", "Printed", "24196"}));
     EXPECT_EQ(bands[0].cells[0], QStringLiteral("109"));
+    // A form saved neither way is not called printed.
+    int neither = 0;
+    for (const reports::Band& band : bands) {
+        if (band.cells[0] == u"110") {
+            EXPECT_EQ(band.cells[9], QString());
+            ++neither;
+        }
+    }
+    EXPECT_EQ(neither, 1);
     QStringList summary;
     for (const reports::Band& s : source.summary()) {
         summary << s.cells.join(u' ').simplified();

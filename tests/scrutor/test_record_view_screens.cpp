@@ -8,12 +8,15 @@
 #include "runtime/theme.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/theme_ui.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/ui/atf_gun_log_browser.h"
 #include "scrutor/ui/atf_gun_log_browser_view.h"
 #include "scrutor/ui/gun_log_editor_edit_browse.h"
 #include "scrutor/ui/gun_log_editor_edit_history.h"
 #include "tests/scrutor/store_fixture.h"
+#include "tests/support/accessibility_walk.h"
+#include "tests/support/legibility.h"
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
@@ -147,6 +150,47 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         EXPECT_FALSE(child<QComboBox>(screen, "cmb_guntype")->isEnabled());
         EXPECT_EQ(child<QLineEdit>(screen, "txt_item")->text(), QString::number(item));
         screenshot(screen, QStringLiteral("record_view.png"));
+        // Read by a screen reader: every box by its caption and group, none by its value.
+        for (const std::string& fault :
+             testing_support::reader_faults(testing_support::reachable(screen))) {
+            ADD_FAILURE() << "record view: " << fault;
+        }
+        // Every value is read whole, and the locked drop-downs at full contrast.
+        for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
+            if (box->isVisible() && !box->text().isEmpty() &&
+                qobject_cast<QComboBox*>(box->parentWidget()) == nullptr) {
+                EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 8)
+                    << box->objectName().toStdString() << " cuts " << box->text().toStdString();
+            }
+        }
+        double least = 100;
+        for (const QString& theme : runtime::mtheme_list()) {
+            runtime::set_theme_colors(theme);
+            runtime_ui::apply_theme(screen);
+            for (QComboBox* list : screen->findChildren<QComboBox*>()) {
+                ASSERT_FALSE(list->isEnabled());
+                if (list->currentText().isEmpty()) {
+                    continue;
+                }
+                const double c = testing_support::drawn_contrast(
+                    list->grab().toImage(),
+                    QRect(4, 4, std::min(list->width() - 8, 80), list->height() - 8));
+                least = std::min(least, c);
+                EXPECT_GE(c, 4.5) << theme.toStdString() << ": "
+                                  << list->objectName().toStdString();
+            }
+        }
+        runtime::set_theme_colors(QStringLiteral("Office Aqua"));
+        runtime_ui::apply_theme(screen);
+        std::printf("measured: record view drop-downs drawn at %.2f:1 or more in every theme\n",
+                    least);
+        EXPECT_EQ(child<QLineEdit>(screen, "txt_gunamid")->accessibleName(),
+                  QStringLiteral("Acquisition, Name, middle"));
+        EXPECT_EQ(child<QLineEdit>(screen, "txt_guncsz")->accessibleName(),
+                  QStringLiteral("Disposition, C/S/Zip"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(screen, "cmb_guntype"))
+                      ->text(QAccessible::Name),
+                  QStringLiteral("Firearm, Type"));
         auto* edits = child<QPushButton>(screen, "cmd_edit_history");
         auto* checks = child<QPushButton>(screen, "cmd_nics_checks");
         ASSERT_TRUE(edits && checks);
@@ -161,6 +205,10 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
 
     bool viewed = false;
     seam::queue_action(scrutor::ui::browser_name, [&](QDialog* screen) {
+        for (const std::string& fault :
+             testing_support::reader_faults(testing_support::reachable(screen))) {
+            ADD_FAILURE() << "A & D browser: " << fault;
+        }
         // The examiner looks the firearm up by its item number and views its record.
         child<QRadioButton>(screen, "opt_num_type_item")->click();
         auto* number = child<QLineEdit>(screen, "txt_num");

@@ -14,6 +14,7 @@
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/scrutor/one_printer.h"
+#include "tests/support/accessibility_walk.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/shown_texts.h"
 
@@ -108,6 +109,10 @@ TEST(TavixBrowserScreen, FromTheMenuOnTheDemoStore) {
         EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
         EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
         EXPECT_FALSE(menu.isVisible()) << "the menu steps aside while the browser is open";
+        for (const std::string& fault :
+             testing_support::reader_faults(testing_support::reachable(d))) {
+            ADD_FAILURE() << "form browser: " << fault;
+        }
         QStringList labels;
         for (QLabel* l : d->findChildren<QLabel*>()) {
             labels << l->text();

@@ -4,8 +4,11 @@
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/support/data_folder.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -141,6 +144,33 @@ TEST_P(Examiner, TheWindowUnlocksItsMenuAndHidesWhileABrowserIsOpen) {
     w.tick();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+// A tab the window shuts (the Menu while waiting, the Authorize page once authorized) is shut to
+// a screen reader too: exposed disabled, with no action, and pressing it anyway turns nothing.
+TEST_P(Examiner, AShutTabIsShutToAScreenReader) {
+    ExaminerLogic logic(folder.db(), examiner, false);
+    ASSERT_TRUE(logic.start());
+    scrutor::ui::FrmScrutorMain w(logic, [](scrutor::ui::FrmScrutorMain::Browser, QWidget*) {});
+    w.show();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.pageframe()->tabBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 2);
+    auto press = [&](int tab) {
+        bar->child(tab)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    w.tick();
+    EXPECT_TRUE(bar->child(1)->state().disabled);
+    EXPECT_TRUE(bar->child(1)->actionInterface()->actionNames().isEmpty());
+    press(1);
+    EXPECT_EQ(w.pageframe()->currentIndex(), 0);
+    ASSERT_TRUE(ffl.set_status(examiner, status_authorized));
+    w.tick();
+    EXPECT_EQ(bar->child(0)->text(QAccessible::Name), QStringLiteral("Authorize"));
+    EXPECT_TRUE(bar->child(0)->state().disabled);
+    EXPECT_FALSE(bar->child(1)->state().disabled);
+    press(0);
+    EXPECT_EQ(w.pageframe()->currentIndex(), 1);
 }
 
 TEST_P(Examiner, TheAuthorizePageShowsTheProductPicture) {

@@ -2,9 +2,14 @@
 // How legible and touchable a screen is, measured as a buyer meets it: the pixel height of a
 // widget's type, and whether a label or button shows its whole text.
 
+#include "runtime/ui/theme_ui.h"
+
 #include <QAbstractButton>
+#include <QColor>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QWidget>
 
 namespace testing_support {
@@ -29,6 +34,29 @@ inline bool text_clipped(const QWidget* w) {
         return button->sizeHint().width() > button->width();
     }
     return false;
+}
+
+// The contrast of a value as drawn: the commonest colour of the area is its fill, and the pixel
+// that stands out most from it is the value's ink (a glyph's core or a check mark).
+inline double drawn_contrast(const QImage& picture, const QRect& area) {
+    QMap<QRgb, int> counts;
+    QRgb fill = 0;
+    int most = 0;
+    const QRect r = area.intersected(picture.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int n = ++counts[picture.pixel(x, y)];
+            if (n > most) {
+                most = n;
+                fill = picture.pixel(x, y);
+            }
+        }
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        best = std::max(best, runtime_ui::contrast_ratio(QColor(it.key()), QColor(fill)));
+    }
+    return best;
 }
 
 } // namespace testing_support

@@ -1,0 +1,111 @@
+// The answers a certified form brings back to the station (a recertification) and Section A are
+// locked, not faded: each value, a ticked box's mark included, reads at 4.5:1 or more against its
+// own box in every theme, measured on the pixels drawn; the screen reader hears them read-only.
+#include "runtime/theme.h"
+#include "runtime/ui/theme_ui.h"
+#include "tests/certify/certify_fixture.h"
+#include "tests/support/legibility.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QMap>
+#include <QStyleOptionButton>
+
+using namespace certify_support;
+
+namespace {
+
+class LockedAnswers : public CertifyFixture {};
+
+TEST_P(LockedAnswers, EveryLockedValueReadsAtFullContrastInEveryTheme) {
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    store_ends_the_event();
+    store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    ASSERT_EQ(state.form_state, s("NICSCUST"));
+
+    double least = 100;
+    int measured = 0;
+    for (const QString& theme : runtime::mtheme_list()) {
+        runtime::set_theme_colors(theme);
+        runtime_ui::apply_theme(main.get());
+        // The window is resized after the theme is applied (the kiosk takes the display, a
+        // desktop window is dragged): the look must survive the controls' rescaling.
+        main->resize(1100, 780);
+        QApplication::processEvents();
+        main->resize(window_size);
+        QApplication::processEvents();
+        for (int i = 0; i < main->pageframe()->count(); ++i) {
+            QWidget* page = main->pageframe()->widget(i);
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                if (w->isEnabled() || w->isHidden() || w->objectName().isEmpty()) {
+                    continue;
+                }
+                auto* edit = qobject_cast<QLineEdit*>(w);
+                auto* combo = qobject_cast<QComboBox*>(w);
+                auto* box = qobject_cast<QCheckBox*>(w);
+                QRect area;
+                if (edit != nullptr && !edit->text().isEmpty() && edit->parentWidget() != nullptr &&
+                    qobject_cast<QComboBox*>(edit->parentWidget()) == nullptr) {
+                    // The value's start; the lock mark sits at the right end.
+                    area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
+                } else if (combo != nullptr && !combo->currentText().isEmpty()) {
+                    area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
+                } else if (box != nullptr && (box->isChecked() || !box->text().isEmpty())) {
+                    QStyleOptionButton option;
+                    option.initFrom(box);
+                    if (!box->text().isEmpty()) {
+                        // The caption, read like the question beside it.
+                        const QRect caption =
+                            box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+                        const double c =
+                            testing_support::drawn_contrast(box->grab().toImage(), caption);
+                        ++measured;
+                        least = std::min(least, c);
+                        EXPECT_GE(c, 4.5) << theme.toStdString() << ": the caption of "
+                                          << w->objectName().toStdString();
+                    }
+                    if (!box->isChecked()) {
+                        continue;
+                    }
+                    area = box->style()
+                               ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                               .adjusted(3, 3, -3, -3);
+                } else {
+                    continue;
+                }
+                const double c = testing_support::drawn_contrast(w->grab().toImage(), area);
+                ++measured;
+                least = std::min(least, c);
+                EXPECT_GE(c, 4.5) << theme.toStdString() << ": " << w->objectName().toStdString();
+            }
+        }
+    }
+    runtime::set_theme_colors(runtime::classic_theme);
+    EXPECT_GT(measured, 100);
+    std::printf("measured: %d locked values, least contrast as drawn in any theme %.2f:1\n",
+                measured, least);
+}
+
+// What a screen reader hears of a locked answer: read-only.
+TEST_P(LockedAnswers, ALockedAnswerIsReadOnlyToAScreenReader) {
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    store_ends_the_event();
+    store_reopens({s("recertify"), s("--form"), QString::number(number)});
+    for (const char* name : {"txt_9_last", "txt_12_feet", "txt_6_qty"}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control(s(name)));
+        ASSERT_NE(iface, nullptr) << name;
+        EXPECT_TRUE(iface->state().readOnly) << name;
+    }
+    // The date the buyer enters now is open.
+    QAccessibleInterface* date = QAccessible::queryAccessibleInterface(control(s("txt_d_date")));
+    EXPECT_FALSE(date->state().readOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LockedAnswers, ::testing::Values(store::Engine::sqlite),
+                         testing_support::EngineName());
+
+} // namespace
