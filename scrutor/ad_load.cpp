@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -45,14 +46,20 @@ QString columns_of(const char* alias, const QString& table, std::span<const Colu
 // numbers (two bound values), which is how the book is read in parts on several threads.
 enum class Part { all, history_range, live_range };
 
-QString items_query(Part part) {
+// `session_range`: the range's ends come from the session values `ffl_ad.low` and
+// `ffl_ad.high` (bound before a PostgreSQL COPY, which takes no parameters) instead of two
+// bound values.
+QString items_query(Part part, bool session_range = false) {
     const QString hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
     const QString live = columns_of("h", QStringLiteral("invt"), item_columns());
     // The category is the code's own constant, written into the text so that the same query
     // serves PostgreSQL's COPY, which takes no parameters.
     const QString firearms =
         QStringLiteral(" WHERE h.\"catid\" = ") + QString::number(category_firearm);
-    const QString range = QStringLiteral(" AND h.\"item\" >= ? AND h.\"item\" <= ?");
+    const QString range =
+        session_range ? QStringLiteral(" AND h.\"item\" >= current_setting('ffl_ad.low')::bigint"
+                                       " AND h.\"item\" <= current_setting('ffl_ad.high')::bigint")
+                      : QStringLiteral(" AND h.\"item\" >= ? AND h.\"item\" <= ?");
     switch (part) {
     case Part::history_range:
         return QStringLiteral("SELECT 0 AS src,") + hist +
@@ -552,8 +559,39 @@ void on_threads(std::vector<SqlitePart>& parts, const std::vector<sqlite3*>& con
     }
 }
 
+bool sqlite_exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Puts every connection into a read transaction that sees one and the same state of the file,
+// for the count, the cuts and every part: a firearm moving between the two tables meanwhile is
+// then read exactly once. Each transaction begins between two looks at the data version of a
+// watching connection; when another connection committed in between, they begin again.
+bool begin_one_snapshot(const std::vector<sqlite3*>& connections, sqlite3* watch) {
+    const QByteArray version("PRAGMA data_version");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int64_t before = sqlite_integer(watch, version);
+        bool begun = before >= 0;
+        for (sqlite3* c : connections) {
+            // A deferred transaction takes its snapshot at its first read.
+            begun = begun && sqlite_exec(c, "BEGIN") &&
+                    sqlite_integer(c, "SELECT count(*) FROM sqlite_master") >= 0;
+        }
+        if (begun && sqlite_integer(watch, version) == before) {
+            return true;
+        }
+        for (sqlite3* c : connections) {
+            sqlite_exec(c, "ROLLBACK");
+        }
+        if (!begun) {
+            return false;
+        }
+    }
+    return false; // a store writing without pause: the one-statement read serves it
+}
+
 // The book in parts: each table's range of item numbers cut into pieces that several threads
-// count, then read, at once. nullopt when a part could not be read.
+// count, then read, at once, all in one snapshot. nullopt when a part could not be read.
 std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
                                   const AdLoadProgress& progress, qint64 history, qint64 live,
                                   qint64 piece_rows) {
@@ -563,20 +601,50 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     }
     const QByteArray path(file);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the threads
+    // busy to the end, few enough that each piece's last string block stays small. The counts
+    // that size them were taken before the snapshot; they only size the work.
+    auto pieces_of = [&](qint64 count) {
+        return count <= 0
+                   ? int64_t{0}
+                   : std::clamp<int64_t>(count / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
+    };
+    const size_t wanted = std::max<size_t>(
+        1, std::min<size_t>(threads, static_cast<size_t>(pieces_of(history) + pieces_of(live))));
+
+    std::vector<sqlite3*> connections;
+    for (size_t t = 0; t < wanted; ++t) {
+        connections.push_back(open_reader(path));
+    }
+    sqlite3* watch = open_reader(path);
+    auto close_all = [&connections, &watch] {
+        for (sqlite3* c : connections) {
+            sqlite_exec(c, "ROLLBACK");
+            sqlite3_close(c);
+        }
+        connections.clear();
+        sqlite3_close(watch);
+        watch = nullptr;
+    };
+    if (watch == nullptr ||
+        std::find(connections.begin(), connections.end(), nullptr) != connections.end() ||
+        !begin_one_snapshot(connections, watch)) {
+        close_all();
+        return std::nullopt;
+    }
+
     std::vector<SqlitePart> parts;
     auto cut = [&](Part which, const char* table, qint64 count) {
-        if (count <= 0) {
+        const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
+        const int64_t low = sqlite_integer(
+            connections[0], (QStringLiteral("SELECT coalesce(min(\"item\"), 0)") + from).toUtf8());
+        const int64_t high = sqlite_integer(
+            connections[0], (QStringLiteral("SELECT coalesce(max(\"item\"), -1)") + from).toUtf8());
+        // The snapshot's own ends; an empty table has no part.
+        if (high < low) {
             return;
         }
-        const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
-        const int64_t low =
-            sqlite_integer(handle, (QStringLiteral("SELECT min(\"item\")") + from).toUtf8());
-        const int64_t high =
-            sqlite_integer(handle, (QStringLiteral("SELECT max(\"item\")") + from).toUtf8());
-        // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the
-        // threads busy to the end, few enough that each piece's last string block stays small.
-        const int64_t pieces =
-            std::clamp<int64_t>(count / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
+        const int64_t pieces = std::max<int64_t>(pieces_of(count), 1);
         const int64_t width = (high - low) / pieces + 1;
         for (int64_t k = 0; k < pieces; ++k) {
             SqlitePart p;
@@ -589,16 +657,6 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     cut(Part::history_range, "invt_history", history);
     cut(Part::live_range, "invt", live);
 
-    std::vector<sqlite3*> connections;
-    for (unsigned t = 0; t < std::min<size_t>(threads, parts.size()); ++t) {
-        connections.push_back(open_reader(path));
-    }
-    auto close_all = [&connections] {
-        for (sqlite3* c : connections) {
-            sqlite3_close(c);
-        }
-        connections.clear();
-    };
     on_threads(parts, connections, count_sqlite_part, {});
     AdBook book;
     size_t total = 0;
@@ -697,48 +755,211 @@ void fill_working_fields(AdBook& book, const AdSettings& settings) {
     }
 }
 
-bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
-                     const AdLoadProgress& progress, qint64 expected) {
-    const QByteArray sql =
-        (QStringLiteral("COPY (") + ad_book_query() + QStringLiteral(") TO STDOUT")).toUtf8();
+// PostgreSQL reads the book on connections of the loader's own, never on the QtSql one: that
+// connection stays the screen's (its wake-up notifications are taken off it while the book
+// loads). Each reader's transaction shares one snapshot, so the parts are one state of the store.
+class PgReader {
+public:
+    // Opens a connection like `like` (server, database, role, the password libpq found) with the
+    // QtSql connection's search path, in a read-only repeatable-read transaction: with
+    // `snapshot` empty it exports its snapshot (snapshot()), else it takes that one.
+    PgReader(PGconn* like, const QByteArray& search_path, const QByteArray& snapshot) {
+        std::vector<const char*> keys, values;
+        PQconninfoOption* options = PQconninfo(like);
+        for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+            if (o->val != nullptr && *o->val != '\0') {
+                keys.push_back(o->keyword);
+                values.push_back(o->val);
+            }
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+        PQconninfoFree(options);
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            return;
+        }
+        ok_ = param(conn_, "SELECT set_config('search_path', $1, false)", search_path) &&
+              command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        if (!ok_) {
+            return;
+        }
+        if (snapshot.isEmpty()) {
+            PGresult* res = PQexec(conn_, "SELECT pg_export_snapshot()");
+            ok_ = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+            if (ok_) {
+                snapshot_ = PQgetvalue(res, 0, 0);
+            }
+            PQclear(res);
+        } else {
+            // SET TRANSACTION SNAPSHOT takes no parameter; the identifier is the server's own,
+            // and only its characters (hex digits and dashes) are ever written into the text.
+            ok_ = std::all_of(snapshot.begin(), snapshot.end(),
+                              [](char c) {
+                                  return std::isxdigit(static_cast<unsigned char>(c)) || c == '-';
+                              }) &&
+                  command(QByteArray("SET TRANSACTION SNAPSHOT '") + snapshot + '\'');
+        }
+    }
+    ~PgReader() {
+        if (conn_ != nullptr) {
+            PQfinish(conn_);
+        }
+    }
+    PgReader(const PgReader&) = delete;
+    PgReader& operator=(const PgReader&) = delete;
+
+    bool ok() const { return ok_; }
+    PGconn* conn() const { return conn_; }
+    const QByteArray& snapshot() const { return snapshot_; }
+
+    bool command(const QByteArray& sql) {
+        PGresult* res = PQexec(conn_, sql.constData());
+        const bool done = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        return done;
+    }
+    // One whole number the statement gives; `fallback` when it gives none.
+    int64_t integer(const char* sql, int64_t fallback) {
+        PGresult* res = PQexec(conn_, sql);
+        int64_t v = fallback;
+        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 &&
+            !PQgetisnull(res, 0, 0)) {
+            v = text_integer(PQgetvalue(res, 0, 0));
+        }
+        PQclear(res);
+        return v;
+    }
+    // A statement of one bound text value.
+    static bool param(PGconn* conn, const char* sql, const QByteArray& value) {
+        const char* values[] = {value.constData()};
+        PGresult* res = PQexecParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0);
+        const bool done =
+            PQresultStatus(res) == PGRES_TUPLES_OK || PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        return done;
+    }
+
+private:
+    PGconn* conn_ = nullptr;
+    bool ok_ = false;
+    QByteArray snapshot_;
+};
+
+// One part of the PostgreSQL book: a table's firearms in a range of item numbers, the range
+// bound as the session values the range query reads.
+struct PgPart {
+    Part part;
+    int64_t low, high;
+};
+
+// Sends one part's COPY rows to `deliver` in batches; false when the part could not be read.
+template <class Deliver> bool copy_pg_part(PgReader& reader, const PgPart& p, Deliver deliver) {
+    PGconn* conn = reader.conn();
+    if (!PgReader::param(conn, "SELECT set_config('ffl_ad.low', $1, true)",
+                         QByteArray::number(static_cast<qlonglong>(p.low))) ||
+        !PgReader::param(conn, "SELECT set_config('ffl_ad.high', $1, true)",
+                         QByteArray::number(static_cast<qlonglong>(p.high)))) {
+        return false;
+    }
+    const QByteArray sql = (QStringLiteral("COPY (") + joined_query(items_query(p.part, true)) +
+                            QStringLiteral(") TO STDOUT"))
+                               .toUtf8();
     PGresult* res = PQexec(conn, sql.constData());
     const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
     PQclear(res);
     if (!copying) {
         return false;
     }
-    // One thread takes the lines off the connection while this one builds the book from them,
-    // so the server's work and ours overlap. At most a few batches wait between the two.
+    CopyBatch batch;
+    char* line = nullptr;
+    int got = 0;
+    while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
+        batch.add(line, got);
+        if (batch.lines.size() == 2048) {
+            deliver(std::move(batch));
+            batch = CopyBatch();
+        }
+    }
+    deliver(std::move(batch));
+    bool ok = got == -1;
+    while ((res = PQgetResult(conn)) != nullptr) {
+        ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+    }
+    return ok;
+}
+
+// The book over up to four connections in item ranges, each table cut as SQLite's is; their
+// rows are built into the book on this thread as they come.
+bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& builder,
+                     const AdBook& book, const AdLoadProgress& progress, qint64 expected,
+                     qint64 piece_rows) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const auto wanted = static_cast<unsigned>(
+        std::clamp<qint64>(expected / std::max<qint64>(piece_rows, 1), 1, threads));
+    std::vector<std::unique_ptr<PgReader>> readers;
+    readers.push_back(std::make_unique<PgReader>(like, search_path, QByteArray()));
+    if (!readers[0]->ok()) {
+        return false;
+    }
+    for (unsigned t = 1; t < wanted; ++t) {
+        readers.push_back(std::make_unique<PgReader>(like, search_path, readers[0]->snapshot()));
+        if (!readers.back()->ok()) {
+            return false;
+        }
+    }
+    std::vector<PgPart> parts;
+    auto cut = [&](Part which, const char* low_sql, const char* high_sql) {
+        const int64_t low = readers[0]->integer(low_sql, 0);
+        const int64_t high = readers[0]->integer(high_sql, -1);
+        if (high < low) {
+            return;
+        }
+        const int64_t pieces = static_cast<int64_t>(readers.size());
+        const int64_t width = (high - low) / pieces + 1;
+        for (int64_t k = 0; k < pieces; ++k) {
+            const int64_t from = low + k * width;
+            parts.push_back({which, from, k + 1 == pieces ? high : from + width - 1});
+        }
+    };
+    cut(Part::history_range, "SELECT min(\"item\") FROM \"invt_history\"",
+        "SELECT max(\"item\") FROM \"invt_history\"");
+    cut(Part::live_range, "SELECT min(\"item\") FROM \"invt\"",
+        "SELECT max(\"item\") FROM \"invt\"");
+
+    // The readers take the lines off their connections while this thread builds the book from
+    // them, so the server's work and ours overlap. At most a few batches wait between the two.
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<CopyBatch> queue;
-    bool finished = false;
-    int n = 0;
-    std::thread reader([&] {
-        CopyBatch batch;
-        char* line = nullptr;
-        int got = 0;
-        while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
-            batch.add(line, got);
-            if (batch.lines.size() == 2048) {
+    size_t running = readers.size();
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < readers.size(); ++t) {
+        pool.emplace_back([&, t] {
+            auto deliver = [&](CopyBatch&& batch) {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return queue.size() < 8; });
+                changed.wait(lock, [&] { return queue.size() < 8 * readers.size(); });
                 queue.push_back(std::move(batch));
-                batch = CopyBatch();
                 changed.notify_all();
+            };
+            for (size_t k = next++; k < parts.size() && !failed; k = next++) {
+                if (!copy_pg_part(*readers[t], parts[k], deliver)) {
+                    failed = true;
+                }
             }
-        }
-        std::lock_guard lock(mutex);
-        queue.push_back(std::move(batch));
-        n = got;
-        finished = true;
-        changed.notify_all();
-    });
+            std::lock_guard lock(mutex);
+            --running;
+            changed.notify_all();
+        });
+    }
     for (;;) {
         CopyBatch batch;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !queue.empty() || finished; });
+            changed.wait(lock, [&] { return !queue.empty() || running == 0; });
             if (queue.empty()) {
                 break;
             }
@@ -754,13 +975,10 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
             PQfreemem(line);
         }
     }
-    reader.join();
-    bool ok = n == -1;
-    while ((res = PQgetResult(conn)) != nullptr) {
-        ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
-        PQclear(res);
+    for (std::thread& t : pool) {
+        t.join();
     }
-    return ok;
+    return !failed;
 }
 
 // The engine's own connection under the QtSql one.
@@ -782,6 +1000,12 @@ EngineHandle engine_handle(store::Database& db) {
         h.pg = *static_cast<PGconn* const*>(handle.data());
     }
     return h;
+}
+
+// The schema search of the QtSql connection, for the loader's own connections.
+QByteArray pg_search_path(store::Database& db) {
+    auto q = db.exec(QStringLiteral("SELECT current_setting('search_path')"));
+    return q && q->next() ? q->value(0).toString().toUtf8() : QByteArray();
 }
 
 } // namespace
@@ -841,7 +1065,8 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
         } else if (h.pg != nullptr) {
             AdBook fresh;
             BookBuilder builder(fresh, settings, expected, false, false);
-            if (load_postgresql(h.pg, builder, fresh, progress, expected)) {
+            if (load_postgresql(h.pg, pg_search_path(db), builder, fresh, progress, expected,
+                                piece_rows)) {
                 fill_working_fields(fresh, settings);
                 book = std::move(fresh);
             }
