@@ -26,8 +26,8 @@ enum class Engine { sqlite, postgresql };
 // PGPASSWORD, PGPASSFILE, ~/.pgpass or a PGSERVICE entry.
 struct ConnectionSettings {
     Engine engine = Engine::sqlite;
-    QString sqlite_path;   // sqlite: the database file
-    QString host;          // postgresql: host name or socket folder
+    QString sqlite_path; // sqlite: the database file
+    QString host;        // postgresql: host name or socket folder
     int port = 5432;
     QString dbname;
     QString user;
@@ -54,6 +54,9 @@ inline constexpr char wake_up_channel[] = "tavix_wake";
 // that takes the function away again with the tables.
 QStringList wake_up_trigger_sql();
 QString wake_up_drop_sql();
+// The trigger that clears `tavix_machines.ready_polled` whenever `status` or `event` is
+// written, by anyone (PostgreSQL's is also among wake_up_trigger_sql(), which a restore runs).
+QStringList ready_polled_trigger_sql(Engine engine);
 
 // A quoted identifier for generated SQL (names come from the table descriptions only).
 QString quoted(QStringView name);
@@ -156,14 +159,15 @@ private:
     QString column_type(const Field& field) const;
     // CREATE TABLE and its indexes; the failing statement when one fails.
     bool create_table(const Table& table, QSqlQuery& query, QString* failed);
-    Failure failure_from(const QSqlQuery& query, const QString& sql, std::source_location where) const;
+    Failure failure_from(const QSqlQuery& query, const QString& sql,
+                         std::source_location where) const;
     bool is_busy(const QSqlQuery& query) const;
 
     ConnectionSettings settings_;
     QString connection_name_;
     bool in_transaction_ = false;
     bool read_only_ = false;
-    bool retry_whole_ = false;      // inside exclusive_retried: a busy statement ends the body
+    bool retry_whole_ = false; // inside exclusive_retried: a busy statement ends the body
     bool busy_in_transaction_ = false;
     int guard_idle_ms_ = 5000;
     int guard_lock_ms_ = 2000;

@@ -215,6 +215,11 @@ TEST_P(Seals, FormsCertifiedBeforeSealsAreListedNotFailed) {
 
 TEST_P(Seals, AFolderOfTheFirstVersionIsMigrated) {
     ASSERT_TRUE(db.exec(s("DROP TABLE tavix_seals")));
+    // Nor had version 1 the later versions' ready mark of the station rows.
+    ASSERT_TRUE(db.exec(GetParam() == store::Engine::sqlite
+                            ? s("DROP TRIGGER tavix_ready_polled")
+                            : s("DROP TRIGGER tavix_ready_polled ON tavix_machines")));
+    ASSERT_TRUE(db.exec(s("ALTER TABLE tavix_machines DROP COLUMN ready_polled")));
     ASSERT_TRUE(db.exec(s("UPDATE schema_info SET version = ?"), {1}));
     QString error;
     EXPECT_FALSE(store::open_data_folder(folder.path(), &error));
