@@ -203,8 +203,7 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
     const size_t n = book_.size();
     acq_from_.resize(n);
     type_box_.resize(n);
-    AdOrderTexts texts;
-    texts.status.resize(n);
+    status_.resize(n);
     // The two formatted keys of every record, a range of records per thread, each thread's
     // texts in an arena of its own that the book's arena then takes over.
     const unsigned parts = work_threads(n, 50000);
@@ -217,7 +216,7 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
         for (size_t i = from; i < to; ++i) {
             const AdRow row = book_.row(i);
             acq_from_[i] = arena.add(say_log_acquisition_from(row));
-            texts.status[i] = arena.add(say_log_status(row));
+            status_[i] = arena.add(say_log_status(row));
             const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
             auto it = type_of_ref.find(type_ref);
             if (it == type_of_ref.end()) {
@@ -232,17 +231,24 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
         const uint32_t shift = book_.strings.absorb(std::move(arenas[part]));
         for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
             acq_from_[i] = StringArena::moved(acq_from_[i], shift);
-            texts.status[i] = StringArena::moved(texts.status[i], shift);
+            status_[i] = StringArena::moved(status_[i], shift);
         }
     }
-    texts.acq_from = acq_from_;
-    orders_ = build_ad_orders(book_, texts);
     in_selection_.assign(n, 1);
-    selection_ = orders_[static_cast<size_t>(AdOrder::gun)];
+    selection_ = order_of(AdOrder::gun);
     if (!selection_.empty()) {
         highlight_ = static_cast<int32_t>(selection_.back());
         highlight_pos_ = static_cast<int64_t>(selection_.size()) - 1;
     }
+}
+
+const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
+    const auto k = static_cast<size_t>(order);
+    if (!order_built_[k]) {
+        orders_[k] = build_ad_order(book_, {acq_from_, status_}, order);
+        order_built_[k] = true;
+    }
+    return orders_[k];
 }
 
 void AdBrowser::index_record(size_t rec) {
@@ -393,7 +399,7 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
 }
 
 void AdBrowser::rebuild_selection() {
-    const std::vector<uint32_t>& order = orders_[static_cast<size_t>(order_)];
+    const std::vector<uint32_t>& order = order_of(order_);
     selection_.clear();
     for (const uint32_t rec : order) {
         if (in_selection_[rec]) {
@@ -630,7 +636,7 @@ size_t AdBrowser::memory_bytes() const {
     for (const std::vector<uint32_t>& o : orders_) {
         bytes += o.capacity() * sizeof(uint32_t);
     }
-    bytes += acq_from_.capacity() * sizeof(uint32_t) + type_box_.capacity() +
+    bytes += (acq_from_.capacity() + status_.capacity()) * sizeof(uint32_t) + type_box_.capacity() +
              in_selection_.capacity() + selection_.capacity() * sizeof(uint32_t);
     return bytes;
 }

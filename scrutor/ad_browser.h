@@ -133,8 +133,9 @@ bool write_review_tag(store::Database& db, qint64 item, bool tagged);
 
 class AdBrowser {
 public:
-    // Builds the orders and search keys once. The list starts in the order `gun` with its last
-    // row (the end of the book) highlighted; the counts stay 0 until the first set_filter().
+    // Builds the search keys once, and the order the list starts in; the other orders are built
+    // on their first use, from the keys computed here. The list starts in the order `gun` with its
+    // last row (the end of the book) highlighted; the counts stay 0 until the first set_filter().
     // `data_dir` is where the form PDFs are looked for.
     AdBrowser(AdBook book, AdSettings settings, QString data_dir);
 
@@ -219,7 +220,11 @@ private:
     AdControls controls_;
     AdOrder order_ = AdOrder::gun;
 
+    // The current order is built with the list, every other one on its first use.
+    const std::vector<uint32_t>& order_of(AdOrder order);
     std::array<std::vector<uint32_t>, ad_order_count> orders_;
+    std::array<bool, ad_order_count> order_built_{};
+    std::vector<uint32_t> status_;   // arena references of each record's status text
     std::vector<uint32_t> acq_from_; // arena references of each record's "Acquisition From"
     std::vector<int8_t> type_box_;   // the type box of each record, -1 for none
     std::vector<uint8_t> in_selection_;

@@ -1019,6 +1019,10 @@ QString ad_book_query() {
     return joined_query(items_query(Part::all));
 }
 
+QString ad_book_range_query(bool history) {
+    return joined_query(items_query(history ? Part::history_range : Part::live_range));
+}
+
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
     compute_working_fields(book, index, settings, book.strings);
 }

@@ -15,6 +15,9 @@ namespace scrutor {
 
 // The joined query (the benchmark reads the same rows bare).
 QString ad_book_query();
+// The same of one table's firearms (`invt_history`, else `invt`) with item numbers in a range
+// (two bound values): a part as the loader reads SQLite, for the benchmark's floor.
+QString ad_book_range_query(bool history);
 
 // Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);

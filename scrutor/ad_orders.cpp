@@ -207,8 +207,7 @@ std::vector<uint32_t> order_by_number(std::span<const int64_t> keys) {
     return number_order(keys.size(), [keys](size_t i) { return keys[i]; });
 }
 
-std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
-                                                                  const AdOrderTexts& texts) {
+std::vector<uint32_t> build_ad_order(const AdBook& book, const AdOrderTexts& texts, AdOrder order) {
     const size_t n = book.size();
     const StringArena& strings = book.strings;
     auto text = [&strings](auto ref_of, size_t width, size_t n_rows) {
@@ -224,25 +223,40 @@ std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& 
     auto day = [&book](D f) {
         return [&book, f](size_t i) { return int64_t{book.records[i].d[static_cast<size_t>(f)]}; };
     };
+    switch (order) {
+    case AdOrder::gun:
+        return number_order(n, number(N::gunnum));
+    case AdOrder::item:
+        return number_order(n, number(N::item));
+    case AdOrder::desc:
+        return text(field(T::desc), 0, n);
+    case AdOrder::serial:
+        return text(field(T::serial), 0, n);
+    case AdOrder::acq:
+        return number_order(n, day(D::gunadate));
+    case AdOrder::acq_from:
+        return text([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width, n);
+    case AdOrder::dis:
+        return number_order(n, day(D::dis));
+    case AdOrder::dis_to:
+        return text(field(T::dis_to), 0, n);
+    case AdOrder::tavix:
+        return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); });
+    case AdOrder::status:
+    default:
+        return text([&texts](size_t i) { return texts.status[i]; }, status_width, n);
+    }
+}
 
+std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
+                                                                  const AdOrderTexts& texts) {
+    const size_t n = book.size();
     std::array<std::vector<uint32_t>, ad_order_count> orders;
-    std::array<std::function<std::vector<uint32_t>()>, ad_order_count> build = {
-        [&] { return number_order(n, number(N::gunnum)); },
-        [&] { return number_order(n, number(N::item)); },
-        [&] { return text(field(T::desc), 0, n); },
-        [&] { return text(field(T::serial), 0, n); },
-        [&] { return number_order(n, day(D::gunadate)); },
-        [&] { return text([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width, n); },
-        [&] { return number_order(n, day(D::dis)); },
-        [&] { return text(field(T::dis_to), 0, n); },
-        [&] { return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); }); },
-        [&] { return text([&texts](size_t i) { return texts.status[i]; }, status_width, n); },
-    };
     // The orders read the book only: several are built at once.
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t k = next++; k < ad_order_count; k = next++) {
-            orders[k] = build[k]();
+            orders[k] = build_ad_order(book, texts, static_cast<AdOrder>(k));
         }
     };
     const unsigned threads =

@@ -1,0 +1,267 @@
+// The A & D book's commands as a store runs them, each against the engine's own floor, in one
+// run: the programs are started as a user starts them and their CPU is that of all their
+// threads (getrusage of the children), the floors run here (getrusage of this process).
+//
+//   bench_ad --rows 1000000             seeds a temporary data folder with `ffl seed`
+//   bench_ad --data DIR                 an existing folder (SQLite; `ffl seed --firearms N`)
+//   bench_ad ... --runs 3               runs of each figure (the fastest is shown)
+//
+// Figures: `ffl ad search --count` against the C API reading every column of the book on four
+// connections over item ranges (as the loader cuts them), and `ffl ad export` against
+// `sqlite3 -csv` of the same query. Ratios are wall and CPU.
+#include "scrutor/ad_load.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Figure {
+    double wall_s = 0;
+    double cpu_s = 0;
+    long peak_kb = 0;
+};
+
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double cpu_of(const rusage& u) {
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// The fastest of `runs` runs; `work` fills in its CPU and peak memory.
+Figure fastest(int runs, const std::function<bool(Figure&)>& work) {
+    Figure best;
+    for (int r = 0; r < runs; ++r) {
+        Figure f;
+        QElapsedTimer t;
+        t.start();
+        if (!work(f)) {
+            std::fprintf(stderr, "bench_ad: a run failed\n");
+            std::exit(1);
+        }
+        f.wall_s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        if (r == 0 || f.wall_s < best.wall_s) {
+            best = f;
+        }
+    }
+    return best;
+}
+
+QString program(const char* name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
+
+// Runs a program to its end, its standard output to `out_file`; the CPU of all its threads and
+// its peak memory are its own (wait4), not this process's.
+bool run(const QString& exe, const QStringList& args, Figure* figure = nullptr,
+         const QString& out_file = QStringLiteral("/dev/null")) {
+    std::vector<QByteArray> texts{exe.toLocal8Bit()};
+    for (const QString& a : args) {
+        texts.push_back(a.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& t : texts) {
+        argv.push_back(t.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = out_file.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage u{};
+    if (spawned != 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_ad: %s %s failed\n", qPrintable(exe),
+                     qPrintable(args.join(u' ')));
+        return false;
+    }
+    if (figure != nullptr) {
+        figure->cpu_s = cpu_of(u);
+        figure->peak_kb = u.ru_maxrss;
+    }
+    return true;
+}
+
+int64_t one_integer(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    int64_t v = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        v = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return v;
+}
+
+// The floor: every column of every row of the book through the C API, four connections, each
+// table's item range cut in four, as the loader reads it.
+bool c_api_read(const QByteArray& file, std::atomic<int64_t>& rows) {
+    struct Range {
+        bool history;
+        int64_t low, high;
+    };
+    std::vector<Range> ranges;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    for (const bool history : {true, false}) {
+        const char* low = history ? "SELECT coalesce(min(item), 0) FROM invt_history"
+                                  : "SELECT coalesce(min(item), 0) FROM invt";
+        const char* high = history ? "SELECT coalesce(max(item), -1) FROM invt_history"
+                                   : "SELECT coalesce(max(item), -1) FROM invt";
+        const int64_t lo = one_integer(db, low), hi = one_integer(db, high);
+        const int64_t width = (hi - lo) / 4 + 1;
+        for (int k = 0; k < 4 && hi >= lo; ++k) {
+            ranges.push_back({history, lo + k * width, k == 3 ? hi : lo + (k + 1) * width - 1});
+        }
+    }
+    sqlite3_close(db);
+    const QByteArray sql[2] = {scrutor::ad_book_range_query(false).toUtf8(),
+                               scrutor::ad_book_range_query(true).toUtf8()};
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t) {
+        pool.emplace_back([&] {
+            sqlite3* c = nullptr;
+            if (sqlite3_open_v2(file.constData(), &c, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK) {
+                ok = false;
+                return;
+            }
+            for (size_t k = next++; k < ranges.size(); k = next++) {
+                sqlite3_stmt* s = nullptr;
+                const QByteArray& q = sql[ranges[k].history ? 1 : 0];
+                if (sqlite3_prepare_v2(c, q.constData(), static_cast<int>(q.size()), &s, nullptr) !=
+                    SQLITE_OK) {
+                    ok = false;
+                    break;
+                }
+                sqlite3_bind_int64(s, 1, ranges[k].low);
+                sqlite3_bind_int64(s, 2, ranges[k].high);
+                int64_t n = 0;
+                size_t touched = 0;
+                const int columns = sqlite3_column_count(s);
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                    for (int i = 0; i < columns; ++i) {
+                        if (sqlite3_column_type(s, i) == SQLITE_TEXT) {
+                            touched += static_cast<size_t>(sqlite3_column_bytes(s, i));
+                        } else {
+                            touched += static_cast<size_t>(sqlite3_column_int64(s, i));
+                        }
+                    }
+                    ++n;
+                }
+                sqlite3_finalize(s);
+                rows += n + (touched == 1 ? 1 : 0); // keeps the values' reads
+            }
+            sqlite3_close(c);
+        });
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    return ok;
+}
+
+void print(const char* what, const Figure& work, const Figure& floor, const char* floor_name) {
+    std::printf("%-34s %7.3f s wall %7.3f s CPU %8.1f MB peak | %-30s %7.3f s wall %7.3f s CPU "
+                "| %.2fx wall %.2fx CPU\n",
+                what, work.wall_s, work.cpu_s, static_cast<double>(work.peak_kb) / 1024.0,
+                floor_name, floor.wall_s, floor.cpu_s, work.wall_s / floor.wall_s,
+                work.cpu_s / floor.cpu_s);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    qint64 rows = 1000000;
+    int runs = 3;
+    QString data;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--rows") {
+            rows = args[i + 1].toLongLong();
+        } else if (args[i] == u"--runs") {
+            runs = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == u"--data") {
+            data = args[i + 1];
+        } else {
+            std::fprintf(stderr, "usage: bench_ad [--rows N | --data DIR] [--runs N]\n");
+            return 2;
+        }
+    }
+    const QString ffl = program("ffl");
+    QTemporaryDir temp;
+    if (data.isEmpty()) {
+        data = temp.filePath(QStringLiteral("store"));
+        std::fprintf(stderr, "seeding %lld firearms...\n", static_cast<long long>(rows));
+        if (!run(ffl, {QStringLiteral("init"), QStringLiteral("--data"), data}) ||
+            !run(ffl, {QStringLiteral("seed"), QStringLiteral("--firearms"), QString::number(rows),
+                       QStringLiteral("--data"), data})) {
+            return 1;
+        }
+    }
+    const QByteArray file = QDir(data).filePath(QStringLiteral("store.db")).toUtf8();
+    std::atomic<int64_t> read{0};
+    // Warm the system's file cache, as a store's second opening of the book finds it.
+    c_api_read(file, read);
+    const int64_t book_rows = read.exchange(0);
+
+    const Figure floor = fastest(runs, [&](Figure& f) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const bool ok = c_api_read(file, read);
+        getrusage(RUSAGE_SELF, &after);
+        f.cpu_s = cpu_of(after) - cpu_of(before);
+        return ok;
+    });
+    const Figure count = fastest(runs, [&](Figure& f) {
+        return run(ffl,
+                   {QStringLiteral("ad"), QStringLiteral("search"), QStringLiteral("--count"),
+                    QStringLiteral("--data"), data},
+                   &f);
+    });
+    const QString out = temp.filePath(QStringLiteral("export"));
+    QDir().mkpath(out);
+    const Figure exported = fastest(runs, [&](Figure& f) {
+        return run(ffl,
+                   {QStringLiteral("ad"), QStringLiteral("export"), QStringLiteral("--out"), out,
+                    QStringLiteral("--data"), data},
+                   &f);
+    });
+    const QString csv = temp.filePath(QStringLiteral("sqlite3.csv"));
+    const Figure sqlite_csv = fastest(runs, [&](Figure& f) {
+        return run(QStringLiteral("sqlite3"),
+                   {QStringLiteral("-csv"), QString::fromUtf8(file), scrutor::ad_book_query()}, &f,
+                   csv);
+    });
+    std::printf("book: %lld rows (joined), %s\n", static_cast<long long>(book_rows),
+                qPrintable(data));
+    print("ffl ad search --count", count, floor, "C API, 4 connections");
+    print("ffl ad export", exported, sqlite_csv, "sqlite3 -csv of the book query");
+    return 0;
+}
