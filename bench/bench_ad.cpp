@@ -24,8 +24,8 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -156,6 +156,7 @@ bool c_api_read(const QByteArray& file, std::atomic<int64_t>& rows) {
                 const QByteArray& q = sql[ranges[k].history ? 1 : 0];
                 if (sqlite3_prepare_v2(c, q.constData(), static_cast<int>(q.size()), &s, nullptr) !=
                     SQLITE_OK) {
+                    std::fprintf(stderr, "bench_ad: %s\n", sqlite3_errmsg(c));
                     ok = false;
                     break;
                 }
@@ -164,7 +165,8 @@ bool c_api_read(const QByteArray& file, std::atomic<int64_t>& rows) {
                 int64_t n = 0;
                 size_t touched = 0;
                 const int columns = sqlite3_column_count(s);
-                while (sqlite3_step(s) == SQLITE_ROW) {
+                int rc = SQLITE_OK;
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                     for (int i = 0; i < columns; ++i) {
                         if (sqlite3_column_type(s, i) == SQLITE_TEXT) {
                             touched += static_cast<size_t>(sqlite3_column_bytes(s, i));
@@ -173,6 +175,10 @@ bool c_api_read(const QByteArray& file, std::atomic<int64_t>& rows) {
                         }
                     }
                     ++n;
+                }
+                if (rc != SQLITE_DONE) {
+                    std::fprintf(stderr, "bench_ad: %s\n", sqlite3_errmsg(c));
+                    ok = false;
                 }
                 sqlite3_finalize(s);
                 rows += n + (touched == 1 ? 1 : 0); // keeps the values' reads
