@@ -5,10 +5,10 @@
 #include "runtime/settings.h"
 #include "scrutor/audit_report.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlQuery>
+#include <optional>
+#include <utility>
+#include <variant>
 
 namespace ffl {
 namespace {
@@ -46,6 +46,88 @@ QString seal_mark_of(store::Database& db, const QString& data_dir, const scrutor
     return form ? scrutor::seal_mark(db, data_dir, *form) : QString();
 }
 
+// One JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
+void append_json_string(QByteArray& out, const QString& text) {
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00").append(hex[c >> 4]).append(hex[c & 15]);
+            } else {
+                out.append(ch);
+            }
+        }
+    }
+    out.append('"');
+}
+
+// The listed events as a JSON array written row by row (a list of half a million events is
+// never held as a document): the layout and the key order of an indented QJsonDocument, which
+// is what this output always was.
+class JsonRows {
+public:
+    explicit JsonRows(QTextStream& out) : out_(out) { buffer_.reserve(1 << 17); }
+    ~JsonRows() {
+        buffer_.append(rows_ == 0 ? "[\n]\n" : "\n]\n");
+        flush();
+    }
+    JsonRows(const JsonRows&) = delete;
+    JsonRows& operator=(const JsonRows&) = delete;
+
+    // One object; `fields` in key order, each a text or a whole number.
+    void row(std::initializer_list<std::pair<const char*, std::variant<QString, qint64>>> fields) {
+        buffer_.append(rows_++ == 0 ? "[\n    {" : ",\n    {");
+        bool first = true;
+        for (const auto& [key, value] : fields) {
+            buffer_.append(first ? "\n        \"" : ",\n        \"").append(key).append("\": ");
+            first = false;
+            if (const auto* text = std::get_if<QString>(&value)) {
+                append_json_string(buffer_, *text);
+            } else {
+                buffer_.append(QByteArray::number(std::get<qint64>(value)));
+            }
+        }
+        buffer_.append("\n    }");
+        if (buffer_.size() >= (1 << 16)) {
+            flush();
+        }
+    }
+
+private:
+    void flush() {
+        out_ << buffer_;
+        buffer_.clear();
+    }
+    QTextStream& out_;
+    QByteArray buffer_;
+    size_t rows_ = 0;
+};
+
 struct ListOptions {
     bool json = false;
     bool seals = false; // check each listed form's seal
@@ -61,24 +143,27 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
         return fail(err, "forms", QStringLiteral("the form records could not be read"));
     }
     scrutor::BusinessAges ages(d, today);
-    QJsonArray rows;
+    std::optional<JsonRows> rows;
+    if (json) {
+        rows.emplace(out);
+    }
     for (const scrutor::FormEvent& e : list.rows) {
         const QString number = scrutor::form_number_text(e.tavix_num, e.tavix_sub);
         const QString status = scrutor::status_text(e, ages);
         const QString customer =
             customer_of(list, e) + (lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString());
         if (json) {
-            rows.append(QJsonObject{{QStringLiteral("tavix"), number},
-                                    {QStringLiteral("tavix_num"), e.tavix_num},
-                                    {QStringLiteral("tavix_sub"), e.tavix_sub},
-                                    {QStringLiteral("event"), e.event},
-                                    {QStringLiteral("date"), scrutor::event_date_text(e)},
-                                    {QStringLiteral("time"), scrutor::event_time_text(e)},
-                                    {QStringLiteral("user"), list.user(e)},
-                                    {QStringLiteral("fee"), scrutor::fee_text(e)},
-                                    {QStringLiteral("estatus"), e.estatus},
-                                    {QStringLiteral("status"), status},
-                                    {QStringLiteral("customer"), customer}});
+            rows->row({{"customer", customer},
+                       {"date", scrutor::event_date_text(e)},
+                       {"estatus", qint64{e.estatus}},
+                       {"event", qint64{e.event}},
+                       {"fee", scrutor::fee_text(e)},
+                       {"status", status},
+                       {"tavix", number},
+                       {"tavix_num", qint64{e.tavix_num}},
+                       {"tavix_sub", qint64{e.tavix_sub}},
+                       {"time", scrutor::event_time_text(e)},
+                       {"user", list.user(e)}});
         } else {
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                        .arg(number, -10)
@@ -90,12 +175,10 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
                        .arg(customer);
         }
     }
-    if (json) {
-        out << QJsonDocument(rows).toJson(QJsonDocument::Indented);
-    } else {
+    if (!json) {
         err << list.size() << " events\n";
     }
-    return 0;
+    return 0; // the JSON array is closed as `rows` goes
 }
 
 int write_report(store::Database& db, const scrutor::SearchState& state, const QDate& today,

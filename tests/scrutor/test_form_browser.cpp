@@ -229,6 +229,48 @@ TEST_P(FormBrowser, ListsWhatTheSearchStateLetsThroughOldestFirst) {
     }
 }
 
+// The console writes the list as JSON row by row; it is the document an indented QJsonDocument
+// of the same rows is, byte for byte, names a program cannot take as text included.
+TEST_P(FormBrowser, ConsoleJsonIsTheIndentedDocumentOfTheRows) {
+    store::Record r(store::table(u"tavix_forms"));
+    r.set(u"event", 900);
+    r.set(u"tavix_num", 900);
+    r.set(u"date", today);
+    r.set(u"estatus", 8);
+    r.set(u"e9_last", QStringLiteral("O\"BRIEN\\ \u00c9\u2603"));
+    r.set(u"e9_frst", QStringLiteral("TAB\tBELL\x07"));
+    ASSERT_TRUE(folder.db().insert(r));
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--age"), QStringLiteral("all"), QStringLiteral("--status"),
+                      QStringLiteral("all")},
+          QStringList{QStringLiteral("--number"), QStringLiteral("77777")}}) {
+        const auto out = ffl_testing::run(
+            QStringList{QStringLiteral("forms"), QStringLiteral("list"), QStringLiteral("--data"),
+                        folder.path(), QStringLiteral("--json")} +
+            args);
+        ASSERT_EQ(out.rc, 0) << out.err.toStdString();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(out.out.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << out.out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)), out.out);
+        if (args.first() == u"--age") {
+            bool found = false;
+            for (const QJsonValue& v : doc.array()) {
+                found = found || v.toObject().value(u"tavix").toString() == u"900";
+                if (v.toObject().value(u"tavix").toString() == u"900") {
+                    EXPECT_TRUE(v.toObject()
+                                    .value(u"customer")
+                                    .toString()
+                                    .contains(QStringLiteral("O\"BRIEN\\ \u00c9\u2603")));
+                }
+            }
+            EXPECT_TRUE(found);
+        } else {
+            EXPECT_TRUE(doc.array().isEmpty());
+        }
+    }
+}
+
 TEST_P(FormBrowser, ConsoleRefusesWhatTheBrowserCouldNotBeGiven) {
     const QStringList bad[] = {
         {"--age", "2023-13-01"}, {"--age", "yesterday"}, {"--status", "16"}, {"--status", "x"},
@@ -445,7 +487,6 @@ TEST_P(FormBrowser, ConsoleWritesTheAuditReportAsPdf) {
     EXPECT_TRUE(gone.err.contains(QStringLiteral("NO_SUCH_QUEUE_4473 is not installed")))
         << gone.err.toStdString();
 }
-
 
 } // namespace
 
