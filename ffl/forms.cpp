@@ -5,6 +5,7 @@
 #include "runtime/settings.h"
 #include "scrutor/audit_report.h"
 
+#include <QIODevice>
 #include <QSqlQuery>
 #include <optional>
 #include <utility>
@@ -120,7 +121,13 @@ public:
 
 private:
     void flush() {
-        out_ << buffer_;
+        // Straight to the stream's file when it has one: the text is UTF-8 already.
+        out_.flush();
+        if (QIODevice* device = out_.device()) {
+            device->write(buffer_);
+        } else {
+            out_ << QString::fromUtf8(buffer_);
+        }
         buffer_.clear();
     }
     QTextStream& out_;

@@ -213,10 +213,13 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
         ranges[part] = {from, to};
         StringArena& arena = arenas[part];
         std::unordered_map<uint32_t, int8_t> type_of_ref; // type codes are kept once per value
+        std::string text;
         for (size_t i = from; i < to; ++i) {
             const AdRow row = book_.row(i);
-            acq_from_[i] = arena.add(say_log_acquisition_from(row));
-            status_[i] = arena.add(say_log_status(row));
+            say_log_acquisition_from_utf8(row, text);
+            acq_from_[i] = arena.add_utf8(text);
+            say_log_status_utf8(row, text);
+            status_[i] = arena.add_utf8(text);
             const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
             auto it = type_of_ref.find(type_ref);
             if (it == type_of_ref.end()) {

@@ -97,6 +97,21 @@ QString joined_query(const QString& items) {
                           " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\"");
 }
 
+// The working fields of one record, its "Disposition To" composed as UTF-8 in `scratch`;
+// `in_house` is the settings' in-house name (in_house_name_utf8), taken once for a whole book.
+void working_fields(AdBook& book, size_t index, const AdSettings& settings,
+                    std::string_view in_house, StringArena& strings, std::string& scratch) {
+    const AdRow row = book.row(index);
+    const int32_t dis = day_number(dispose_day(row, settings));
+    say_log_disposed_to_utf8(row, in_house, scratch);
+    const bool house = in_house_firearm(row);
+    AdRecord& r = book.records[index];
+    r.d[static_cast<size_t>(D::dis)] = dis;
+    r.t[static_cast<size_t>(T::dis_to)] = strings.add_utf8(scratch);
+    r.set_flag(L::in_house, house);
+    r.set_flag(L::tagmove, false);
+}
+
 // Where each part of a joined row starts.
 struct Layout {
     int src = 0;
@@ -336,7 +351,7 @@ public:
     BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive,
                 bool working_fields = true)
         : book_(book), settings_(settings), consecutive_(consecutive),
-          working_fields_(working_fields) {
+          working_fields_(working_fields), in_house_(in_house_name_utf8(settings)) {
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
             if (!consecutive_) {
@@ -377,7 +392,8 @@ public:
         }
         book_.records.push_back(r);
         if (working_fields_) {
-            compute_working_fields(book_, book_.records.size() - 1, settings_);
+            working_fields(book_, book_.records.size() - 1, settings_, in_house_, book_.strings,
+                           composed_);
         }
     }
 
@@ -416,6 +432,8 @@ private:
     uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
+    std::string in_house_;
+    std::string composed_;
 };
 
 constexpr qint64 progress_every = 0x4000;
@@ -740,10 +758,12 @@ void fill_working_fields(AdBook& book, const AdSettings& settings) {
     const unsigned parts = work_threads(n, 50000);
     std::vector<StringArena> arenas(parts);
     std::vector<std::pair<size_t, size_t>> ranges(parts);
+    const std::string in_house = in_house_name_utf8(settings);
     for_ranges(n, parts, [&](size_t from, size_t to, unsigned part) {
         ranges[part] = {from, to};
+        std::string scratch;
         for (size_t i = from; i < to; ++i) {
-            compute_working_fields(book, i, settings, arenas[part]);
+            working_fields(book, i, settings, in_house, arenas[part], scratch);
         }
     });
     for (unsigned part = 0; part < parts; ++part) {
@@ -1029,15 +1049,8 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings,
                             StringArena& strings) {
-    const AdRow row = book.row(index);
-    const int32_t dis = day_number(dispose_day(row, settings));
-    const QString dis_to = say_log_disposed_to(row, settings);
-    const bool house = in_house_firearm(row);
-    AdRecord& r = book.records[index];
-    r.d[static_cast<size_t>(D::dis)] = dis;
-    r.t[static_cast<size_t>(T::dis_to)] = strings.add(dis_to);
-    r.set_flag(L::in_house, house);
-    r.set_flag(L::tagmove, false);
+    std::string scratch;
+    working_fields(book, index, settings, in_house_name_utf8(settings), strings, scratch);
 }
 
 AdSettings ad_settings_of(const runtime::Settings& settings) {

@@ -190,6 +190,14 @@ QString AdRow::form_text(FT f) const {
     return form_ ? book_->strings.text(form_->t[static_cast<size_t>(f)]) : QString();
 }
 
+QUtf8StringView AdRow::form_utf8(FT f) const {
+    return form_ ? book_->strings.view(form_->t[static_cast<size_t>(f)]) : QUtf8StringView();
+}
+
+QUtf8StringView AdRow::police_utf8(PT f) const {
+    return police_ ? book_->strings.view(police_->t[static_cast<size_t>(f)]) : QUtf8StringView();
+}
+
 QString AdRow::police_text(PT f) const {
     return police_ ? book_->strings.text(police_->t[static_cast<size_t>(f)]) : QString();
 }

@@ -153,6 +153,7 @@ public:
     bool flag(L f) const { return rec_ && rec_->flag(f); }
 
     QString form_text(FT f) const;
+    QUtf8StringView form_utf8(FT f) const;
     int form_n(FN f) const { return form_ ? form_->n[static_cast<size_t>(f)] : 0; }
     QDate form_date(FD f) const {
         return form_ ? day_date(form_->d[static_cast<size_t>(f)]) : QDate();
@@ -160,6 +161,7 @@ public:
     bool form_flag(FL f) const { return form_ && form_->flag(f); }
 
     QString police_text(PT f) const;
+    QUtf8StringView police_utf8(PT f) const;
     int police_n(PN f) const { return police_ ? police_->n[static_cast<size_t>(f)] : 0; }
     QDate police_date(PD f) const {
         return police_ ? day_date(police_->d[static_cast<size_t>(f)]) : QDate();
