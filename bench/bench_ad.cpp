@@ -159,6 +159,7 @@ bool c_api_read(const QByteArray& file, std::atomic<int64_t>& rows) {
                 ok = false;
                 return;
             }
+            sqlite3_busy_timeout(c, 5000); // as the loader's readers wait
             for (size_t k = next++; k < ranges.size(); k = next++) {
                 sqlite3_stmt* s = nullptr;
                 const QByteArray& q = sql[ranges[k].history ? 1 : 0];

@@ -182,30 +182,13 @@ bool utf8_blank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// A text of the book as QString::trimmed() leaves it: without a QString unless an end is not
-// ASCII (the book's texts are stored trimmed, so that is rare). `spare` holds such a result.
-std::string_view trimmed8(QUtf8StringView v, std::string& spare) {
-    std::string_view s(v.data(), static_cast<size_t>(v.size()));
-    while (!s.empty() && utf8_blank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && utf8_blank(s.back())) {
-        s.remove_suffix(1);
-    }
-    if (!s.empty() && (static_cast<unsigned char>(s.front()) >= 0x80 ||
-                       static_cast<unsigned char>(s.back()) >= 0x80)) {
-        const QByteArray t =
-            QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toUtf8();
-        spare.assign(t.constData(), static_cast<size_t>(t.size()));
-        return spare;
-    }
-    return s;
-}
-
 // The trimmed texts of one composition, each with a spare of its own.
 class Trimmed8 {
 public:
-    std::string_view operator()(QUtf8StringView v) { return trimmed8(v, spares_[next_++ % 4]); }
+    std::string_view operator()(QUtf8StringView v) {
+        return trimmed_text_utf8(std::string_view(v.data(), static_cast<size_t>(v.size())),
+                                 spares_[next_++ % 4]);
+    }
 
 private:
     std::string spares_[4];

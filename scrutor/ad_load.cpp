@@ -126,30 +126,6 @@ struct Layout {
 };
 const Layout layout;
 
-// YYYY-MM-DD as a day number; 0 for an empty or malformed date.
-int32_t iso_day(std::string_view s) {
-    if (s.size() < 10) {
-        return 0;
-    }
-    auto digits = [&s](size_t from, size_t n) {
-        int value = 0;
-        for (size_t i = from; i < from + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') {
-                return -1;
-            }
-            value = value * 10 + (s[i] - '0');
-        }
-        return value;
-    };
-    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    if (y < 0 || m < 0 || d < 0 || s[4] != '-' || s[7] != '-') {
-        return day_number(QDate::fromString(
-            QString::fromUtf8(s.data(), static_cast<qsizetype>(std::min<size_t>(s.size(), 10))),
-            Qt::ISODate));
-    }
-    return day_number(QDate(y, m, d));
-}
-
 // A whole number written as text (PostgreSQL's COPY); a fraction is cut off.
 int64_t text_integer(std::string_view s) {
     size_t i = 0;
@@ -163,28 +139,6 @@ int64_t text_integer(std::string_view s) {
         v = v * 10 + (s[i] - '0');
     }
     return negative ? -v : v;
-}
-
-bool ascii_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Text is stored trimmed; a value that is not is trimmed here as QString::trimmed() would.
-std::string_view trimmed(std::string_view s, std::string& scratch) {
-    while (!s.empty() && ascii_space(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && ascii_space(s.back())) {
-        s.remove_suffix(1);
-    }
-    if (!s.empty() && ((static_cast<unsigned char>(s.front()) >= 0x80) ||
-                       (static_cast<unsigned char>(s.back()) >= 0x80))) {
-        const QByteArray t =
-            QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toUtf8();
-        scratch.assign(t.constData(), static_cast<size_t>(t.size()));
-        return scratch;
-    }
-    return s;
 }
 
 // The three readers give one joined row through the same five questions; `Row` is one of them.
@@ -405,7 +359,7 @@ private:
             const int at = pos++;
             switch (c.kind) {
             case Kind::text: {
-                const std::string_view s = trimmed(row.text(at), scratch_);
+                const std::string_view s = trimmed_text_utf8(row.text(at), scratch_);
                 p.t[c.slot] = c.shared ? book_.strings.intern_utf8(s) : book_.strings.add_utf8(s);
                 break;
             }

@@ -2,6 +2,8 @@
 
 #include "scrutor/ad_columns.h"
 
+#include <algorithm>
+
 namespace scrutor {
 namespace {
 
@@ -128,6 +130,52 @@ std::span<const Column> police_columns() {
 
 int32_t day_number(const QDate& date) {
     return date.isValid() ? static_cast<int32_t>(date.toJulianDay()) : 0;
+}
+
+int32_t iso_day(std::string_view s) {
+    if (s.size() < 10) {
+        return 0;
+    }
+    auto digits = [&s](size_t from, size_t n) {
+        int value = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') {
+                return -1;
+            }
+            value = value * 10 + (s[i] - '0');
+        }
+        return value;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0 || s[4] != '-' || s[7] != '-') {
+        return day_number(QDate::fromString(
+            QString::fromUtf8(s.data(), static_cast<qsizetype>(std::min<size_t>(s.size(), 10))),
+            Qt::ISODate));
+    }
+    return day_number(QDate(y, m, d));
+}
+
+namespace {
+bool ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+} // namespace
+
+std::string_view trimmed_text_utf8(std::string_view s, std::string& spare) {
+    while (!s.empty() && ascii_space(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && ascii_space(s.back())) {
+        s.remove_suffix(1);
+    }
+    if (!s.empty() && ((static_cast<unsigned char>(s.front()) >= 0x80) ||
+                       (static_cast<unsigned char>(s.back()) >= 0x80))) {
+        const QByteArray t =
+            QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toUtf8();
+        spare.assign(t.constData(), static_cast<size_t>(t.size()));
+        return spare;
+    }
+    return s;
 }
 
 int32_t read_day(const QVariant& v) {

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace scrutor {
@@ -132,6 +134,11 @@ int32_t day_number(const QDate& date);
 QDate day_date(int32_t day);
 // A date column as read from the store: ISO text (SQLite) or a DATE (PostgreSQL); 0 when empty.
 int32_t read_day(const QVariant& v);
+// YYYY-MM-DD text (an engine's own reading) as a day number; 0 for an empty or malformed date.
+int32_t iso_day(std::string_view s);
+// Text as QString::trimmed() leaves it, without a QString unless an end is not ASCII (stored
+// text is trimmed, so that is rare); `spare` holds such a result.
+std::string_view trimmed_text_utf8(std::string_view s, std::string& spare);
 
 class AdBook;
 
