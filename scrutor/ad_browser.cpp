@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -245,8 +246,20 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
     }
 }
 
+AdBrowser::~AdBrowser() {
+    wait_for_background_orders();
+}
+
 const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
     const auto k = static_cast<size_t>(order);
+    if (background_) {
+        if (background_->owner != this) {
+            qFatal("an A & D list was moved while its orders were being built");
+        }
+        std::unique_lock lock(background_->mutex);
+        background_->ready.wait(lock, [&] { return order_built_[k]; });
+        return orders_[k];
+    }
     if (!order_built_[k]) {
         orders_[k] = build_ad_order(book_, {acq_from_, status_}, order);
         order_built_[k] = true;
@@ -254,7 +267,54 @@ const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
     return orders_[k];
 }
 
+void AdBrowser::build_orders_in_background() {
+    if (background_) {
+        return;
+    }
+    std::vector<AdOrder> todo;
+    for (size_t k = 0; k < ad_order_count; ++k) {
+        if (!order_built_[k]) {
+            todo.push_back(static_cast<AdOrder>(k));
+        }
+    }
+    if (todo.empty()) {
+        return;
+    }
+    background_ = std::make_unique<Background>();
+    background_->owner = this;
+    // The orders read the book and the keys only; nothing changes them until they are joined.
+    background_->thread = std::thread([this, todo, bg = background_.get()] {
+        std::atomic<size_t> next{0};
+        auto worker = [&] {
+            for (size_t i = next++; i < todo.size(); i = next++) {
+                std::vector<uint32_t> built = build_ad_order(book_, {acq_from_, status_}, todo[i]);
+                std::lock_guard lock(bg->mutex);
+                orders_[static_cast<size_t>(todo[i])] = std::move(built);
+                order_built_[static_cast<size_t>(todo[i])] = true;
+                bg->ready.notify_all();
+            }
+        };
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) {
+            pool.emplace_back(worker);
+        }
+        worker();
+        for (std::thread& t : pool) {
+            t.join();
+        }
+    });
+}
+
+void AdBrowser::wait_for_background_orders() {
+    if (background_) {
+        background_->thread.join();
+        background_.reset();
+    }
+}
+
 void AdBrowser::index_record(size_t rec) {
+    wait_for_background_orders();
     const AdRow row = book_.row(rec);
     acq_from_[rec] = book_.strings.add(say_log_acquisition_from(row));
     type_box_[rec] = static_cast<int8_t>(gun_type_box_of(row.text(T::guntype)));
@@ -581,6 +641,7 @@ void AdBrowser::toggle_review_tag(store::Database& db, AdBrowserHost& host) {
         host.message(no_firearm_selected_text);
         return;
     }
+    wait_for_background_orders();
     AdRecord& r = book_.records[static_cast<size_t>(highlight_)];
     const bool tagged = !r.flag(L::atf_review);
     if (!write_review_tag(db, r.n[static_cast<size_t>(N::item)], tagged)) {
@@ -591,6 +652,7 @@ void AdBrowser::toggle_review_tag(store::Database& db, AdBrowserHost& host) {
 }
 
 bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
+    wait_for_background_orders();
     if (!refresh_ad_record(db, book_, rec, settings_)) {
         return false;
     }
@@ -635,6 +697,10 @@ void AdBrowser::open_3310(AdBrowserHost& host) {
 }
 
 size_t AdBrowser::memory_bytes() const {
+    std::unique_lock<std::mutex> lock;
+    if (background_) {
+        lock = std::unique_lock(background_->mutex);
+    }
     size_t bytes = book_.memory_bytes();
     for (const std::vector<uint32_t>& o : orders_) {
         bytes += o.capacity() * sizeof(uint32_t);

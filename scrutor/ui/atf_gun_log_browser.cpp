@@ -388,8 +388,7 @@ QWidget* AtfGunLogBrowser::build_buttons() {
     button("cmd_export", QStringLiteral("Export Data"),
            [output] { output(AdOutput::export_data); });
     button("cmd_view_ad", QStringLiteral("View A & D"), [output] { output(AdOutput::view_ad); });
-    button("cmd_print_ad", QStringLiteral("Print A & D"),
-           [output] { output(AdOutput::print_ad); });
+    button("cmd_print_ad", QStringLiteral("Print A & D"), [output] { output(AdOutput::print_ad); });
     button("cmd_view_record", QStringLiteral("View Highlighted Firearm Record"), [this] {
         logic_->view_highlighted(*services_.db, *host_);
         if (const auto pos = logic_->highlighted()) {
@@ -533,7 +532,10 @@ void atf_gun_log_browser(const AdBrowserServices& services, QWidget* parent) {
     }
     progress.close();
 
-    AtfGunLogBrowser browser(built.get(), services, parent);
+    std::unique_ptr<AdBrowser> ad = built.get();
+    // The list opens in one order; the others are built on other threads while it is shown.
+    ad->build_orders_in_background();
+    AtfGunLogBrowser browser(std::move(ad), services, parent);
     runtime_ui::test_seam::arm(&browser, parent, [](const QString&) {});
     browser.exec();
 }
