@@ -218,9 +218,9 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
         for (size_t i = from; i < to; ++i) {
             const AdRow row = book_.row(i);
             say_log_acquisition_from_utf8(row, text);
-            acq_from_[i] = arena.add_utf8(text);
+            acq_from_[i] = arena.intern_utf8(text);
             say_log_status_utf8(row, text);
-            status_[i] = arena.add_utf8(text);
+            status_[i] = arena.intern_utf8(text);
             const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
             auto it = type_of_ref.find(type_ref);
             if (it == type_of_ref.end()) {

@@ -107,7 +107,7 @@ void working_fields(AdBook& book, size_t index, const AdSettings& settings,
     const bool house = in_house_firearm(row);
     AdRecord& r = book.records[index];
     r.d[static_cast<size_t>(D::dis)] = dis;
-    r.t[static_cast<size_t>(T::dis_to)] = strings.add_utf8(scratch);
+    r.t[static_cast<size_t>(T::dis_to)] = strings.intern_utf8(scratch);
     r.set_flag(L::in_house, house);
     r.set_flag(L::tagmove, false);
 }

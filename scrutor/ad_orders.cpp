@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 
 namespace scrutor {
 namespace {
@@ -169,6 +170,54 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
     return indices_of(keyed);
 }
 
+// Sorts record indices by texts given as arena references. Texts kept once per value (makers,
+// descriptions, names) have few references: those are sorted, each given its rank (equal texts
+// one rank), and the records then placed by rank in one counting pass, ties in index order.
+// Many references (serial numbers) sort by text.
+template <class RefOf>
+std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strings, size_t width) {
+    const size_t most = std::max<size_t>(16, n / 8);
+    std::unordered_map<uint32_t, uint32_t> slot_of;
+    std::vector<uint32_t> refs;
+    std::vector<uint32_t> slots(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t ref = ref_of(i);
+        auto [it, added] = slot_of.try_emplace(ref, static_cast<uint32_t>(refs.size()));
+        if (added) {
+            if (refs.size() == most) {
+                return text_order(
+                    n, [&strings, &ref_of](size_t k) { return view_of(strings, ref_of(k)); },
+                    width);
+            }
+            refs.push_back(ref);
+        }
+        slots[i] = it->second;
+    }
+    const std::vector<uint32_t> sorted = text_order(
+        refs.size(), [&strings, &refs](size_t k) { return view_of(strings, refs[k]); }, width);
+    std::vector<uint32_t> rank_of(refs.size());
+    uint32_t rank = 0;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k > 0 && compare_padded(view_of(strings, refs[sorted[k - 1]]),
+                                    view_of(strings, refs[sorted[k]]), width) != 0) {
+            ++rank;
+        }
+        rank_of[sorted[k]] = rank;
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(rank) + 2, 0);
+    for (size_t i = 0; i < n; ++i) {
+        ++start[rank_of[slots[i]] + 1];
+    }
+    for (size_t r = 1; r < start.size(); ++r) {
+        start[r] += start[r - 1];
+    }
+    std::vector<uint32_t> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        out[start[rank_of[slots[i]]]++] = static_cast<uint32_t>(i);
+    }
+    return out;
+}
+
 template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
     // The book's numbers and day numbers fit 32 bits: key and index then make one number.
     std::vector<uint64_t> packed(n);
@@ -229,22 +278,24 @@ std::vector<uint32_t> build_ad_order(const AdBook& book, const AdOrderTexts& tex
     case AdOrder::item:
         return number_order(n, number(N::item));
     case AdOrder::desc:
-        return text(field(T::desc), 0, n);
+        return ref_order(n, field(T::desc), strings, 0);
     case AdOrder::serial:
         return text(field(T::serial), 0, n);
     case AdOrder::acq:
         return number_order(n, day(D::gunadate));
     case AdOrder::acq_from:
-        return text([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width, n);
+        return ref_order(
+            n, [&texts](size_t i) { return texts.acq_from[i]; }, strings, acq_from_width);
     case AdOrder::dis:
         return number_order(n, day(D::dis));
     case AdOrder::dis_to:
-        return text(field(T::dis_to), 0, n);
+        return ref_order(n, field(T::dis_to), strings, 0);
     case AdOrder::tavix:
         return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); });
     case AdOrder::status:
     default:
-        return text([&texts](size_t i) { return texts.status[i]; }, status_width, n);
+        return ref_order(
+            n, [&texts](size_t i) { return texts.status[i]; }, strings, status_width);
     }
 }
 
