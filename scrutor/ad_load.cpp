@@ -565,8 +565,8 @@ bool begin_one_snapshot(const std::vector<sqlite3*>& connections, sqlite3* watch
 // The book in parts: each table's range of item numbers cut into pieces that several threads
 // count, then read, at once, all in one snapshot. nullopt when a part could not be read.
 std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
-                                  const AdLoadProgress& progress, qint64 history, qint64 live,
-                                  qint64 piece_rows) {
+                                  const AdLoadProgress& progress, qint64 piece_rows,
+                                  qint64* counted) {
     const char* file = sqlite3_db_filename(handle, "main");
     if (file == nullptr || *file == '\0') {
         return std::nullopt; // an in-memory database has no file to share
@@ -574,15 +574,12 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     const QByteArray path(file);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the threads
-    // busy to the end, few enough that each piece's last string block stays small. The counts
-    // that size them were taken before the snapshot; they only size the work.
-    auto pieces_of = [&](qint64 count) {
-        return count <= 0
-                   ? int64_t{0}
-                   : std::clamp<int64_t>(count / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
+    // busy to the end, few enough that each piece's last string block stays small. A table's
+    // range of item numbers sizes them: the firearms are counted once, part by part, below.
+    auto pieces_of = [&](int64_t items) {
+        return std::clamp<int64_t>(items / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
     };
-    const size_t wanted = std::max<size_t>(
-        1, std::min<size_t>(threads, static_cast<size_t>(pieces_of(history) + pieces_of(live))));
+    const size_t wanted = threads;
 
     std::vector<sqlite3*> connections;
     for (size_t t = 0; t < wanted; ++t) {
@@ -606,7 +603,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     }
 
     std::vector<SqlitePart> parts;
-    auto cut = [&](Part which, const char* table, qint64 count) {
+    auto cut = [&](Part which, const char* table) {
         const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
         const int64_t low = sqlite_integer(
             connections[0], (QStringLiteral("SELECT coalesce(min(\"item\"), 0)") + from).toUtf8());
@@ -616,7 +613,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
         if (high < low) {
             return;
         }
-        const int64_t pieces = std::max<int64_t>(pieces_of(count), 1);
+        const int64_t pieces = pieces_of(high - low + 1);
         const int64_t width = (high - low) / pieces + 1;
         for (int64_t k = 0; k < pieces; ++k) {
             SqlitePart p;
@@ -626,8 +623,8 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
             parts.push_back(std::move(p));
         }
     };
-    cut(Part::history_range, "invt_history", history);
-    cut(Part::live_range, "invt", live);
+    cut(Part::history_range, "invt_history");
+    cut(Part::live_range, "invt");
 
     on_threads(parts, connections, count_sqlite_part, {});
     AdBook book;
@@ -642,7 +639,11 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     }
     book.records.resize(total);
     std::atomic<qint64> rows{0};
-    const qint64 expected = history + live;
+    const auto expected = static_cast<qint64>(total);
+    *counted = expected;
+    if (progress) {
+        progress(0, expected);
+    }
     on_threads(
         parts, connections,
         [&](sqlite3* c, SqlitePart& p) {
@@ -1016,36 +1017,44 @@ AdSettings ad_settings_of(const runtime::Settings& settings) {
 
 AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoadProgress& progress,
                     AdReader reader, qint64 piece_rows) {
-    // The firearms expected: for the progress shown while they load, and for the memory.
-    const QString firearms = QStringLiteral("\"catid\" = ?");
-    const qint64 history =
-        std::max<qint64>(0, db.count(store::table(u"invt_history"), firearms, {category_firearm}));
-    const qint64 live =
-        std::max<qint64>(0, db.count(store::table(u"invt"), firearms, {category_firearm}));
-    const qint64 expected = history + live;
-    if (progress) {
-        progress(0, expected);
-    }
+    // The firearms expected, for the progress shown while they load and for the memory: SQLite's
+    // reader counts them once itself, part by part in its snapshot; the others count them here.
+    qint64 expected = -1;
+    auto count_here = [&] {
+        if (expected < 0) {
+            const QString firearms = QStringLiteral("\"catid\" = ?");
+            expected =
+                std::max<qint64>(
+                    0, db.count(store::table(u"invt_history"), firearms, {category_firearm})) +
+                std::max<qint64>(0, db.count(store::table(u"invt"), firearms, {category_firearm}));
+            if (progress) {
+                progress(0, expected);
+            }
+        }
+        return expected;
+    };
     // Each attempt builds a book of its own: a reader that fails half-way leaves nothing behind,
     // and QtSql then reads the rows again, reporting any failure through the error hook.
     std::optional<AdBook> book;
-    if (reader == AdReader::engine) {
-        const EngineHandle h = engine_handle(db);
-        if (h.sqlite != nullptr) {
-            book = load_sqlite(h.sqlite, settings, progress, history, live, piece_rows);
-        } else if (h.pg != nullptr) {
-            AdBook fresh;
-            BookBuilder builder(fresh, settings, expected, false, false);
-            if (load_postgresql(h.pg, pg_search_path(db), builder, fresh, progress, expected,
-                                piece_rows)) {
-                fill_working_fields(fresh, settings);
-                book = std::move(fresh);
-            }
+    const EngineHandle h = reader == AdReader::engine ? engine_handle(db) : EngineHandle();
+    if (h.sqlite != nullptr) {
+        if (progress) {
+            progress(0, 0); // not counted yet
+        }
+        book = load_sqlite(h.sqlite, settings, progress, piece_rows, &expected);
+    } else if (h.pg != nullptr) {
+        AdBook fresh;
+        BookBuilder builder(fresh, settings, count_here(), false, false);
+        if (load_postgresql(h.pg, pg_search_path(db), builder, fresh, progress, expected,
+                            piece_rows)) {
+            fill_working_fields(fresh, settings);
+            book = std::move(fresh);
         }
     }
     if (!book) {
+        expected = -1; // counted again, on this connection
         AdBook fresh;
-        BookBuilder builder(fresh, settings, expected, false);
+        BookBuilder builder(fresh, settings, count_here(), false);
         load_qtsql(db, builder, fresh, progress, expected); // failures went to the error hook
         book = std::move(fresh);
     }
