@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <QSqlQuery>
+#include <charconv>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -47,40 +48,64 @@ QString seal_mark_of(store::Database& db, const QString& data_dir, const scrutor
     return form ? scrutor::seal_mark(db, data_dir, *form) : QString();
 }
 
-// One JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
-void append_json_string(QByteArray& out, const QString& text) {
+// One JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8
+// (encoded here, half a million rows of eleven values each leave no room for a copy per value).
+void append_json_string(QByteArray& out, QStringView text) {
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
     out.append('"');
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x80) {
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                code = QChar::surrogateToUcs4(c, s[++i]);
+            } else if (QChar::isSurrogate(c)) {
+                code = 0xfffd; // a lone half of a pair, as QString::toUtf8() writes it
+            }
+            if (code < 0x800) {
+                out.append(static_cast<char>(0xc0 | (code >> 6)))
+                    .append(static_cast<char>(0x80 | (code & 0x3f)));
+            } else if (code < 0x10000) {
+                out.append(static_cast<char>(0xe0 | (code >> 12)))
+                    .append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)))
+                    .append(static_cast<char>(0x80 | (code & 0x3f)));
+            } else {
+                out.append(static_cast<char>(0xf0 | (code >> 18)))
+                    .append(static_cast<char>(0x80 | ((code >> 12) & 0x3f)))
+                    .append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)))
+                    .append(static_cast<char>(0x80 | (code & 0x3f)));
+            }
+            continue;
+        }
         switch (c) {
-        case '"':
+        case u'"':
             out.append("\\\"");
             break;
-        case '\\':
+        case u'\\':
             out.append("\\\\");
             break;
-        case '\b':
+        case u'\b':
             out.append("\\b");
             break;
-        case '\f':
+        case u'\f':
             out.append("\\f");
             break;
-        case '\n':
+        case u'\n':
             out.append("\\n");
             break;
-        case '\r':
+        case u'\r':
             out.append("\\r");
             break;
-        case '\t':
+        case u'\t':
             out.append("\\t");
             break;
         default:
             if (c < 0x20) {
                 out.append("\\u00").append(hex[c >> 4]).append(hex[c & 15]);
             } else {
-                out.append(ch);
+                out.append(static_cast<char>(c));
             }
         }
     }
@@ -110,7 +135,10 @@ public:
             if (const auto* text = std::get_if<QString>(&value)) {
                 append_json_string(buffer_, *text);
             } else {
-                buffer_.append(QByteArray::number(std::get<qint64>(value)));
+                char digits[24];
+                const auto end =
+                    std::to_chars(digits, digits + sizeof digits, std::get<qint64>(value)).ptr;
+                buffer_.append(digits, end - digits);
             }
         }
         buffer_.append("\n    }");

@@ -237,7 +237,7 @@ TEST_P(FormBrowser, ConsoleJsonIsTheIndentedDocumentOfTheRows) {
     r.set(u"tavix_num", 900);
     r.set(u"date", today);
     r.set(u"estatus", 8);
-    r.set(u"e9_last", QStringLiteral("O\"BRIEN\\ \u00c9\u2603"));
+    r.set(u"e9_last", QStringLiteral("O\"BRIEN\\ \u00c9\u2603\U0001F600"));
     r.set(u"e9_frst", QStringLiteral("TAB\tBELL\x07"));
     ASSERT_TRUE(folder.db().insert(r));
     for (const QStringList& args :
@@ -261,7 +261,7 @@ TEST_P(FormBrowser, ConsoleJsonIsTheIndentedDocumentOfTheRows) {
                     EXPECT_TRUE(v.toObject()
                                     .value(u"customer")
                                     .toString()
-                                    .contains(QStringLiteral("O\"BRIEN\\ \u00c9\u2603")));
+                                    .contains(QStringLiteral("O\"BRIEN\\ \u00c9\u2603\U0001F600")));
                 }
             }
             EXPECT_TRUE(found);
