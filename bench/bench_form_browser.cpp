@@ -1,7 +1,7 @@
 // The form browser's event list on a store of 500,000 form events: the opening fill (the
 // browser's start state), "All History" with every status ticked, and a name search, each
-// against the same query read through SQLite's C API in the same run. Also the first screen of rows drawn
-// (texts and business-day ages of the rows in view only).
+// against the same query read through SQLite's C API in the same run. Also the first screen of
+// rows drawn (texts and business-day ages of the rows in view only).
 //
 //   bench_form_browser                          seeds a temporary store of 500,000 events
 //   FORM_BENCH_EVENTS=N bench_form_browser      another size
