@@ -128,6 +128,32 @@ int64_t tavix_order_key(const AdRow& row) {
 
 namespace {
 
+// std::sort of a large book's keys on four threads: four quarters sorted at once, then merged.
+// The keys are all distinct (the index is part of each), so the result is std::sort's.
+void sort_keyed(std::vector<Keyed>& keyed) {
+    const size_t n = keyed.size();
+    if (n < 200000) {
+        std::sort(keyed.begin(), keyed.end());
+        return;
+    }
+    std::array<std::vector<Keyed>::iterator, 5> at;
+    for (size_t p = 0; p <= 4; ++p) {
+        at[p] = keyed.begin() + static_cast<ptrdiff_t>(n * p / 4);
+    }
+    std::vector<std::thread> pool;
+    for (size_t p = 1; p < 4; ++p) {
+        pool.emplace_back([&at, p] { std::sort(at[p], at[p + 1]); });
+    }
+    std::sort(at[0], at[1]);
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    std::thread right([&at] { std::inplace_merge(at[2], at[3], at[4]); });
+    std::inplace_merge(at[0], at[1], at[2]);
+    right.join();
+    std::inplace_merge(at[0], at[2], at[4]);
+}
+
 // Sorts record indices by text keys; `key(i)` gives record i's text.
 template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
     auto text = [&key, width](uint32_t i) { return cut_chars(key(i), width); };
@@ -135,7 +161,7 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
     for (size_t i = 0; i < n; ++i) {
         keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
     }
-    std::sort(keyed.begin(), keyed.end());
+    sort_keyed(keyed);
     // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
     // equal texts are left in index order.
     struct Run {

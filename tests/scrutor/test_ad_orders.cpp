@@ -62,27 +62,30 @@ TEST(AdOrders, EveryColumnHasItsOrder) {
 namespace {
 
 TEST(AdOrders, TheOrderAgreesWithTheCompareOnManyTexts) {
-    // Texts of blanks, control characters, both cases and an accent, long and short.
-    const char* pieces[] = {"A", "a", " ", "\x01", "B", "\xc3\xa9", "AAAAAAAA", ""};
-    std::vector<std::string> texts;
-    uint32_t seed = 7;
-    for (int i = 0; i < 3000; ++i) {
-        std::string t;
-        const int parts = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 28);
-        for (int k = 0; k < parts; ++k) {
-            t += pieces[((seed = seed * 1103515245u + 12345u) >> 16) % 8];
+    // Texts of blanks, control characters, both cases and an accent, long and short; a book
+    // large enough to be sorted on several threads too.
+    for (const int count : {3000, 250000}) {
+        const char* pieces[] = {"A", "a", " ", "\x01", "B", "\xc3\xa9", "AAAAAAAA", ""};
+        std::vector<std::string> texts;
+        uint32_t seed = 7;
+        for (int i = 0; i < count; ++i) {
+            std::string t;
+            const int parts = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 28);
+            for (int k = 0; k < parts; ++k) {
+                t += pieces[((seed = seed * 1103515245u + 12345u) >> 16) % 8];
+            }
+            texts.push_back(t);
         }
-        texts.push_back(t);
-    }
-    const std::vector<std::string_view> keys(texts.begin(), texts.end());
-    for (const size_t width : {size_t{0}, size_t{5}, size_t{12}}) {
-        const std::vector<uint32_t> order = order_by_text(keys, width);
-        ASSERT_EQ(order.size(), keys.size());
-        for (size_t k = 1; k < order.size(); ++k) {
-            const int c = compare_padded(keys[order[k - 1]], keys[order[k]], width);
-            ASSERT_LE(c, 0) << k;
-            if (c == 0) {
-                ASSERT_LT(order[k - 1], order[k]) << k;
+        const std::vector<std::string_view> keys(texts.begin(), texts.end());
+        for (const size_t width : {size_t{0}, size_t{5}, size_t{12}}) {
+            const std::vector<uint32_t> order = order_by_text(keys, width);
+            ASSERT_EQ(order.size(), keys.size());
+            for (size_t k = 1; k < order.size(); ++k) {
+                const int c = compare_padded(keys[order[k - 1]], keys[order[k]], width);
+                ASSERT_LE(c, 0) << k;
+                if (c == 0) {
+                    ASSERT_LT(order[k - 1], order[k]) << k;
+                }
             }
         }
     }
