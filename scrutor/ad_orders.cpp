@@ -130,15 +130,16 @@ namespace {
 
 // std::sort of a large book's keys on four threads: four quarters sorted at once, then merged.
 // The keys are all distinct (the index is part of each), so the result is std::sort's.
-void sort_keyed(std::vector<Keyed>& keyed) {
-    const size_t n = keyed.size();
+template <class Key> void sort_keys(std::vector<Key>& keys) {
+    const size_t n = keys.size();
     if (n < 200000) {
-        std::sort(keyed.begin(), keyed.end());
+        std::sort(keys.begin(), keys.end());
         return;
     }
-    std::array<std::vector<Keyed>::iterator, 5> at;
+    using It = typename std::vector<Key>::iterator;
+    std::array<It, 5> at;
     for (size_t p = 0; p <= 4; ++p) {
-        at[p] = keyed.begin() + static_cast<ptrdiff_t>(n * p / 4);
+        at[p] = keys.begin() + static_cast<ptrdiff_t>(n * p / 4);
     }
     std::vector<std::thread> pool;
     for (size_t p = 1; p < 4; ++p) {
@@ -161,7 +162,7 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
     for (size_t i = 0; i < n; ++i) {
         keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
     }
-    sort_keyed(keyed);
+    sort_keys(keyed);
     // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
     // equal texts are left in index order.
     struct Run {
@@ -255,7 +256,7 @@ template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
         packed[i] = (static_cast<uint64_t>(biased) << 32) | static_cast<uint32_t>(i);
     }
     if (fits) {
-        std::sort(packed.begin(), packed.end());
+        sort_keys(packed);
         std::vector<uint32_t> out(n);
         for (size_t i = 0; i < n; ++i) {
             out[i] = static_cast<uint32_t>(packed[i]);
@@ -267,7 +268,7 @@ template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
     for (size_t i = 0; i < n; ++i) {
         keyed[i] = {key(i), static_cast<uint32_t>(i)};
     }
-    std::sort(keyed.begin(), keyed.end());
+    sort_keys(keyed);
     return indices_of(keyed);
 }
 
