@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -50,9 +51,9 @@ QString seal_mark_of(store::Database& db, const QString& data_dir, const scrutor
 
 // One JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8
 // (encoded here, half a million rows of eleven values each leave no room for a copy per value).
-void append_json_string(QByteArray& out, QStringView text) {
+void append_json_string(std::string& out, QStringView text) {
     static const char hex[] = "0123456789abcdef";
-    out.append('"');
+    out += '"';
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -65,17 +66,17 @@ void append_json_string(QByteArray& out, QStringView text) {
                 code = 0xfffd; // a lone half of a pair, as QString::toUtf8() writes it
             }
             if (code < 0x800) {
-                out.append(static_cast<char>(0xc0 | (code >> 6)))
-                    .append(static_cast<char>(0x80 | (code & 0x3f)));
+                out += static_cast<char>(0xc0 | (code >> 6));
+                out += static_cast<char>(0x80 | (code & 0x3f));
             } else if (code < 0x10000) {
-                out.append(static_cast<char>(0xe0 | (code >> 12)))
-                    .append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)))
-                    .append(static_cast<char>(0x80 | (code & 0x3f)));
+                out += static_cast<char>(0xe0 | (code >> 12));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+                out += static_cast<char>(0x80 | (code & 0x3f));
             } else {
-                out.append(static_cast<char>(0xf0 | (code >> 18)))
-                    .append(static_cast<char>(0x80 | ((code >> 12) & 0x3f)))
-                    .append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)))
-                    .append(static_cast<char>(0x80 | (code & 0x3f)));
+                out += static_cast<char>(0xf0 | (code >> 18));
+                out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+                out += static_cast<char>(0x80 | (code & 0x3f));
             }
             continue;
         }
@@ -84,32 +85,34 @@ void append_json_string(QByteArray& out, QStringView text) {
             out.append("\\\"");
             break;
         case u'\\':
-            out.append("\\\\");
+            out += "\\\\";
             break;
         case u'\b':
-            out.append("\\b");
+            out += "\\b";
             break;
         case u'\f':
-            out.append("\\f");
+            out += "\\f";
             break;
         case u'\n':
-            out.append("\\n");
+            out += "\\n";
             break;
         case u'\r':
-            out.append("\\r");
+            out += "\\r";
             break;
         case u'\t':
-            out.append("\\t");
+            out += "\\t";
             break;
         default:
             if (c < 0x20) {
-                out.append("\\u00").append(hex[c >> 4]).append(hex[c & 15]);
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
             } else {
-                out.append(static_cast<char>(c));
+                out += static_cast<char>(c);
             }
         }
     }
-    out.append('"');
+    out += '"';
 }
 
 // The listed events as a JSON array written row by row (a list of half a million events is
@@ -119,7 +122,7 @@ class JsonRows {
 public:
     explicit JsonRows(QTextStream& out) : out_(out) { buffer_.reserve(1 << 17); }
     ~JsonRows() {
-        buffer_.append(rows_ == 0 ? "[\n]\n" : "\n]\n");
+        buffer_ += rows_ == 0 ? "[\n]\n" : "\n]\n";
         flush();
     }
     JsonRows(const JsonRows&) = delete;
@@ -127,10 +130,12 @@ public:
 
     // One object; `fields` in key order, each a text or a whole number.
     void row(std::initializer_list<std::pair<const char*, std::variant<QString, qint64>>> fields) {
-        buffer_.append(rows_++ == 0 ? "[\n    {" : ",\n    {");
+        buffer_ += rows_++ == 0 ? "[\n    {" : ",\n    {";
         bool first = true;
         for (const auto& [key, value] : fields) {
-            buffer_.append(first ? "\n        \"" : ",\n        \"").append(key).append("\": ");
+            buffer_ += first ? "\n        \"" : ",\n        \"";
+            buffer_ += key;
+            buffer_ += "\": ";
             first = false;
             if (const auto* text = std::get_if<QString>(&value)) {
                 append_json_string(buffer_, *text);
@@ -138,11 +143,11 @@ public:
                 char digits[24];
                 const auto end =
                     std::to_chars(digits, digits + sizeof digits, std::get<qint64>(value)).ptr;
-                buffer_.append(digits, end - digits);
+                buffer_.append(digits, static_cast<size_t>(end - digits));
             }
         }
-        buffer_.append("\n    }");
-        if (buffer_.size() >= (1 << 16)) {
+        buffer_ += "\n    }";
+        if (buffer_.size() >= (size_t{1} << 16)) {
             flush();
         }
     }
@@ -152,14 +157,14 @@ private:
         // Straight to the stream's file when it has one: the text is UTF-8 already.
         out_.flush();
         if (QIODevice* device = out_.device()) {
-            device->write(buffer_);
+            device->write(buffer_.data(), static_cast<qint64>(buffer_.size()));
         } else {
-            out_ << QString::fromUtf8(buffer_);
+            out_ << QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size()));
         }
         buffer_.clear();
     }
     QTextStream& out_;
-    QByteArray buffer_;
+    std::string buffer_;
     size_t rows_ = 0;
 };
 
