@@ -79,7 +79,21 @@ bool form_names_the_buyer(const AdRow& row) {
 } // namespace
 
 QString ad_date_text(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
+    if (!date.isValid()) {
+        return {};
+    }
+    // "MM/dd/yy" composed by hand: the lists and the data file write a date for every row.
+    const int y = date.year();
+    if (y < 0) {
+        return date.toString(QStringLiteral("MM/dd/yy"));
+    }
+    const int parts[3] = {date.month(), date.day(), y % 100};
+    QString out(8, u'/');
+    for (int k = 0; k < 3; ++k) {
+        out[3 * k] = QChar(u'0' + parts[k] / 10);
+        out[3 * k + 1] = QChar(u'0' + parts[k] % 10);
+    }
+    return out;
 }
 
 bool in_house(const AdRow& row) {

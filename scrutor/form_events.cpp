@@ -1,6 +1,7 @@
 #include "scrutor/form_events.h"
 
 #include "runtime/functions.h"
+#include "scrutor/ad_format.h"
 #include "scrutor/ad_record.h"
 #include "scrutor/business_days.h"
 #include "scrutor/constants.h"
@@ -374,8 +375,7 @@ QString fee_text(const FormEvent& e) {
 }
 
 QString event_date_text(const FormEvent& e) {
-    const QDate d = day_date(e.date);
-    return d.isValid() ? d.toString(QStringLiteral("MM/dd/yy")) : QString();
+    return ad_date_text(day_date(e.date));
 }
 
 QString event_time_text(const FormEvent& e) {

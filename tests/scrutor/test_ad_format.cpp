@@ -507,6 +507,18 @@ TEST(AdInHouse, EveryStatusAndSubStatus) {
     }
 }
 
+// The list's dates are composed by hand: they are QDate's own "MM/dd/yy" for every day of the
+// years a store holds and at the calendar's ends, and empty for no date.
+TEST(AdFormat, DatesAreTheMonthDayAndYearOfQDate) {
+    for (QDate d(1899, 12, 25); d <= QDate(2101, 1, 5); d = d.addDays(1)) {
+        ASSERT_EQ(ad_date_text(d), d.toString(QStringLiteral("MM/dd/yy"))) << d.toJulianDay();
+    }
+    for (const QDate& d : {QDate(1, 1, 1), QDate(-44, 3, 15), QDate(9999, 12, 31)}) {
+        EXPECT_EQ(ad_date_text(d), d.toString(QStringLiteral("MM/dd/yy")));
+    }
+    EXPECT_TRUE(ad_date_text(QDate()).isEmpty());
+}
+
 TEST(AdFormat, NoCurrentRecord) {
     const AdBook empty;
     EXPECT_EQ(status_to_text(empty.row(0)), s("No Item Selected"));
