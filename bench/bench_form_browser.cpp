@@ -175,13 +175,28 @@ public:
 
 } // namespace
 
-BENCHMARK(BM_opening_bare)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_opening_fill)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_all_history_bare)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_all_history_fill)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_name_search_bare)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_name_search_fill)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_first_screen_texts)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_opening_bare)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime();
+BENCHMARK(BM_opening_fill)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime();
+BENCHMARK(BM_all_history_bare)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_all_history_fill)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_name_search_bare)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_name_search_fill)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_first_screen_texts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
