@@ -26,9 +26,9 @@ namespace {
 
 constexpr Column item_cols[] = {
     NUM(N, item),           NUM(N, catid),        TXT(T, desc, true), DAY(D, itemdate),
-    TXT(T, origtype, true), NUM(N, pawn),         NUM(N, sellpawn),    NUM(N, lay),
-    TXT(T, ss, true),       TXT(T, status, true), NUM(N, substat),     LOG(L, open),
-    LOG(L, consign),        LOG(L, noninvt),      NUM(N, bundle),      DAY(D, disposed),
+    TXT(T, origtype, true), NUM(N, pawn),         NUM(N, sellpawn),   NUM(N, lay),
+    TXT(T, ss, true),       TXT(T, status, true), NUM(N, substat),    LOG(L, open),
+    LOG(L, consign),        LOG(L, noninvt),      NUM(N, bundle),     DAY(D, disposed),
 };
 
 constexpr Column gun_cols[] = {
