@@ -163,6 +163,11 @@ int measure(const QString& dir) {
         out[QStringLiteral("peak_rss")] = peak_rss();
         out[QStringLiteral("rss_before")] = rss_before;
         out[QStringLiteral("logic_bytes")] = static_cast<qint64>(b->logic().memory_bytes());
+        // The examiner's first click, at once: a sort by serial number (the order of most
+        // distinct texts, built on another thread since the list opened), then back.
+        out[QStringLiteral("first_sort_ms")] =
+            time_ms([&] { b->logic().set_headers(AdOrder::serial); });
+        b->logic().set_headers(AdOrder::gun);
         AdBrowser& logic = b->logic();
         QJsonObject filters;
         double worst_single = 0, worst_text = 0;
@@ -314,8 +319,8 @@ void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonOb
                                    static_cast<double>(n);
     std::printf("%-10s %8lld  opening %8.0f ms  %s %7.0f ms  ratio %5.2fx  load %7.0f ms  "
                 "filter <= %5.1f ms  text <= %5.1f ms  five %5.1f ms  clear %5.1f ms  "
-                "screen text %5.1f ms  sort <= %5.1f ms  %5.0f B/firearm (logic %4.0f)  "
-                "orders %5.0f ms\n",
+                "screen text %5.1f ms  sort <= %5.1f ms  first sort at once %5.1f ms  "
+                "%5.0f B/firearm (logic %4.0f)  orders %5.0f ms\n",
                 engine, static_cast<long long>(n), opening, copy_ms ? "\\copy" : "count", floor,
                 opening / floor, r[QStringLiteral("load_engine_ms")].toDouble(),
                 r[QStringLiteral("worst_single_ms")].toDouble(),
@@ -323,7 +328,8 @@ void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonOb
                 r[QStringLiteral("filters")].toObject()[QStringLiteral("five criteria")].toDouble(),
                 r[QStringLiteral("clear_ms")].toDouble(),
                 r[QStringLiteral("screen_text_ms")].toDouble(),
-                r[QStringLiteral("worst_sort_ms")].toDouble(), bytes,
+                r[QStringLiteral("worst_sort_ms")].toDouble(),
+                r[QStringLiteral("first_sort_ms")].toDouble(), bytes,
                 static_cast<double>(r[QStringLiteral("logic_bytes")].toInteger()) /
                     static_cast<double>(std::max<qint64>(n, 1)),
                 r[QStringLiteral("orders_ms")].toDouble());

@@ -1,9 +1,10 @@
-// Loading the whole A & D book against a bare read of the same joined rows, in one run. The
+// Loading the whole A & D book against the C API reading the same joined rows, in one run. The
 // figures to read: the ratio of the two times and the book's bytes per firearm.
 //
 //   bench_ad_load                       seeds a temporary book of 1,000,000 firearms
 //   AD_BENCH_FIREARMS=N bench_ad_load   another size
 //   AD_BENCH_DATA=DIR bench_ad_load     an existing data folder (see `ffl seed --firearms N`)
+#include "bench/bench_floor.h"
 #include "bench/bench_ratio.h"
 #include "bench/bench_store.h"
 #include "ffl/demo_store.h"
@@ -13,8 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -53,23 +52,18 @@ std::unique_ptr<store::Database> open_book() {
     return db;
 }
 
-// The floor: the same joined query, every value of every row fetched and touched.
-void BM_bare_sql_read(benchmark::State& state) {
-    auto db = open_book();
-    qint64 rows = 0;
+// The floor: the C API reading every column of the book on four connections over item ranges,
+// as the loader cuts it.
+void BM_c_api_read(benchmark::State& state) {
+    const QByteArray file = QDir(data_dir).filePath(QStringLiteral("store.db")).toUtf8();
+    std::atomic<int64_t> rows{0};
     for (auto _ : state) {
         rows = 0;
-        auto q = db->exec(scrutor::ad_book_query());
-        const int columns = q->record().count();
-        while (q->next()) {
-            for (int c = 0; c < columns; ++c) {
-                QVariant v = q->value(c);
-                benchmark::DoNotOptimize(v);
-            }
-            ++rows;
+        if (!bench_support::sqlite_book_read(file, rows)) {
+            state.SkipWithError("the book could not be read");
         }
     }
-    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows"] = static_cast<double>(rows.load());
 }
 
 void BM_ad_book_load(benchmark::State& state) {
@@ -90,8 +84,17 @@ void BM_ad_book_load(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_bare_sql_read)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ad_book_load)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Real time for the ratio; CPU of every thread of the process.
+BENCHMARK(BM_c_api_read)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ad_book_load)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -99,10 +102,10 @@ int main(int argc, char** argv) {
     if (!prepare_book()) {
         return 1;
     }
-    bench_support::RatioReporter reporter("BM_ad_book_load", "BM_bare_sql_read");
+    bench_support::RatioReporter reporter("BM_ad_book_load", "BM_c_api_read");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.ratio() > 0) {
-        std::printf("load / bare read: %.2fx   memory: %.0f bytes per firearm\n", reporter.ratio(),
+        std::printf("load / C API read: %.2fx   memory: %.0f bytes per firearm\n", reporter.ratio(),
                     bytes_per_row);
     }
     benchmark::Shutdown();

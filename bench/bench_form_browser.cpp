@@ -1,7 +1,7 @@
 // The form browser's event list on a store of 500,000 form events: the opening fill (the
 // browser's start state), "All History" with every status ticked, and a name search, each
-// against a bare read of the same query in the same run. Also the first screen of rows drawn
-// (texts and business-day ages of the rows in view only).
+// against the same query read through SQLite's C API in the same run. Also the first screen of
+// rows drawn (texts and business-day ages of the rows in view only).
 //
 //   bench_form_browser                          seeds a temporary store of 500,000 events
 //   FORM_BENCH_EVENTS=N bench_form_browser      another size
@@ -12,6 +12,7 @@
 #include "scrutor/tavix_browser.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -19,7 +20,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,22 +70,42 @@ scrutor::SearchState search(int which) {
     return s;
 }
 
-// The floor: the list's own query, every value of every row fetched and touched.
+// The floor: the list's own query through SQLite's C API on the same connection, every value of
+// every row fetched and touched (a text by its bytes, a number as a number).
 void bare_read(benchmark::State& state, int which) {
     auto db = open_store();
     const scrutor::EventQuery q = scrutor::event_list_query(*db, search(which), today, false);
+    const QVariant handle = db->connection().driver()->handle();
+    sqlite3* c = *static_cast<sqlite3* const*>(handle.data());
+    const QByteArray sql = q.sql.toUtf8();
     qint64 rows = 0;
     for (auto _ : state) {
         rows = 0;
-        auto r = db->exec(q.sql, q.binds);
-        const int columns = r->record().count();
-        while (r->next()) {
-            for (int c = 0; c < columns; ++c) {
-                QVariant v = r->value(c);
-                benchmark::DoNotOptimize(v);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(c, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr);
+        std::vector<QByteArray> texts; // kept alive while bound
+        for (int i = 0; i < q.binds.size(); ++i) {
+            const QVariant& v = q.binds[i];
+            if (v.typeId() == QMetaType::QString) {
+                texts.push_back(v.toString().toUtf8());
+                sqlite3_bind_text(stmt, i + 1, texts.back().constData(),
+                                  static_cast<int>(texts.back().size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            }
+        }
+        const int columns = sqlite3_column_count(stmt);
+        size_t touched = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int k = 0; k < columns; ++k) {
+                touched += sqlite3_column_type(stmt, k) == SQLITE_TEXT
+                               ? static_cast<size_t>(sqlite3_column_bytes(stmt, k))
+                               : static_cast<size_t>(sqlite3_column_int64(stmt, k));
             }
             ++rows;
         }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(touched);
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
@@ -101,12 +124,24 @@ void fill(benchmark::State& state, int which) {
     state.counters["bytes_per_row"] = static_cast<double>(sizeof(scrutor::FormEvent));
 }
 
-void BM_opening_bare(benchmark::State& s) { bare_read(s, 0); }
-void BM_opening_fill(benchmark::State& s) { fill(s, 0); }
-void BM_all_history_bare(benchmark::State& s) { bare_read(s, 1); }
-void BM_all_history_fill(benchmark::State& s) { fill(s, 1); }
-void BM_name_search_bare(benchmark::State& s) { bare_read(s, 2); }
-void BM_name_search_fill(benchmark::State& s) { fill(s, 2); }
+void BM_opening_bare(benchmark::State& s) {
+    bare_read(s, 0);
+}
+void BM_opening_fill(benchmark::State& s) {
+    fill(s, 0);
+}
+void BM_all_history_bare(benchmark::State& s) {
+    bare_read(s, 1);
+}
+void BM_all_history_fill(benchmark::State& s) {
+    fill(s, 1);
+}
+void BM_name_search_bare(benchmark::State& s) {
+    bare_read(s, 2);
+}
+void BM_name_search_fill(benchmark::State& s) {
+    fill(s, 2);
+}
 
 // What a screen of 40 rows costs once the list is there: every column's text, the business-day
 // age of each delayed check among them.
@@ -140,13 +175,28 @@ public:
 
 } // namespace
 
-BENCHMARK(BM_opening_bare)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_opening_fill)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_all_history_bare)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_all_history_fill)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_name_search_bare)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_name_search_fill)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_first_screen_texts)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_opening_bare)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime();
+BENCHMARK(BM_opening_fill)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime();
+BENCHMARK(BM_all_history_bare)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_all_history_fill)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_name_search_bare)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_name_search_fill)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_first_screen_texts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -76,6 +76,7 @@ StationRow Registry::poll(const QString& machine) {
         row.machine = r->text(u"machine").trimmed();
         row.status = r->text(u"status").trimmed();
         row.event = r->integer(u"event");
+        row.ready_polled = r->logical(u"ready_polled");
     }
     return row;
 }
@@ -98,11 +99,17 @@ bool Registry::set_ready(const QString& machine) {
                       by_machine, {machine});
 }
 
+bool Registry::mark_ready_polled(const QString& machine) {
+    return db_.update(machines(), {{QStringLiteral("ready_polled"), true}},
+                      by_machine + QStringLiteral(" AND UPPER(TRIM(status)) = ? AND event = 0"),
+                      {machine, status_ready});
+}
+
 std::vector<StationRow> Registry::all() {
     std::vector<StationRow> rows;
     for (const store::Record& r : db_.select(machines(), {}, {}, QStringLiteral("machine"))) {
-        rows.push_back(
-            {true, r.text(u"machine").trimmed(), r.text(u"status").trimmed(), r.integer(u"event")});
+        rows.push_back({true, r.text(u"machine").trimmed(), r.text(u"status").trimmed(),
+                        r.integer(u"event"), r.logical(u"ready_polled")});
     }
     return rows;
 }

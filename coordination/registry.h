@@ -46,6 +46,8 @@ struct StationRow {
     QString machine;
     QString status;
     qint64 event = 0;
+    // The station's own poll has seen this READY (cleared by any write of status or event).
+    bool ready_polled = false;
 };
 
 // The registry operations, each on one station's own row.
@@ -63,6 +65,9 @@ public:
     bool set_event(const QString& machine, qint64 event);
     // Status READY with no event: how a cancel, finished editing or the store end an event.
     bool set_ready(const QString& machine);
+    // A customer station's poll has seen its row READY without an event: the store may write
+    // the next event at once. Nothing is marked when the row changed since the poll read it.
+    bool mark_ready_polled(const QString& machine);
 
     std::vector<StationRow> all();
 

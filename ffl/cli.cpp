@@ -96,7 +96,8 @@ const Command commands[] = {
      "  --redeemed LINES    question 7: the pawn redemption's line numbers\n"
      "  --private-party     question 8: a private-party transfer\n"
      "  --wait              wait (up to a minute) for a busy station; without it the event is\n"
-     "                      refused unless the station stays READY for more than one poll\n"},
+     "                      refused unless the station's poll has seen it READY, or it stays\n"
+     "                      READY for more than one poll\n"},
     {"recertify", &cmd_recertify,
      "ffl recertify --station NAME --form N [--wait] [--data DIR]\nStarts a recertification event "
      "(NICSCUST) for form N. It prints the event number.\n"

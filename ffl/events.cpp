@@ -136,8 +136,10 @@ QString not_ready_for_event(const StationRow& row) {
 }
 
 // A customer station enters a new event only from READY, and only a poll of its own sees
-// READY: the station must stay READY for longer than one poll (1000 ms) before the next event
-// is written, or it would take the new event for the old one.
+// READY: the station must have polled while READY before the next event is written, or it would
+// take the new event for the old one. Its poll marks the row when it has (`ready_polled`); a row
+// without the mark (a station that has not polled since, or a program that does not mark) is
+// watched until it has been READY for longer than one poll (1000 ms).
 constexpr int ready_settle_ms = 1200;
 constexpr int wait_limit_ms = 60000; // --wait gives up after this
 constexpr int watch_step_ms = 50;
@@ -156,6 +158,9 @@ std::optional<StationRow> station_for_event(store::Database& db, const QString& 
             why = not_ready_for_event(*row);
         }
         if (why.isEmpty()) {
+            if (row->ready_polled) {
+                return row;
+            }
             if (!was_ready) {
                 ready.start();
                 was_ready = true;

@@ -7,10 +7,13 @@
 #include "runtime/settings.h"
 #include "scrutor/audit_report.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QIODevice>
 #include <QSqlQuery>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
 
 namespace ffl {
 namespace {
@@ -47,6 +50,125 @@ QString seal_mark_of(store::Database& db, const QString& data_dir, const scrutor
     return form ? scrutor::seal_mark(db, data_dir, *form) : QString();
 }
 
+// One JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8
+// (encoded here, half a million rows of eleven values each leave no room for a copy per value).
+void append_json_string(std::string& out, QStringView text) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x80) {
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                code = QChar::surrogateToUcs4(c, s[++i]);
+            } else if (QChar::isSurrogate(c)) {
+                code = 0xfffd; // a lone half of a pair, as QString::toUtf8() writes it
+            }
+            if (code < 0x800) {
+                out += static_cast<char>(0xc0 | (code >> 6));
+                out += static_cast<char>(0x80 | (code & 0x3f));
+            } else if (code < 0x10000) {
+                out += static_cast<char>(0xe0 | (code >> 12));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+                out += static_cast<char>(0x80 | (code & 0x3f));
+            } else {
+                out += static_cast<char>(0xf0 | (code >> 18));
+                out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+                out += static_cast<char>(0x80 | (code & 0x3f));
+            }
+            continue;
+        }
+        switch (c) {
+        case u'"':
+            out.append("\\\"");
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+// The listed events as a JSON array written row by row (a list of half a million events is
+// never held as a document): the layout and the key order of an indented QJsonDocument, which
+// is what this output always was.
+class JsonRows {
+public:
+    explicit JsonRows(QTextStream& out) : out_(out) { buffer_.reserve(1 << 17); }
+    ~JsonRows() {
+        buffer_ += rows_ == 0 ? "[\n]\n" : "\n]\n";
+        flush();
+    }
+    JsonRows(const JsonRows&) = delete;
+    JsonRows& operator=(const JsonRows&) = delete;
+
+    // One object; `fields` in key order, each a text or a whole number.
+    void row(std::initializer_list<std::pair<const char*, std::variant<QString, qint64>>> fields) {
+        buffer_ += rows_++ == 0 ? "[\n    {" : ",\n    {";
+        bool first = true;
+        for (const auto& [key, value] : fields) {
+            buffer_ += first ? "\n        \"" : ",\n        \"";
+            buffer_ += key;
+            buffer_ += "\": ";
+            first = false;
+            if (const auto* text = std::get_if<QString>(&value)) {
+                append_json_string(buffer_, *text);
+            } else {
+                char digits[24];
+                const auto end =
+                    std::to_chars(digits, digits + sizeof digits, std::get<qint64>(value)).ptr;
+                buffer_.append(digits, static_cast<size_t>(end - digits));
+            }
+        }
+        buffer_ += "\n    }";
+        if (buffer_.size() >= (size_t{1} << 16)) {
+            flush();
+        }
+    }
+
+private:
+    void flush() {
+        // Straight to the stream's file when it has one: the text is UTF-8 already.
+        out_.flush();
+        if (QIODevice* device = out_.device()) {
+            device->write(buffer_.data(), static_cast<qint64>(buffer_.size()));
+        } else {
+            out_ << QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size()));
+        }
+        buffer_.clear();
+    }
+    QTextStream& out_;
+    std::string buffer_;
+    size_t rows_ = 0;
+};
+
 struct ListOptions {
     bool json = false;
     bool seals = false; // check each listed form's seal
@@ -62,24 +184,27 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
         return fail(err, "forms", QStringLiteral("the form records could not be read"));
     }
     scrutor::BusinessAges ages(d, today);
-    QJsonArray rows;
+    std::optional<JsonRows> rows;
+    if (json) {
+        rows.emplace(out);
+    }
     for (const scrutor::FormEvent& e : list.rows) {
         const QString number = scrutor::form_number_text(e.tavix_num, e.tavix_sub);
         const QString status = scrutor::status_text(e, ages);
         const QString customer =
             customer_of(list, e) + (lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString());
         if (json) {
-            rows.append(QJsonObject{{QStringLiteral("tavix"), number},
-                                    {QStringLiteral("tavix_num"), e.tavix_num},
-                                    {QStringLiteral("tavix_sub"), e.tavix_sub},
-                                    {QStringLiteral("event"), e.event},
-                                    {QStringLiteral("date"), scrutor::event_date_text(e)},
-                                    {QStringLiteral("time"), scrutor::event_time_text(e)},
-                                    {QStringLiteral("user"), list.user(e)},
-                                    {QStringLiteral("fee"), scrutor::fee_text(e)},
-                                    {QStringLiteral("estatus"), e.estatus},
-                                    {QStringLiteral("status"), status},
-                                    {QStringLiteral("customer"), customer}});
+            rows->row({{"customer", customer},
+                       {"date", scrutor::event_date_text(e)},
+                       {"estatus", qint64{e.estatus}},
+                       {"event", qint64{e.event}},
+                       {"fee", scrutor::fee_text(e)},
+                       {"status", status},
+                       {"tavix", number},
+                       {"tavix_num", qint64{e.tavix_num}},
+                       {"tavix_sub", qint64{e.tavix_sub}},
+                       {"time", scrutor::event_time_text(e)},
+                       {"user", list.user(e)}});
         } else {
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                        .arg(number, -10)
@@ -91,12 +216,10 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
                        .arg(customer);
         }
     }
-    if (json) {
-        out << QJsonDocument(rows).toJson(QJsonDocument::Indented);
-    } else {
+    if (!json) {
         err << list.size() << " events\n";
     }
-    return 0;
+    return 0; // the JSON array is closed as `rows` goes
 }
 
 int write_report(store::Database& db, const scrutor::SearchState& state, const QDate& today,

@@ -27,7 +27,22 @@ int digits_value(QStringView part, qsizetype min_digits, qsizetype max_digits) {
 } // namespace
 
 QString format_date(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
+    if (!date.isValid()) {
+        return {};
+    }
+    // Composed by hand: the lists, the data file and the reports write a date for every row,
+    // and QDate::toString parses its format each time.
+    const int y = date.year();
+    if (y < 0) {
+        return date.toString(QStringLiteral("MM/dd/yy"));
+    }
+    const int parts[3] = {date.month(), date.day(), y % 100};
+    QString out(8, u'/');
+    for (int k = 0; k < 3; ++k) {
+        out[3 * k] = QChar(u'0' + parts[k] / 10);
+        out[3 * k + 1] = QChar(u'0' + parts[k] % 10);
+    }
+    return out;
 }
 
 QString format_date_long(const QDate& date) {

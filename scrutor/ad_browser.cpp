@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -204,8 +205,7 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
     const size_t n = book_.size();
     acq_from_.resize(n);
     type_box_.resize(n);
-    AdOrderTexts texts;
-    texts.status.resize(n);
+    status_.resize(n);
     // The two formatted keys of every record, a range of records per thread, each thread's
     // texts in an arena of its own that the book's arena then takes over.
     const unsigned parts = work_threads(n, 50000);
@@ -215,10 +215,13 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
         ranges[part] = {from, to};
         StringArena& arena = arenas[part];
         std::unordered_map<uint32_t, int8_t> type_of_ref; // type codes are kept once per value
+        std::string text;
         for (size_t i = from; i < to; ++i) {
             const AdRow row = book_.row(i);
-            acq_from_[i] = arena.add(say_log_acquisition_from(row));
-            texts.status[i] = arena.add(say_log_status(row));
+            say_log_acquisition_from_utf8(row, text);
+            acq_from_[i] = arena.intern_utf8(text);
+            say_log_status_utf8(row, text);
+            status_[i] = arena.intern_utf8(text);
             const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
             auto it = type_of_ref.find(type_ref);
             if (it == type_of_ref.end()) {
@@ -233,20 +236,86 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
         const uint32_t shift = book_.strings.absorb(std::move(arenas[part]));
         for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
             acq_from_[i] = StringArena::moved(acq_from_[i], shift);
-            texts.status[i] = StringArena::moved(texts.status[i], shift);
+            status_[i] = StringArena::moved(status_[i], shift);
         }
     }
-    texts.acq_from = acq_from_;
-    orders_ = build_ad_orders(book_, texts);
     in_selection_.assign(n, 1);
-    selection_ = orders_[static_cast<size_t>(AdOrder::gun)];
+    selection_ = order_of(AdOrder::gun);
     if (!selection_.empty()) {
         highlight_ = static_cast<int32_t>(selection_.back());
         highlight_pos_ = static_cast<int64_t>(selection_.size()) - 1;
     }
 }
 
+AdBrowser::~AdBrowser() {
+    wait_for_background_orders();
+}
+
+const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
+    const auto k = static_cast<size_t>(order);
+    if (background_) {
+        if (background_->owner != this) {
+            qFatal("an A & D list was moved while its orders were being built");
+        }
+        std::unique_lock lock(background_->mutex);
+        background_->ready.wait(lock, [&] { return order_built_[k]; });
+        return orders_[k];
+    }
+    if (!order_built_[k]) {
+        orders_[k] = build_ad_order(book_, {acq_from_, status_}, order);
+        order_built_[k] = true;
+    }
+    return orders_[k];
+}
+
+void AdBrowser::build_orders_in_background() {
+    if (background_) {
+        return;
+    }
+    std::vector<AdOrder> todo;
+    for (size_t k = 0; k < ad_order_count; ++k) {
+        if (!order_built_[k]) {
+            todo.push_back(static_cast<AdOrder>(k));
+        }
+    }
+    if (todo.empty()) {
+        return;
+    }
+    background_ = std::make_unique<Background>();
+    background_->owner = this;
+    // The orders read the book and the keys only; nothing changes them until they are joined.
+    background_->thread = std::thread([this, todo, bg = background_.get()] {
+        std::atomic<size_t> next{0};
+        auto worker = [&] {
+            for (size_t i = next++; i < todo.size(); i = next++) {
+                std::vector<uint32_t> built = build_ad_order(book_, {acq_from_, status_}, todo[i]);
+                std::lock_guard lock(bg->mutex);
+                orders_[static_cast<size_t>(todo[i])] = std::move(built);
+                order_built_[static_cast<size_t>(todo[i])] = true;
+                bg->ready.notify_all();
+            }
+        };
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) {
+            pool.emplace_back(worker);
+        }
+        worker();
+        for (std::thread& t : pool) {
+            t.join();
+        }
+    });
+}
+
+void AdBrowser::wait_for_background_orders() {
+    if (background_) {
+        background_->thread.join();
+        background_.reset();
+    }
+}
+
 void AdBrowser::index_record(size_t rec) {
+    wait_for_background_orders();
     const AdRow row = book_.row(rec);
     acq_from_[rec] = book_.strings.add(say_log_acquisition_from(row));
     type_box_[rec] = static_cast<int8_t>(gun_type_box_of(row.text(T::guntype)));
@@ -394,7 +463,7 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
 }
 
 void AdBrowser::rebuild_selection() {
-    const std::vector<uint32_t>& order = orders_[static_cast<size_t>(order_)];
+    const std::vector<uint32_t>& order = order_of(order_);
     selection_.clear();
     for (const uint32_t rec : order) {
         if (in_selection_[rec]) {
@@ -588,6 +657,7 @@ void AdBrowser::toggle_review_tag(store::Database& db, AdBrowserHost& host) {
         host.message(no_firearm_selected_text);
         return;
     }
+    wait_for_background_orders();
     AdRecord& r = book_.records[static_cast<size_t>(highlight_)];
     const bool tagged = !r.flag(L::atf_review);
     if (!write_review_tag(db, r.n[static_cast<size_t>(N::item)], tagged)) {
@@ -598,6 +668,7 @@ void AdBrowser::toggle_review_tag(store::Database& db, AdBrowserHost& host) {
 }
 
 bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
+    wait_for_background_orders();
     if (!refresh_ad_record(db, book_, rec, settings_)) {
         return false;
     }
@@ -642,11 +713,15 @@ void AdBrowser::open_3310(AdBrowserHost& host) {
 }
 
 size_t AdBrowser::memory_bytes() const {
+    std::unique_lock<std::mutex> lock;
+    if (background_) {
+        lock = std::unique_lock(background_->mutex);
+    }
     size_t bytes = book_.memory_bytes();
     for (const std::vector<uint32_t>& o : orders_) {
         bytes += o.capacity() * sizeof(uint32_t);
     }
-    bytes += acq_from_.capacity() * sizeof(uint32_t) + type_box_.capacity() +
+    bytes += (acq_from_.capacity() + status_.capacity()) * sizeof(uint32_t) + type_box_.capacity() +
              in_selection_.capacity() + selection_.capacity() * sizeof(uint32_t);
     return bytes;
 }

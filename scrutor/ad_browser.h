@@ -17,9 +17,13 @@
 #include <QDate>
 #include <QString>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace scrutor {
@@ -133,10 +137,20 @@ bool write_review_tag(store::Database& db, qint64 item, bool tagged);
 
 class AdBrowser {
 public:
-    // Builds the orders and search keys once. The list starts in the order `gun` with its last
-    // row (the end of the book) highlighted; the counts stay 0 until the first set_filter().
+    // Builds the search keys once, and the order the list starts in; the other orders are built
+    // on their first use, from the keys computed here. The list starts in the order `gun` with its
+    // last row (the end of the book) highlighted; the counts stay 0 until the first set_filter().
     // `data_dir` is where the form PDFs are looked for.
     AdBrowser(AdBook book, AdSettings settings, QString data_dir);
+    ~AdBrowser();
+    AdBrowser(AdBrowser&&) noexcept = default; // never once its orders are built elsewhere
+    AdBrowser& operator=(AdBrowser&&) = delete;
+
+    // Builds every order not built yet on other threads and returns at once (the screen, once
+    // it is open), so that the first sort by each is a switch; a sort asked for meanwhile waits
+    // for its own order only. A change of the book (a refreshed record, a review tag) first
+    // waits for them all.
+    void build_orders_in_background();
 
     const AdBook& book() const { return book_; }
     const AdSettings& settings() const { return settings_; }
@@ -223,7 +237,19 @@ private:
     AdControls controls_;
     AdOrder order_ = AdOrder::gun;
 
+    // The current order is built with the list, every other one on its first use.
+    const std::vector<uint32_t>& order_of(AdOrder order);
+    void wait_for_background_orders();
     std::array<std::vector<uint32_t>, ad_order_count> orders_;
+    std::array<bool, ad_order_count> order_built_{}; // under its mutex while built elsewhere
+    struct Background {
+        const AdBrowser* owner;
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable ready;
+    };
+    std::unique_ptr<Background> background_;
+    std::vector<uint32_t> status_;   // arena references of each record's status text
     std::vector<uint32_t> acq_from_; // arena references of each record's "Acquisition From"
     std::vector<int8_t> type_box_;   // the type box of each record, -1 for none
     std::vector<uint8_t> in_selection_;

@@ -1,6 +1,7 @@
 #include "scrutor/ad_export.h"
 
 #include "scrutor/constants.h"
+#include "scrutor/parallel.h"
 #include "store/safe_file.h"
 
 #include <QDir>
@@ -296,24 +297,31 @@ WriteResult write_ad_data_file(const QString& folder, const QString& file_name, 
         result.error = file.errorString();
         return result;
     }
-    constexpr qsizetype flush_at = 1 << 20;
-    constexpr size_t progress_every = 4096;
-    QByteArray buffer = ad_csv_header_line();
-    buffer.reserve(flush_at + 4096);
+    // The rows go in batches; each batch's lines are composed on several threads, a range of
+    // them into a buffer per thread, and written in their order.
+    constexpr size_t batch_rows = 1 << 16;
     const qint64 total = static_cast<qint64>(rows.size());
-    bool ok = true;
-    for (size_t i = 0; i < rows.size() && ok; ++i) {
-        append_ad_csv_line(buffer, book.row(rows[i]), s);
-        if (buffer.size() >= flush_at) {
-            ok = file.write(buffer) == buffer.size();
-            buffer.clear();
+    bool ok = file.write(ad_csv_header_line()) >= 0;
+    std::vector<QByteArray> buffers;
+    for (size_t done = 0; done < rows.size() && ok;) {
+        const size_t n = std::min(batch_rows, rows.size() - done);
+        const unsigned parts = work_threads(n, 8192);
+        buffers.resize(parts);
+        for_ranges(n, parts, [&](size_t from, size_t to, unsigned part) {
+            QByteArray& out = buffers[part];
+            out.clear();
+            out.reserve(static_cast<qsizetype>((to - from) * 160));
+            for (size_t i = done + from; i < done + to; ++i) {
+                append_ad_csv_line(out, book.row(rows[i]), s);
+            }
+        });
+        for (unsigned part = 0; part < parts && ok; ++part) {
+            ok = file.write(buffers[part]) == buffers[part].size();
         }
-        if (progress && (i + 1) % progress_every == 0) {
-            progress(static_cast<qint64>(i + 1), total);
+        done += n;
+        if (progress) {
+            progress(static_cast<qint64>(done), total);
         }
-    }
-    if (ok && !buffer.isEmpty()) {
-        ok = file.write(buffer) == buffer.size();
     }
     // commit() syncs the file to the disk and renames it over the target.
     if (!ok || !file.commit()) {

@@ -4,6 +4,8 @@
 #include "scrutor/constants.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace scrutor {
 namespace {
@@ -186,6 +188,168 @@ QString say_log_disposed_to(const AdRow& row, const AdSettings& s) {
             business, joint);
     }
     return business.isEmpty() ? QStringLiteral("Missing Disposition") : business;
+}
+
+namespace {
+
+bool utf8_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The trimmed texts of one composition, each with a spare of its own.
+class Trimmed8 {
+public:
+    std::string_view operator()(QUtf8StringView v) {
+        return trimmed_text_utf8(std::string_view(v.data(), static_cast<size_t>(v.size())),
+                                 spares_[next_++ % 4]);
+    }
+
+private:
+    std::string spares_[4];
+    size_t next_ = 0;
+};
+
+// QString::trimmed() of a composed text whose parts were trimmed: only the blanks this code
+// put between them can be at its ends.
+void trim_composed(std::string& out) {
+    size_t from = 0;
+    while (from < out.size() && utf8_blank(out[from])) {
+        ++from;
+    }
+    size_t to = out.size();
+    while (to > from && utf8_blank(out[to - 1])) {
+        --to;
+    }
+    out.assign(out, from, to - from);
+}
+
+void last_first_middle8(std::string_view last, std::string_view first, std::string_view middle,
+                        std::string& out) {
+    out.append(last).append(", ").append(first).append(" ").append(middle);
+}
+
+void first_middle_last8(std::string_view first, std::string_view middle, std::string_view last,
+                        std::string& out) {
+    out.append(first).append(" ");
+    if (!middle.empty()) {
+        out.append(middle).append(" ");
+    }
+    out.append(last);
+}
+
+} // namespace
+
+std::string in_house_name_utf8(const AdSettings& s) {
+    return (s.gun.g_first.trimmed() + u' ' + s.gun.g_last.trimmed()).trimmed().toStdString();
+}
+
+void say_log_disposed_to_utf8(const AdRow& row, std::string_view in_house_name, std::string& out) {
+    out.clear();
+    Trimmed8 t;
+    switch (disposition_case(row)) {
+    case Disposition::stolen: {
+        const std::string_view complaint = t(row.police_utf8(PT::complaint));
+        out.append("ATF Incident # ").append(complaint.empty() ? "Missing" : complaint);
+        return;
+    }
+    case Disposition::police_pickup: {
+        const std::string_view dept = t(row.police_utf8(PT::department));
+        if (dept.empty()) {
+            out.append("Police Department Missing");
+        } else {
+            out.append(dept).append(" ").append(t(row.police_utf8(PT::pofficer)));
+        }
+        return;
+    }
+    case Disposition::in_house:
+        out.append(in_house_name);
+        return;
+    case Disposition::transferred:
+        break;
+    }
+    if (transferred_via_form(row)) {
+        const std::string_view last = t(row.form_utf8(FT::e9_last));
+        const std::string_view first = t(row.form_utf8(FT::e9_frst));
+        const std::string_view middle = t(row.form_utf8(FT::e9_mid));
+        if (!last.empty() || !first.empty() || !middle.empty()) {
+            last_first_middle8(last, first, middle, out);
+            trim_composed(out);
+            if (row.form_flag(FL::e8_4biz)) {
+                out.append(" / ").append(t(row.form_utf8(FT::e8_name)));
+            }
+            return;
+        }
+    }
+    const std::string_view last = t(row.utf8(T::gunlast));
+    if (!last.empty()) {
+        const std::string_view first = t(row.utf8(T::gunfirst));
+        const std::string_view middle = t(row.utf8(T::gunmid));
+        if (id_type(row.n(N::gunidtype)) == id_type_ffl) {
+            first_middle_last8(first, middle, last, out);
+        } else {
+            last_first_middle8(last, first, middle, out);
+        }
+        trim_composed(out);
+        return;
+    }
+    out.append("Missing Disposition");
+}
+
+void say_log_acquisition_from_utf8(const AdRow& row, std::string& out) {
+    out.clear();
+    Trimmed8 t;
+    const std::string_view first = t(row.utf8(T::gunafirst));
+    const std::string_view middle = t(row.utf8(T::gunamid));
+    const std::string_view last = t(row.utf8(T::gunalast));
+    if (row.flag(L::vendoritem)) {
+        first_middle_last8(first, middle, last, out); // kept untrimmed, as the text is
+        return;
+    }
+    last_first_middle8(last, first, middle, out);
+    trim_composed(out);
+}
+
+void say_log_status_utf8(const AdRow& row, std::string& out) {
+    out.clear();
+    const char st = status_of(row);
+    const int sub = row.n(N::substat);
+    auto with_number = [&out](const char* text, int n) {
+        out.append(text).append(std::to_string(n));
+    };
+    if (st == 'I' && row.flag(L::consign)) {
+        out.append("Consigned");
+    } else if (st == 'I') {
+        out.append("Inventory");
+    } else if (st == 'G') {
+        out.append("Manual Entry");
+    } else if (st == 'S') {
+        with_number("Sale ", row.n(N::sellpawn));
+    } else if (st == 'L') {
+        with_number("Layaway ", row.n(N::lay));
+    } else if (st == '1' && sub < 2) {
+        out.append("Stolen");
+    } else if (st == '1' && sub == 2) {
+        out.append("Police Hold");
+    } else if (st == '1' && sub == 3) {
+        out.append("Police Pickup");
+    } else if (st == '2') {
+        out.append("Damaged");
+    } else if (row.flag(L::open)) {
+        out.append("In Pawn");
+    } else if (st == '\0') {
+        out.append("Redeem");
+    }
+    if (const int code = form_status(row); code > 0) {
+        // The status texts as UTF-8, made once.
+        static const std::vector<std::string> texts = [] {
+            std::vector<std::string> all;
+            for (int c = 1; c <= static_cast<int>(mnics_status_code.size()); ++c) {
+                all.push_back(nics_status_text(c).toStdString());
+            }
+            return all;
+        }();
+        out.append(" ").append(texts[static_cast<size_t>(code - 1)]);
+    }
 }
 
 QString say_log_status(const AdRow& row) {

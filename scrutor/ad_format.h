@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QString>
+#include <string>
+#include <string_view>
 
 namespace scrutor {
 
@@ -32,6 +34,12 @@ QString say_log_ticket(const AdRow& row);
 QString say_log_acquisition_from(const AdRow& row);
 QString say_log_disposed_to(const AdRow& row, const AdSettings& s);
 QString say_log_status(const AdRow& row);
+// The same three texts composed as UTF-8 into `out` (replacing what it held), for the keys of a
+// whole book: `in_house_name` is in_house_name_utf8() of the settings, taken once.
+std::string in_house_name_utf8(const AdSettings& s);
+void say_log_disposed_to_utf8(const AdRow& row, std::string_view in_house_name, std::string& out);
+void say_log_acquisition_from_utf8(const AdRow& row, std::string& out);
+void say_log_status_utf8(const AdRow& row, std::string& out);
 QString status_to_text(const AdRow& row);
 QString atf_gun_type(const QString& code);
 QString formatted_ffl(const QString& ffl, const AdSettings& s);

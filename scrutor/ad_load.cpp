@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -45,14 +46,20 @@ QString columns_of(const char* alias, const QString& table, std::span<const Colu
 // numbers (two bound values), which is how the book is read in parts on several threads.
 enum class Part { all, history_range, live_range };
 
-QString items_query(Part part) {
+// `session_range`: the range's ends come from the session values `ffl_ad.low` and
+// `ffl_ad.high` (bound before a PostgreSQL COPY, which takes no parameters) instead of two
+// bound values.
+QString items_query(Part part, bool session_range = false) {
     const QString hist = columns_of("h", QStringLiteral("invt_history"), item_columns());
     const QString live = columns_of("h", QStringLiteral("invt"), item_columns());
     // The category is the code's own constant, written into the text so that the same query
     // serves PostgreSQL's COPY, which takes no parameters.
     const QString firearms =
         QStringLiteral(" WHERE h.\"catid\" = ") + QString::number(category_firearm);
-    const QString range = QStringLiteral(" AND h.\"item\" >= ? AND h.\"item\" <= ?");
+    const QString range =
+        session_range ? QStringLiteral(" AND h.\"item\" >= current_setting('ffl_ad.low')::bigint"
+                                       " AND h.\"item\" <= current_setting('ffl_ad.high')::bigint")
+                      : QStringLiteral(" AND h.\"item\" >= ? AND h.\"item\" <= ?");
     switch (part) {
     case Part::history_range:
         return QStringLiteral("SELECT 0 AS src,") + hist +
@@ -102,6 +109,21 @@ QString joined_query(const QString& items, store::Engine engine, bool with_sourc
            store::whole_record_order(store::table(u"polcinvt"), engine, u"p", u"item");
 }
 
+// The working fields of one record, its "Disposition To" composed as UTF-8 in `scratch`;
+// `in_house` is the settings' in-house name (in_house_name_utf8), taken once for a whole book.
+void working_fields(AdBook& book, size_t index, const AdSettings& settings,
+                    std::string_view in_house, StringArena& strings, std::string& scratch) {
+    const AdRow row = book.row(index);
+    const int32_t dis = day_number(dispose_day(row, settings));
+    say_log_disposed_to_utf8(row, in_house, scratch);
+    const bool house = in_house_firearm(row);
+    AdRecord& r = book.records[index];
+    r.d[static_cast<size_t>(D::dis)] = dis;
+    r.t[static_cast<size_t>(T::dis_to)] = strings.intern_utf8(scratch);
+    r.set_flag(L::in_house, house);
+    r.set_flag(L::tagmove, false);
+}
+
 // Where each part of a joined row starts.
 struct Layout {
     int src = 0;
@@ -116,30 +138,6 @@ struct Layout {
 };
 const Layout layout;
 
-// YYYY-MM-DD as a day number; 0 for an empty or malformed date.
-int32_t iso_day(std::string_view s) {
-    if (s.size() < 10) {
-        return 0;
-    }
-    auto digits = [&s](size_t from, size_t n) {
-        int value = 0;
-        for (size_t i = from; i < from + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') {
-                return -1;
-            }
-            value = value * 10 + (s[i] - '0');
-        }
-        return value;
-    };
-    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    if (y < 0 || m < 0 || d < 0 || s[4] != '-' || s[7] != '-') {
-        return day_number(QDate::fromString(
-            QString::fromUtf8(s.data(), static_cast<qsizetype>(std::min<size_t>(s.size(), 10))),
-            Qt::ISODate));
-    }
-    return day_number(QDate(y, m, d));
-}
-
 // A whole number written as text (PostgreSQL's COPY); a fraction is cut off.
 int64_t text_integer(std::string_view s) {
     size_t i = 0;
@@ -153,28 +151,6 @@ int64_t text_integer(std::string_view s) {
         v = v * 10 + (s[i] - '0');
     }
     return negative ? -v : v;
-}
-
-bool ascii_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Text is stored trimmed; a value that is not is trimmed here as QString::trimmed() would.
-std::string_view trimmed(std::string_view s, std::string& scratch) {
-    while (!s.empty() && ascii_space(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && ascii_space(s.back())) {
-        s.remove_suffix(1);
-    }
-    if (!s.empty() && ((static_cast<unsigned char>(s.front()) >= 0x80) ||
-                       (static_cast<unsigned char>(s.back()) >= 0x80))) {
-        const QByteArray t =
-            QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toUtf8();
-        scratch.assign(t.constData(), static_cast<size_t>(t.size()));
-        return scratch;
-    }
-    return s;
 }
 
 // The three readers give one joined row through the same five questions; `Row` is one of them.
@@ -341,7 +317,7 @@ public:
     BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive,
                 bool working_fields = true)
         : book_(book), settings_(settings), consecutive_(consecutive),
-          working_fields_(working_fields) {
+          working_fields_(working_fields), in_house_(in_house_name_utf8(settings)) {
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
             if (!consecutive_) {
@@ -382,7 +358,8 @@ public:
         }
         book_.records.push_back(r);
         if (working_fields_) {
-            compute_working_fields(book_, book_.records.size() - 1, settings_);
+            working_fields(book_, book_.records.size() - 1, settings_, in_house_, book_.strings,
+                           composed_);
         }
     }
 
@@ -394,7 +371,7 @@ private:
             const int at = pos++;
             switch (c.kind) {
             case Kind::text: {
-                const std::string_view s = trimmed(row.text(at), scratch_);
+                const std::string_view s = trimmed_text_utf8(row.text(at), scratch_);
                 p.t[c.slot] = c.shared ? book_.strings.intern_utf8(s) : book_.strings.add_utf8(s);
                 break;
             }
@@ -421,6 +398,8 @@ private:
     uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
+    std::string in_house_;
+    std::string composed_;
 };
 
 constexpr qint64 progress_every = 0x4000;
@@ -565,31 +544,89 @@ void on_threads(std::vector<SqlitePart>& parts, const std::vector<sqlite3*>& con
     }
 }
 
+bool sqlite_exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Puts every connection into a read transaction that sees one and the same state of the file,
+// for the count, the cuts and every part: a firearm moving between the two tables meanwhile is
+// then read exactly once. Each transaction begins between two looks at the data version of a
+// watching connection; when another connection committed in between, they begin again.
+bool begin_one_snapshot(const std::vector<sqlite3*>& connections, sqlite3* watch) {
+    const QByteArray version("PRAGMA data_version");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int64_t before = sqlite_integer(watch, version);
+        bool begun = before >= 0;
+        for (sqlite3* c : connections) {
+            // A deferred transaction takes its snapshot at its first read.
+            begun = begun && sqlite_exec(c, "BEGIN") &&
+                    sqlite_integer(c, "SELECT count(*) FROM sqlite_master") >= 0;
+        }
+        if (begun && sqlite_integer(watch, version) == before) {
+            return true;
+        }
+        for (sqlite3* c : connections) {
+            sqlite_exec(c, "ROLLBACK");
+        }
+        if (!begun) {
+            return false;
+        }
+    }
+    return false; // a store writing without pause: the one-statement read serves it
+}
+
 // The book in parts: each table's range of item numbers cut into pieces that several threads
-// count, then read, at once. nullopt when a part could not be read.
+// count, then read, at once, all in one snapshot. nullopt when a part could not be read.
 std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
-                                  const AdLoadProgress& progress, qint64 history, qint64 live,
-                                  qint64 piece_rows) {
+                                  const AdLoadProgress& progress, qint64 piece_rows,
+                                  qint64* counted) {
     const char* file = sqlite3_db_filename(handle, "main");
     if (file == nullptr || *file == '\0') {
         return std::nullopt; // an in-memory database has no file to share
     }
     const QByteArray path(file);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the threads
+    // busy to the end, few enough that each piece's last string block stays small. A table's
+    // range of item numbers sizes them: the firearms are counted once, part by part, below.
+    auto pieces_of = [&](int64_t items) {
+        return std::clamp<int64_t>(items / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
+    };
+    const size_t wanted = threads;
+
+    std::vector<sqlite3*> connections;
+    for (size_t t = 0; t < wanted; ++t) {
+        connections.push_back(open_reader(path));
+    }
+    sqlite3* watch = open_reader(path);
+    auto close_all = [&connections, &watch] {
+        for (sqlite3* c : connections) {
+            sqlite_exec(c, "ROLLBACK");
+            sqlite3_close(c);
+        }
+        connections.clear();
+        sqlite3_close(watch);
+        watch = nullptr;
+    };
+    if (watch == nullptr ||
+        std::find(connections.begin(), connections.end(), nullptr) != connections.end() ||
+        !begin_one_snapshot(connections, watch)) {
+        close_all();
+        return std::nullopt;
+    }
+
     std::vector<SqlitePart> parts;
-    auto cut = [&](Part which, const char* table, qint64 count) {
-        if (count <= 0) {
+    auto cut = [&](Part which, const char* table) {
+        const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
+        const int64_t low = sqlite_integer(
+            connections[0], (QStringLiteral("SELECT coalesce(min(\"item\"), 0)") + from).toUtf8());
+        const int64_t high = sqlite_integer(
+            connections[0], (QStringLiteral("SELECT coalesce(max(\"item\"), -1)") + from).toUtf8());
+        // The snapshot's own ends; an empty table has no part.
+        if (high < low) {
             return;
         }
-        const QString from = QStringLiteral(" FROM \"%1\"").arg(QLatin1String(table));
-        const int64_t low =
-            sqlite_integer(handle, (QStringLiteral("SELECT min(\"item\")") + from).toUtf8());
-        const int64_t high =
-            sqlite_integer(handle, (QStringLiteral("SELECT max(\"item\")") + from).toUtf8());
-        // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the
-        // threads busy to the end, few enough that each piece's last string block stays small.
-        const int64_t pieces =
-            std::clamp<int64_t>(count / std::max<qint64>(piece_rows, 1), 1, 4 * threads);
+        const int64_t pieces = pieces_of(high - low + 1);
         const int64_t width = (high - low) / pieces + 1;
         for (int64_t k = 0; k < pieces; ++k) {
             SqlitePart p;
@@ -599,19 +636,9 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
             parts.push_back(std::move(p));
         }
     };
-    cut(Part::history_range, "invt_history", history);
-    cut(Part::live_range, "invt", live);
+    cut(Part::history_range, "invt_history");
+    cut(Part::live_range, "invt");
 
-    std::vector<sqlite3*> connections;
-    for (unsigned t = 0; t < std::min<size_t>(threads, parts.size()); ++t) {
-        connections.push_back(open_reader(path));
-    }
-    auto close_all = [&connections] {
-        for (sqlite3* c : connections) {
-            sqlite3_close(c);
-        }
-        connections.clear();
-    };
     on_threads(parts, connections, count_sqlite_part, {});
     AdBook book;
     size_t total = 0;
@@ -625,7 +652,11 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     }
     book.records.resize(total);
     std::atomic<qint64> rows{0};
-    const qint64 expected = history + live;
+    const auto expected = static_cast<qint64>(total);
+    *counted = expected;
+    if (progress) {
+        progress(0, expected);
+    }
     on_threads(
         parts, connections,
         [&](sqlite3* c, SqlitePart& p) {
@@ -695,10 +726,12 @@ void fill_working_fields(AdBook& book, const AdSettings& settings) {
     const unsigned parts = work_threads(n, 50000);
     std::vector<StringArena> arenas(parts);
     std::vector<std::pair<size_t, size_t>> ranges(parts);
+    const std::string in_house = in_house_name_utf8(settings);
     for_ranges(n, parts, [&](size_t from, size_t to, unsigned part) {
         ranges[part] = {from, to};
+        std::string scratch;
         for (size_t i = from; i < to; ++i) {
-            compute_working_fields(book, i, settings, arenas[part]);
+            working_fields(book, i, settings, in_house, arenas[part], scratch);
         }
     });
     for (unsigned part = 0; part < parts; ++part) {
@@ -710,49 +743,213 @@ void fill_working_fields(AdBook& book, const AdSettings& settings) {
     }
 }
 
-bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
-                     const AdLoadProgress& progress, qint64 expected) {
-    const QByteArray sql = (QStringLiteral("COPY (") + ad_book_query(store::Engine::postgresql) +
-                            QStringLiteral(") TO STDOUT"))
-                               .toUtf8();
+// PostgreSQL reads the book on connections of the loader's own, never on the QtSql one: that
+// connection stays the screen's (its wake-up notifications are taken off it while the book
+// loads). Each reader's transaction shares one snapshot, so the parts are one state of the store.
+class PgReader {
+public:
+    // Opens a connection like `like` (server, database, role, the password libpq found) with the
+    // QtSql connection's search path, in a read-only repeatable-read transaction: with
+    // `snapshot` empty it exports its snapshot (snapshot()), else it takes that one.
+    PgReader(PGconn* like, const QByteArray& search_path, const QByteArray& snapshot) {
+        std::vector<const char*> keys, values;
+        PQconninfoOption* options = PQconninfo(like);
+        for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+            if (o->val != nullptr && *o->val != '\0') {
+                keys.push_back(o->keyword);
+                values.push_back(o->val);
+            }
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+        PQconninfoFree(options);
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            return;
+        }
+        ok_ = param(conn_, "SELECT set_config('search_path', $1, false)", search_path) &&
+              command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        if (!ok_) {
+            return;
+        }
+        if (snapshot.isEmpty()) {
+            PGresult* res = PQexec(conn_, "SELECT pg_export_snapshot()");
+            ok_ = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+            if (ok_) {
+                snapshot_ = PQgetvalue(res, 0, 0);
+            }
+            PQclear(res);
+        } else {
+            // SET TRANSACTION SNAPSHOT takes no parameter; the identifier is the server's own,
+            // and only its characters (hex digits and dashes) are ever written into the text.
+            ok_ = std::all_of(snapshot.begin(), snapshot.end(),
+                              [](char c) {
+                                  return std::isxdigit(static_cast<unsigned char>(c)) || c == '-';
+                              }) &&
+                  command(QByteArray("SET TRANSACTION SNAPSHOT '") + snapshot + '\'');
+        }
+    }
+    ~PgReader() {
+        if (conn_ != nullptr) {
+            PQfinish(conn_);
+        }
+    }
+    PgReader(const PgReader&) = delete;
+    PgReader& operator=(const PgReader&) = delete;
+
+    bool ok() const { return ok_; }
+    PGconn* conn() const { return conn_; }
+    const QByteArray& snapshot() const { return snapshot_; }
+
+    bool command(const QByteArray& sql) {
+        PGresult* res = PQexec(conn_, sql.constData());
+        const bool done = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        return done;
+    }
+    // One whole number the statement gives; `fallback` when it gives none.
+    int64_t integer(const char* sql, int64_t fallback) {
+        PGresult* res = PQexec(conn_, sql);
+        int64_t v = fallback;
+        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 &&
+            !PQgetisnull(res, 0, 0)) {
+            v = text_integer(PQgetvalue(res, 0, 0));
+        }
+        PQclear(res);
+        return v;
+    }
+    // A statement of one bound text value.
+    static bool param(PGconn* conn, const char* sql, const QByteArray& value) {
+        const char* values[] = {value.constData()};
+        PGresult* res = PQexecParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0);
+        const bool done =
+            PQresultStatus(res) == PGRES_TUPLES_OK || PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        return done;
+    }
+
+private:
+    PGconn* conn_ = nullptr;
+    bool ok_ = false;
+    QByteArray snapshot_;
+};
+
+// One part of the PostgreSQL book: a table's firearms in a range of item numbers, the range
+// bound as the session values the range query reads.
+struct PgPart {
+    Part part;
+    int64_t low, high;
+};
+
+// Sends one part's COPY rows to `deliver` in batches; false when the part could not be read.
+template <class Deliver> bool copy_pg_part(PgReader& reader, const PgPart& p, Deliver deliver) {
+    PGconn* conn = reader.conn();
+    if (!PgReader::param(conn, "SELECT set_config('ffl_ad.low', $1, true)",
+                         QByteArray::number(static_cast<qlonglong>(p.low))) ||
+        !PgReader::param(conn, "SELECT set_config('ffl_ad.high', $1, true)",
+                         QByteArray::number(static_cast<qlonglong>(p.high)))) {
+        return false;
+    }
+    const QByteArray sql =
+        (QStringLiteral("COPY (") +
+         joined_query(items_query(p.part, true), store::Engine::postgresql, false) +
+         QStringLiteral(") TO STDOUT"))
+            .toUtf8();
     PGresult* res = PQexec(conn, sql.constData());
     const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
     PQclear(res);
     if (!copying) {
         return false;
     }
-    // One thread takes the lines off the connection while this one builds the book from them,
-    // so the server's work and ours overlap. At most a few batches wait between the two.
+    CopyBatch batch;
+    char* line = nullptr;
+    int got = 0;
+    while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
+        batch.add(line, got);
+        if (batch.lines.size() == 2048) {
+            deliver(std::move(batch));
+            batch = CopyBatch();
+        }
+    }
+    deliver(std::move(batch));
+    bool ok = got == -1;
+    while ((res = PQgetResult(conn)) != nullptr) {
+        ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+    }
+    return ok;
+}
+
+// The book over up to four connections in item ranges, each table cut as SQLite's is; their
+// rows are built into the book on this thread as they come.
+bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& builder,
+                     const AdBook& book, const AdLoadProgress& progress, qint64 expected,
+                     qint64 piece_rows) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const auto wanted = static_cast<unsigned>(
+        std::clamp<qint64>(expected / std::max<qint64>(piece_rows, 1), 1, threads));
+    std::vector<std::unique_ptr<PgReader>> readers;
+    readers.push_back(std::make_unique<PgReader>(like, search_path, QByteArray()));
+    if (!readers[0]->ok()) {
+        return false;
+    }
+    for (unsigned t = 1; t < wanted; ++t) {
+        readers.push_back(std::make_unique<PgReader>(like, search_path, readers[0]->snapshot()));
+        if (!readers.back()->ok()) {
+            return false;
+        }
+    }
+    std::vector<PgPart> parts;
+    auto cut = [&](Part which, const char* low_sql, const char* high_sql) {
+        const int64_t low = readers[0]->integer(low_sql, 0);
+        const int64_t high = readers[0]->integer(high_sql, -1);
+        if (high < low) {
+            return;
+        }
+        const int64_t pieces = static_cast<int64_t>(readers.size());
+        const int64_t width = (high - low) / pieces + 1;
+        for (int64_t k = 0; k < pieces; ++k) {
+            const int64_t from = low + k * width;
+            parts.push_back({which, from, k + 1 == pieces ? high : from + width - 1});
+        }
+    };
+    cut(Part::history_range, "SELECT min(\"item\") FROM \"invt_history\"",
+        "SELECT max(\"item\") FROM \"invt_history\"");
+    cut(Part::live_range, "SELECT min(\"item\") FROM \"invt\"",
+        "SELECT max(\"item\") FROM \"invt\"");
+
+    // The readers take the lines off their connections while this thread builds the book from
+    // them, so the server's work and ours overlap. At most a few batches wait between the two.
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<CopyBatch> queue;
-    bool finished = false;
-    int n = 0;
-    std::thread reader([&] {
-        CopyBatch batch;
-        char* line = nullptr;
-        int got = 0;
-        while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
-            batch.add(line, got);
-            if (batch.lines.size() == 2048) {
+    size_t running = readers.size();
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < readers.size(); ++t) {
+        pool.emplace_back([&, t] {
+            auto deliver = [&](CopyBatch&& batch) {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return queue.size() < 8; });
+                changed.wait(lock, [&] { return queue.size() < 8 * readers.size(); });
                 queue.push_back(std::move(batch));
-                batch = CopyBatch();
                 changed.notify_all();
+            };
+            for (size_t k = next++; k < parts.size() && !failed; k = next++) {
+                if (!copy_pg_part(*readers[t], parts[k], deliver)) {
+                    failed = true;
+                }
             }
-        }
-        std::lock_guard lock(mutex);
-        queue.push_back(std::move(batch));
-        n = got;
-        finished = true;
-        changed.notify_all();
-    });
+            std::lock_guard lock(mutex);
+            --running;
+            changed.notify_all();
+        });
+    }
     for (;;) {
         CopyBatch batch;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !queue.empty() || finished; });
+            changed.wait(lock, [&] { return !queue.empty() || running == 0; });
             if (queue.empty()) {
                 break;
             }
@@ -768,13 +965,10 @@ bool load_postgresql(PGconn* conn, BookBuilder& builder, const AdBook& book,
             PQfreemem(line);
         }
     }
-    reader.join();
-    bool ok = n == -1;
-    while ((res = PQgetResult(conn)) != nullptr) {
-        ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
-        PQclear(res);
+    for (std::thread& t : pool) {
+        t.join();
     }
-    return ok;
+    return !failed;
 }
 
 // The engine's own connection under the QtSql one.
@@ -798,6 +992,12 @@ EngineHandle engine_handle(store::Database& db) {
     return h;
 }
 
+// The schema search of the QtSql connection, for the loader's own connections.
+QByteArray pg_search_path(store::Database& db) {
+    auto q = db.exec(QStringLiteral("SELECT current_setting('search_path')"));
+    return q && q->next() ? q->value(0).toString().toUtf8() : QByteArray();
+}
+
 } // namespace
 
 bool engine_reader_available(store::Database& db) {
@@ -809,21 +1009,19 @@ QString ad_book_query(store::Engine engine) {
     return joined_query(items_query(Part::all), engine, true);
 }
 
+QString ad_book_range_query(bool history, store::Engine engine) {
+    return joined_query(items_query(history ? Part::history_range : Part::live_range), engine,
+                        false);
+}
+
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
     compute_working_fields(book, index, settings, book.strings);
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings,
                             StringArena& strings) {
-    const AdRow row = book.row(index);
-    const int32_t dis = day_number(dispose_day(row, settings));
-    const QString dis_to = say_log_disposed_to(row, settings);
-    const bool house = in_house_firearm(row);
-    AdRecord& r = book.records[index];
-    r.d[static_cast<size_t>(D::dis)] = dis;
-    r.t[static_cast<size_t>(T::dis_to)] = strings.add(dis_to);
-    r.set_flag(L::in_house, house);
-    r.set_flag(L::tagmove, false);
+    std::string scratch;
+    working_fields(book, index, settings, in_house_name_utf8(settings), strings, scratch);
 }
 
 AdSettings ad_settings_of(const runtime::Settings& settings) {
@@ -835,35 +1033,44 @@ AdSettings ad_settings_of(const runtime::Settings& settings) {
 
 AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoadProgress& progress,
                     AdReader reader, qint64 piece_rows) {
-    // The firearms expected: for the progress shown while they load, and for the memory.
-    const QString firearms = QStringLiteral("\"catid\" = ?");
-    const qint64 history =
-        std::max<qint64>(0, db.count(store::table(u"invt_history"), firearms, {category_firearm}));
-    const qint64 live =
-        std::max<qint64>(0, db.count(store::table(u"invt"), firearms, {category_firearm}));
-    const qint64 expected = history + live;
-    if (progress) {
-        progress(0, expected);
-    }
+    // The firearms expected, for the progress shown while they load and for the memory: SQLite's
+    // reader counts them once itself, part by part in its snapshot; the others count them here.
+    qint64 expected = -1;
+    auto count_here = [&] {
+        if (expected < 0) {
+            const QString firearms = QStringLiteral("\"catid\" = ?");
+            expected =
+                std::max<qint64>(
+                    0, db.count(store::table(u"invt_history"), firearms, {category_firearm})) +
+                std::max<qint64>(0, db.count(store::table(u"invt"), firearms, {category_firearm}));
+            if (progress) {
+                progress(0, expected);
+            }
+        }
+        return expected;
+    };
     // Each attempt builds a book of its own: a reader that fails half-way leaves nothing behind,
     // and QtSql then reads the rows again, reporting any failure through the error hook.
     std::optional<AdBook> book;
-    if (reader == AdReader::engine) {
-        const EngineHandle h = engine_handle(db);
-        if (h.sqlite != nullptr) {
-            book = load_sqlite(h.sqlite, settings, progress, history, live, piece_rows);
-        } else if (h.pg != nullptr) {
-            AdBook fresh;
-            BookBuilder builder(fresh, settings, expected, false, false);
-            if (load_postgresql(h.pg, builder, fresh, progress, expected)) {
-                fill_working_fields(fresh, settings);
-                book = std::move(fresh);
-            }
+    const EngineHandle h = reader == AdReader::engine ? engine_handle(db) : EngineHandle();
+    if (h.sqlite != nullptr) {
+        if (progress) {
+            progress(0, 0); // not counted yet
+        }
+        book = load_sqlite(h.sqlite, settings, progress, piece_rows, &expected);
+    } else if (h.pg != nullptr) {
+        AdBook fresh;
+        BookBuilder builder(fresh, settings, count_here(), false, false);
+        if (load_postgresql(h.pg, pg_search_path(db), builder, fresh, progress, expected,
+                            piece_rows)) {
+            fill_working_fields(fresh, settings);
+            book = std::move(fresh);
         }
     }
     if (!book) {
+        expected = -1; // counted again, on this connection
         AdBook fresh;
-        BookBuilder builder(fresh, settings, expected, false);
+        BookBuilder builder(fresh, settings, count_here(), false);
         load_qtsql(db, builder, fresh, progress, expected); // failures went to the error hook
         book = std::move(fresh);
     }

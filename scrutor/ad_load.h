@@ -1,8 +1,7 @@
 #pragma once
 // Loading the whole A & D book: every category-2 item of `invt_history`, then of `invt`, merged
 // with its `invt_guns` details and linked to its form and police record, read by one joined
-// query (on SQLite in ranges of item numbers, several at once) whose rows are streamed straight
-// into the packed records.
+// query whose rows are streamed straight into the packed records.
 
 #include "scrutor/ad_format.h"
 #include "scrutor/ad_record.h"
@@ -16,6 +15,9 @@ namespace scrutor {
 
 // The joined query, in the book's load order (the benchmark reads the same rows bare).
 QString ad_book_query(store::Engine engine = store::Engine::sqlite);
+// The same of one table's firearms (`invt_history`, else `invt`) with item numbers in a range
+// (two bound values): a part as the loader reads it, for the benchmark's floor.
+QString ad_book_range_query(bool history, store::Engine engine = store::Engine::sqlite);
 
 // Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 
 namespace scrutor {
 namespace {
@@ -127,6 +128,33 @@ int64_t tavix_order_key(const AdRow& row) {
 
 namespace {
 
+// std::sort of a large book's keys on four threads: four quarters sorted at once, then merged.
+// The keys are all distinct (the index is part of each), so the result is std::sort's.
+template <class Key> void sort_keys(std::vector<Key>& keys) {
+    const size_t n = keys.size();
+    if (n < 200000) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    using It = typename std::vector<Key>::iterator;
+    std::array<It, 5> at;
+    for (size_t p = 0; p <= 4; ++p) {
+        at[p] = keys.begin() + static_cast<ptrdiff_t>(n * p / 4);
+    }
+    std::vector<std::thread> pool;
+    for (size_t p = 1; p < 4; ++p) {
+        pool.emplace_back([&at, p] { std::sort(at[p], at[p + 1]); });
+    }
+    std::sort(at[0], at[1]);
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    std::thread right([&at] { std::inplace_merge(at[2], at[3], at[4]); });
+    std::inplace_merge(at[0], at[1], at[2]);
+    right.join();
+    std::inplace_merge(at[0], at[2], at[4]);
+}
+
 // Sorts record indices by text keys; `key(i)` gives record i's text.
 template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
     auto text = [&key, width](uint32_t i) { return cut_chars(key(i), width); };
@@ -134,7 +162,7 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
     for (size_t i = 0; i < n; ++i) {
         keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
     }
-    std::sort(keyed.begin(), keyed.end());
+    sort_keys(keyed);
     // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
     // equal texts are left in index order.
     struct Run {
@@ -169,6 +197,54 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
     return indices_of(keyed);
 }
 
+// Sorts record indices by texts given as arena references. Texts kept once per value (makers,
+// descriptions, names) have few references: those are sorted, each given its rank (equal texts
+// one rank), and the records then placed by rank in one counting pass, ties in index order.
+// Many references (serial numbers) sort by text.
+template <class RefOf>
+std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strings, size_t width) {
+    const size_t most = std::max<size_t>(16, n / 8);
+    std::unordered_map<uint32_t, uint32_t> slot_of;
+    std::vector<uint32_t> refs;
+    std::vector<uint32_t> slots(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t ref = ref_of(i);
+        auto [it, added] = slot_of.try_emplace(ref, static_cast<uint32_t>(refs.size()));
+        if (added) {
+            if (refs.size() == most) {
+                return text_order(
+                    n, [&strings, &ref_of](size_t k) { return view_of(strings, ref_of(k)); },
+                    width);
+            }
+            refs.push_back(ref);
+        }
+        slots[i] = it->second;
+    }
+    const std::vector<uint32_t> sorted = text_order(
+        refs.size(), [&strings, &refs](size_t k) { return view_of(strings, refs[k]); }, width);
+    std::vector<uint32_t> rank_of(refs.size());
+    uint32_t rank = 0;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k > 0 && compare_padded(view_of(strings, refs[sorted[k - 1]]),
+                                    view_of(strings, refs[sorted[k]]), width) != 0) {
+            ++rank;
+        }
+        rank_of[sorted[k]] = rank;
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(rank) + 2, 0);
+    for (size_t i = 0; i < n; ++i) {
+        ++start[rank_of[slots[i]] + 1];
+    }
+    for (size_t r = 1; r < start.size(); ++r) {
+        start[r] += start[r - 1];
+    }
+    std::vector<uint32_t> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        out[start[rank_of[slots[i]]]++] = static_cast<uint32_t>(i);
+    }
+    return out;
+}
+
 template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
     // The book's numbers and day numbers fit 32 bits: key and index then make one number.
     std::vector<uint64_t> packed(n);
@@ -180,7 +256,7 @@ template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
         packed[i] = (static_cast<uint64_t>(biased) << 32) | static_cast<uint32_t>(i);
     }
     if (fits) {
-        std::sort(packed.begin(), packed.end());
+        sort_keys(packed);
         std::vector<uint32_t> out(n);
         for (size_t i = 0; i < n; ++i) {
             out[i] = static_cast<uint32_t>(packed[i]);
@@ -192,7 +268,7 @@ template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
     for (size_t i = 0; i < n; ++i) {
         keyed[i] = {key(i), static_cast<uint32_t>(i)};
     }
-    std::sort(keyed.begin(), keyed.end());
+    sort_keys(keyed);
     return indices_of(keyed);
 }
 
@@ -207,8 +283,7 @@ std::vector<uint32_t> order_by_number(std::span<const int64_t> keys) {
     return number_order(keys.size(), [keys](size_t i) { return keys[i]; });
 }
 
-std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
-                                                                  const AdOrderTexts& texts) {
+std::vector<uint32_t> build_ad_order(const AdBook& book, const AdOrderTexts& texts, AdOrder order) {
     const size_t n = book.size();
     const StringArena& strings = book.strings;
     auto text = [&strings](auto ref_of, size_t width, size_t n_rows) {
@@ -224,25 +299,42 @@ std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& 
     auto day = [&book](D f) {
         return [&book, f](size_t i) { return int64_t{book.records[i].d[static_cast<size_t>(f)]}; };
     };
+    switch (order) {
+    case AdOrder::gun:
+        return number_order(n, number(N::gunnum));
+    case AdOrder::item:
+        return number_order(n, number(N::item));
+    case AdOrder::desc:
+        return ref_order(n, field(T::desc), strings, 0);
+    case AdOrder::serial:
+        return text(field(T::serial), 0, n);
+    case AdOrder::acq:
+        return number_order(n, day(D::gunadate));
+    case AdOrder::acq_from:
+        return ref_order(
+            n, [&texts](size_t i) { return texts.acq_from[i]; }, strings, acq_from_width);
+    case AdOrder::dis:
+        return number_order(n, day(D::dis));
+    case AdOrder::dis_to:
+        return ref_order(n, field(T::dis_to), strings, 0);
+    case AdOrder::tavix:
+        return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); });
+    case AdOrder::status:
+    default:
+        return ref_order(
+            n, [&texts](size_t i) { return texts.status[i]; }, strings, status_width);
+    }
+}
 
+std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
+                                                                  const AdOrderTexts& texts) {
+    const size_t n = book.size();
     std::array<std::vector<uint32_t>, ad_order_count> orders;
-    std::array<std::function<std::vector<uint32_t>()>, ad_order_count> build = {
-        [&] { return number_order(n, number(N::gunnum)); },
-        [&] { return number_order(n, number(N::item)); },
-        [&] { return text(field(T::desc), 0, n); },
-        [&] { return text(field(T::serial), 0, n); },
-        [&] { return number_order(n, day(D::gunadate)); },
-        [&] { return text([&texts](size_t i) { return texts.acq_from[i]; }, acq_from_width, n); },
-        [&] { return number_order(n, day(D::dis)); },
-        [&] { return text(field(T::dis_to), 0, n); },
-        [&] { return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); }); },
-        [&] { return text([&texts](size_t i) { return texts.status[i]; }, status_width, n); },
-    };
     // The orders read the book only: several are built at once.
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t k = next++; k < ad_order_count; k = next++) {
-            orders[k] = build[k]();
+            orders[k] = build_ad_order(book, texts, static_cast<AdOrder>(k));
         }
     };
     const unsigned threads =

@@ -47,10 +47,12 @@ std::vector<uint32_t> order_by_number(std::span<const int64_t> keys);
 
 // What the orders are built from besides the records: the texts of the two formatted orders.
 struct AdOrderTexts {
-    std::vector<uint32_t> acq_from; // arena references of `say_log_acquisition_from`
-    std::vector<uint32_t> status;   // arena references of `say_log_status`
+    std::span<const uint32_t> acq_from; // arena references of `say_log_acquisition_from`
+    std::span<const uint32_t> status;   // arena references of `say_log_status`
 };
 
+// Builds one order.
+std::vector<uint32_t> build_ad_order(const AdBook& book, const AdOrderTexts& texts, AdOrder order);
 // Builds all ten orders, several at a time.
 std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& book,
                                                                   const AdOrderTexts& texts);

@@ -2,6 +2,8 @@
 
 #include "scrutor/ad_columns.h"
 
+#include <algorithm>
+
 namespace scrutor {
 namespace {
 
@@ -23,10 +25,10 @@ namespace {
     }
 
 constexpr Column item_cols[] = {
-    NUM(N, item),           NUM(N, catid),        TXT(T, desc, false), DAY(D, itemdate),
-    TXT(T, origtype, true), NUM(N, pawn),         NUM(N, sellpawn),    NUM(N, lay),
-    TXT(T, ss, true),       TXT(T, status, true), NUM(N, substat),     LOG(L, open),
-    LOG(L, consign),        LOG(L, noninvt),      NUM(N, bundle),      DAY(D, disposed),
+    NUM(N, item),           NUM(N, catid),        TXT(T, desc, true), DAY(D, itemdate),
+    TXT(T, origtype, true), NUM(N, pawn),         NUM(N, sellpawn),   NUM(N, lay),
+    TXT(T, ss, true),       TXT(T, status, true), NUM(N, substat),    LOG(L, open),
+    LOG(L, consign),        LOG(L, noninvt),      NUM(N, bundle),     DAY(D, disposed),
 };
 
 constexpr Column gun_cols[] = {
@@ -130,6 +132,52 @@ int32_t day_number(const QDate& date) {
     return date.isValid() ? static_cast<int32_t>(date.toJulianDay()) : 0;
 }
 
+int32_t iso_day(std::string_view s) {
+    if (s.size() < 10) {
+        return 0;
+    }
+    auto digits = [&s](size_t from, size_t n) {
+        int value = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') {
+                return -1;
+            }
+            value = value * 10 + (s[i] - '0');
+        }
+        return value;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0 || s[4] != '-' || s[7] != '-') {
+        return day_number(QDate::fromString(
+            QString::fromUtf8(s.data(), static_cast<qsizetype>(std::min<size_t>(s.size(), 10))),
+            Qt::ISODate));
+    }
+    return day_number(QDate(y, m, d));
+}
+
+namespace {
+bool ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+} // namespace
+
+std::string_view trimmed_text_utf8(std::string_view s, std::string& spare) {
+    while (!s.empty() && ascii_space(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && ascii_space(s.back())) {
+        s.remove_suffix(1);
+    }
+    if (!s.empty() && ((static_cast<unsigned char>(s.front()) >= 0x80) ||
+                       (static_cast<unsigned char>(s.back()) >= 0x80))) {
+        const QByteArray t =
+            QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toUtf8();
+        spare.assign(t.constData(), static_cast<size_t>(t.size()));
+        return spare;
+    }
+    return s;
+}
+
 int32_t read_day(const QVariant& v) {
     if (v.isNull()) {
         return 0;
@@ -188,6 +236,14 @@ QUtf8StringView AdRow::utf8(T f) const {
 
 QString AdRow::form_text(FT f) const {
     return form_ ? book_->strings.text(form_->t[static_cast<size_t>(f)]) : QString();
+}
+
+QUtf8StringView AdRow::form_utf8(FT f) const {
+    return form_ ? book_->strings.view(form_->t[static_cast<size_t>(f)]) : QUtf8StringView();
+}
+
+QUtf8StringView AdRow::police_utf8(PT f) const {
+    return police_ ? book_->strings.view(police_->t[static_cast<size_t>(f)]) : QUtf8StringView();
 }
 
 QString AdRow::police_text(PT f) const {

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace scrutor {
@@ -132,6 +134,11 @@ int32_t day_number(const QDate& date);
 QDate day_date(int32_t day);
 // A date column as read from the store: ISO text (SQLite) or a DATE (PostgreSQL); 0 when empty.
 int32_t read_day(const QVariant& v);
+// YYYY-MM-DD text (an engine's own reading) as a day number; 0 for an empty or malformed date.
+int32_t iso_day(std::string_view s);
+// Text as QString::trimmed() leaves it, without a QString unless an end is not ASCII (stored
+// text is trimmed, so that is rare); `spare` holds such a result.
+std::string_view trimmed_text_utf8(std::string_view s, std::string& spare);
 
 class AdBook;
 
@@ -153,6 +160,7 @@ public:
     bool flag(L f) const { return rec_ && rec_->flag(f); }
 
     QString form_text(FT f) const;
+    QUtf8StringView form_utf8(FT f) const;
     int form_n(FN f) const { return form_ ? form_->n[static_cast<size_t>(f)] : 0; }
     QDate form_date(FD f) const {
         return form_ ? day_date(form_->d[static_cast<size_t>(f)]) : QDate();
@@ -160,6 +168,7 @@ public:
     bool form_flag(FL f) const { return form_ && form_->flag(f); }
 
     QString police_text(PT f) const;
+    QUtf8StringView police_utf8(PT f) const;
     int police_n(PN f) const { return police_ ? police_->n[static_cast<size_t>(f)] : 0; }
     QDate police_date(PD f) const {
         return police_ ? day_date(police_->d[static_cast<size_t>(f)]) : QDate();

@@ -2,14 +2,20 @@
 
 #include "runtime/dates.h"
 #include "runtime/text.h"
+#include "scrutor/ad_format.h"
 #include "scrutor/ad_record.h"
 #include "scrutor/business_days.h"
 #include "scrutor/constants.h"
 #include "scrutor/form_files.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
 
 namespace scrutor {
 namespace {
@@ -40,22 +46,6 @@ constexpr const char* column_names[] = {
     "tavix_num", "tavix_sub", "event",    "type",    "date",     "time",
     "user",      "e27a_date", "nics_fee", "void",    "eprinted", "epaperless",
     "estatus",   "exstatus",  "e9_last",  "e9_frst", "e9_mid"};
-
-int two(QStringView s, qsizetype at) {
-    const int a = s[at].digitValue();
-    const int b = s[at + 1].digitValue();
-    return a < 0 || b < 0 ? -1 : a * 10 + b;
-}
-
-int32_t seconds_of(const QString& t) {
-    if (t.size() != 8 || t[2] != u':' || t[5] != u':') {
-        return -1;
-    }
-    const int h = two(t, 0);
-    const int m = two(t, 3);
-    const int s = two(t, 6);
-    return h < 0 || m < 0 || s < 0 ? -1 : h * 3600 + m * 60 + s;
-}
 
 } // namespace
 
@@ -169,56 +159,191 @@ bool name_matches(const QString& wanted, QStringView last, QStringView first, QS
     return whole.toUpper().contains(wanted);
 }
 
+namespace {
+
+int32_t seconds_of(std::string_view t) {
+    auto two = [&t](size_t at) {
+        return t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9'
+                   ? -1
+                   : (t[at] - '0') * 10 + (t[at + 1] - '0');
+    };
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':') {
+        return -1;
+    }
+    const int h = two(0), m = two(3), s = two(6);
+    return h < 0 || m < 0 || s < 0 ? -1 : h * 3600 + m * 60 + s;
+}
+
+// QtSql's row: the reader for an engine whose own interface is not read here.
+class QtEventRow {
+public:
+    explicit QtEventRow(const QSqlQuery& q) : q_(q) {}
+    int64_t integer(int c) const { return q_.value(c).toLongLong(); }
+    double real(int c) const { return q_.value(c).toDouble(); }
+    bool logical(int c) const { return q_.value(c).toBool(); }
+    int32_t day(int c) const { return read_day(q_.value(c)); }
+    std::string_view utf8(int c) const {
+        QByteArray& b = buffers_[static_cast<size_t>(c)];
+        b = q_.value(c).toString().toUtf8();
+        return {b.constData(), static_cast<size_t>(b.size())};
+    }
+
+private:
+    const QSqlQuery& q_;
+    mutable std::array<QByteArray, c_e9_mid + 1> buffers_;
+};
+
+// SQLite's own statement.
+class SqliteEventRow {
+public:
+    explicit SqliteEventRow(sqlite3_stmt* s) : s_(s) {}
+    int64_t integer(int c) const { return sqlite3_column_int64(s_, c); }
+    double real(int c) const { return sqlite3_column_double(s_, c); }
+    bool logical(int c) const { return sqlite3_column_int64(s_, c) != 0; }
+    int32_t day(int c) const {
+        return sqlite3_column_type(s_, c) == SQLITE_NULL ? 0 : iso_day(utf8(c));
+    }
+    std::string_view utf8(int c) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, c));
+        return p == nullptr ? std::string_view()
+                            : std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(s_, c)));
+    }
+
+private:
+    sqlite3_stmt* s_;
+};
+
+QString qtext(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// One row of the list's query into the list, whichever reader gives it.
+struct EventBuilder {
+    const EventQuery& query;
+    bool by_name;
+    const QString& wanted;
+    FillOptions options;
+    FormEventList& list;
+    std::string joined, spare[3];
+
+    template <class Row> void add(const Row& row) {
+        std::string_view last, first, middle;
+        if (query.names) {
+            last = row.utf8(c_e9_last);
+            first = row.utf8(c_e9_frst);
+            middle = row.utf8(c_e9_mid);
+            if (by_name && !name_matches(wanted, qtext(last), qtext(first), qtext(middle))) {
+                return;
+            }
+        }
+        FormEvent e;
+        e.tavix_num = static_cast<int32_t>(row.integer(c_tavix_num));
+        e.tavix_sub = static_cast<int16_t>(row.integer(c_tavix_sub));
+        e.event = static_cast<int32_t>(row.integer(c_event));
+        const std::string_view type = row.utf8(c_type);
+        e.type = type.empty()                                 ? ' '
+                 : static_cast<unsigned char>(type[0]) < 0x80 ? type[0]
+                                                              : qtext(type)[0].toLatin1();
+        e.date = row.day(c_date);
+        e.time = seconds_of(row.utf8(c_time));
+        e.user = list.strings.intern_utf8(row.utf8(c_user));
+        e.e27a_date = row.day(c_e27a_date);
+        e.fee_cents = static_cast<int32_t>(std::llround(row.real(c_nics_fee) * 100));
+        e.flags = static_cast<uint8_t>((row.logical(c_void) ? FormEvent::fee_void : 0) |
+                                       (row.logical(c_eprinted) ? FormEvent::printed : 0) |
+                                       (row.logical(c_epaperless) ? FormEvent::paperless : 0));
+        e.estatus = static_cast<int16_t>(row.integer(c_estatus));
+        e.exstatus = static_cast<int16_t>(row.integer(c_exstatus));
+        if (options.with_names) {
+            joined.assign(trimmed_text_utf8(last, spare[0]));
+            joined += '|';
+            joined.append(trimmed_text_utf8(first, spare[1]));
+            joined += '|';
+            joined.append(trimmed_text_utf8(middle, spare[2]));
+            e.names = list.strings.add_utf8(joined);
+        }
+        list.rows.push_back(e);
+    }
+};
+
+sqlite3* sqlite_handle(store::Database& db) {
+    const QVariant handle = db.connection().driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.data())
+               : nullptr;
+}
+
+// The list's query through SQLite's own statement, on the same connection (this thread's);
+// false, with nothing added, when the statement could not be run.
+bool fill_from_sqlite(sqlite3* handle, const EventQuery& query, EventBuilder& builder) {
+    const QByteArray sql = query.sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    bool bound = true;
+    for (int i = 0; i < query.binds.size() && bound; ++i) {
+        const QVariant& v = query.binds[i];
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            bound = sqlite3_bind_int64(stmt, i + 1, v.toLongLong()) == SQLITE_OK;
+            break;
+        case QMetaType::Double:
+            bound = sqlite3_bind_double(stmt, i + 1, v.toDouble()) == SQLITE_OK;
+            break;
+        case QMetaType::QString: {
+            const QByteArray t = v.toString().toUtf8();
+            bound = sqlite3_bind_text(stmt, i + 1, t.constData(), static_cast<int>(t.size()),
+                                      SQLITE_TRANSIENT) == SQLITE_OK;
+            break;
+        }
+        default:
+            bound = false; // a value of a kind this reader does not bind: QtSql reads
+        }
+    }
+    const SqliteEventRow row(stmt);
+    int rc = SQLITE_DONE;
+    while (bound && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        builder.add(row);
+    }
+    sqlite3_finalize(stmt);
+    if (!bound || rc != SQLITE_DONE) {
+        builder.list.rows.clear();
+        builder.list.strings = StringArena();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool fill_event_list(store::Database& db, const SearchState& state, const QDate& today,
                      FormEventList& list, FillOptions options) {
     list.rows.clear();
     list.strings = StringArena();
     const EventQuery query = event_list_query(db, state, today, options.with_names);
-    auto q = db.exec(query.sql, query.binds);
-    if (!q) {
-        return false;
-    }
     const QString wanted = state.msearch_name.trimmed().toUpper();
     const bool by_name = state.msearch_number == 0 && !wanted.isEmpty();
-    QString joined;
-    while (q->next()) {
-        QString last;
-        QString first;
-        QString middle;
-        if (query.names) {
-            last = q->value(c_e9_last).toString();
-            first = q->value(c_e9_frst).toString();
-            middle = q->value(c_e9_mid).toString();
-            if (by_name && !name_matches(wanted, last, first, middle)) {
-                continue;
-            }
+    EventBuilder builder{query, by_name, wanted, options, list, {}, {}};
+    sqlite3* handle = options.engine ? sqlite_handle(db) : nullptr;
+    if (handle == nullptr || !fill_from_sqlite(handle, query, builder)) {
+        // QtSql: PostgreSQL, and what SQLite's own statement could not run (the failure
+        // then reaches the error hook).
+        auto q = db.exec(query.sql, query.binds);
+        if (!q) {
+            return false;
         }
-        FormEvent e;
-        e.tavix_num = q->value(c_tavix_num).toInt();
-        e.tavix_sub = static_cast<int16_t>(q->value(c_tavix_sub).toInt());
-        e.event = q->value(c_event).toInt();
-        const QString type = q->value(c_type).toString();
-        e.type = type.isEmpty() ? ' ' : static_cast<char>(type[0].toLatin1());
-        e.date = read_day(q->value(c_date));
-        e.time = seconds_of(q->value(c_time).toString());
-        e.user = list.strings.intern(q->value(c_user).toString());
-        e.e27a_date = read_day(q->value(c_e27a_date));
-        e.fee_cents = static_cast<int32_t>(std::llround(q->value(c_nics_fee).toDouble() * 100));
-        e.flags =
-            static_cast<uint8_t>((q->value(c_void).toBool() ? FormEvent::fee_void : 0) |
-                                 (q->value(c_eprinted).toBool() ? FormEvent::printed : 0) |
-                                 (q->value(c_epaperless).toBool() ? FormEvent::paperless : 0));
-        e.estatus = static_cast<int16_t>(q->value(c_estatus).toInt());
-        e.exstatus = static_cast<int16_t>(q->value(c_exstatus).toInt());
-        if (options.with_names) {
-            joined = last.trimmed();
-            joined += name_separator;
-            joined += first.trimmed();
-            joined += name_separator;
-            joined += middle.trimmed();
-            e.names = list.strings.add(joined);
+        q->setForwardOnly(true);
+        const QtEventRow row(*q);
+        while (q->next()) {
+            builder.add(row);
         }
-        list.rows.push_back(e);
     }
     // Oldest first on both engines: an empty date first, then by time; the event number keeps
     // events of the same second in the order the store made them.

@@ -80,6 +80,9 @@ public:
 
 struct FillOptions {
     bool with_names = false; // keep each event's customer names (the console's lines)
+    // SQLite's own statement on the connection (QtSql reads PostgreSQL, and SQLite when false);
+    // both give the same list.
+    bool engine = true;
 };
 
 // The SELECT of the list and its values for a search state (the benchmark reads it bare).

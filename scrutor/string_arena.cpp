@@ -1,5 +1,6 @@
 #include "scrutor/string_arena.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace scrutor {
@@ -98,11 +99,16 @@ uint32_t StringArena::intern_utf8(std::string_view utf8) {
     if (utf8.size() >= block_size) {
         utf8 = utf8.substr(0, block_size - 1); // as store() keeps it
     }
-    uint32_t hash = 2166136261u; // FNV-1a: short texts, hashed once each
-    for (const char c : utf8) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    // Eight bytes at a time: a million firearms intern some ten million texts while they load.
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ utf8.size();
+    for (size_t at = 0; at < utf8.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, utf8.data() + at, std::min<size_t>(8, utf8.size() - at));
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
     }
-    hash |= 1u;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    const uint32_t hash = static_cast<uint32_t>(h >> 32) | 1u;
     if ((interned_ + 1) * 4 > slots_.size() * 3) {
         grow();
     }

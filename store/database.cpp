@@ -987,6 +987,24 @@ int Database::migrate(QString* error) {
         for (const QString& name : m.new_tables) {
             ok = ok && create_table(table(name), q, &failed);
         }
+        for (const NewField& nf : m.new_fields) {
+            const Field* f = table(nf.table).field(nf.field);
+            const QString sql = QStringLiteral("ALTER TABLE ") + quoted(nf.table) +
+                                QStringLiteral(" ADD COLUMN ") + quoted(f->name) + u' ' +
+                                column_type(*f);
+            if (ok && !q.exec(sql)) {
+                ok = false;
+                failed = sql;
+            }
+        }
+        if (m.statements != nullptr) {
+            for (const QString& sql : m.statements(settings_.engine)) {
+                if (ok && !q.exec(sql)) {
+                    ok = false;
+                    failed = sql;
+                }
+            }
+        }
         if (ok && m.begins_sealing) {
             ok = record_sealing_start(q, QStringLiteral("migration %1").arg(m.version), &failed);
         }
@@ -1020,11 +1038,26 @@ QStringList wake_up_trigger_sql() {
                               "FOR EACH STATEMENT EXECUTE FUNCTION tavix_wake()")
                    .arg(quoted(QString::fromLatin1(table)));
     }
-    return sql;
+    return sql + ready_polled_trigger_sql(Engine::postgresql);
 }
 
 QString wake_up_drop_sql() {
-    return QStringLiteral("DROP FUNCTION IF EXISTS tavix_wake() CASCADE");
+    return QStringLiteral("DROP FUNCTION IF EXISTS tavix_wake() CASCADE; "
+                          "DROP FUNCTION IF EXISTS tavix_ready_polled() CASCADE");
+}
+
+QStringList ready_polled_trigger_sql(Engine engine) {
+    if (engine == Engine::sqlite) {
+        return {QStringLiteral(
+            "CREATE TRIGGER tavix_ready_polled AFTER UPDATE OF status, event ON tavix_machines "
+            "FOR EACH ROW WHEN NEW.ready_polled <> 0 BEGIN "
+            "UPDATE tavix_machines SET ready_polled = 0 WHERE rowid = NEW.rowid; END")};
+    }
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION tavix_ready_polled() RETURNS trigger "
+                           "LANGUAGE plpgsql AS $$ BEGIN NEW.ready_polled := false; "
+                           "RETURN NEW; END $$"),
+            QStringLiteral("CREATE TRIGGER tavix_ready_polled BEFORE UPDATE OF status, event ON "
+                           "tavix_machines FOR EACH ROW EXECUTE FUNCTION tavix_ready_polled()")};
 }
 
 bool Database::record_sealing_start(QSqlQuery& q, const QString& how, QString* failed) {
@@ -1079,11 +1112,11 @@ bool Database::create_schema(QString* error) {
             return fail(failed);
         }
     }
-    if (settings_.engine == Engine::postgresql) {
-        for (const QString& sql : wake_up_trigger_sql()) {
-            if (!q.exec(sql)) {
-                return fail(sql);
-            }
+    for (const QString& sql : settings_.engine == Engine::postgresql
+                                  ? wake_up_trigger_sql()
+                                  : ready_polled_trigger_sql(Engine::sqlite)) {
+        if (!q.exec(sql)) {
+            return fail(sql);
         }
     }
     QString failed;

@@ -54,6 +54,9 @@ inline constexpr char wake_up_channel[] = "tavix_wake";
 // that takes the function away again with the tables.
 QStringList wake_up_trigger_sql();
 QString wake_up_drop_sql();
+// The trigger that clears `tavix_machines.ready_polled` whenever `status` or `event` is
+// written, by anyone (PostgreSQL's is also among wake_up_trigger_sql(), which a restore runs).
+QStringList ready_polled_trigger_sql(Engine engine);
 
 // A quoted identifier for generated SQL (names come from the table descriptions only).
 QString quoted(QStringView name);

@@ -16,9 +16,9 @@ QString one_line(const QString& text) {
 
 namespace {
 
-std::unique_ptr<Database> open_checked(
-    const QString& data_dir, QString* error,
-    const std::function<std::unique_ptr<Database>(QString* reason)>& opener) {
+std::unique_ptr<Database>
+open_checked(const QString& data_dir, QString* error,
+             const std::function<std::unique_ptr<Database>(QString* reason)>& opener) {
     auto fail = [error](const QString& reason) {
         if (error != nullptr) {
             *error = one_line(reason);

@@ -85,11 +85,21 @@ void Record::set(QStringView field, const QVariant& value) {
     values_[static_cast<size_t>(i)] = normalised(table_->fields[static_cast<size_t>(i)], value);
 }
 
-QString Record::text(QStringView field) const { return value(field).toString(); }
-bool Record::logical(QStringView field) const { return value(field).toBool(); }
-double Record::number(QStringView field) const { return value(field).toDouble(); }
-qint64 Record::integer(QStringView field) const { return value(field).toLongLong(); }
-QDate Record::date(QStringView field) const { return value(field).toDate(); }
+QString Record::text(QStringView field) const {
+    return value(field).toString();
+}
+bool Record::logical(QStringView field) const {
+    return value(field).toBool();
+}
+double Record::number(QStringView field) const {
+    return value(field).toDouble();
+}
+qint64 Record::integer(QStringView field) const {
+    return value(field).toLongLong();
+}
+QDate Record::date(QStringView field) const {
+    return value(field).toDate();
+}
 
 bool Record::operator==(const Record& other) const {
     return table_ == other.table_ && values_ == other.values_;

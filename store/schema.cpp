@@ -2,6 +2,8 @@
 // FFL application and both stations use; widths are the entry widths.
 #include "store/table.h"
 
+#include "store/database.h"
+
 namespace store {
 namespace {
 
@@ -107,9 +109,13 @@ std::vector<Table> make_tables() {
     const Index by_item{QStringLiteral("item"), {QStringLiteral("item")}};
     std::vector<Table> t;
     t.push_back({QStringLiteral("schema_info"), {number("version", 4)}, {}});
-    t.push_back({QStringLiteral("tavix_machines"),
-                 {text("machine", 40), text("status", 12), number("event", 8)},
-                 {}});
+    t.push_back(
+        {QStringLiteral("tavix_machines"),
+         // Version 4: `ready_polled`, set by a customer station's own poll once it
+         // has seen itself READY without an event; any write of `status` or `event`
+         // clears it (a trigger), so it always speaks of the READY that is there now.
+         {text("machine", 40), text("status", 12), number("event", 8), logical("ready_polled")},
+         {}});
     t.push_back(tavix_control_table());
     t.push_back(tavix_forms_table());
     t.push_back({QStringLiteral("tavix_guns"),
@@ -201,13 +207,13 @@ std::vector<Table> make_tables() {
                   date("date"), number("amount", 10, 2)},
                  {{QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
     // Version 2: the seals of certified forms, written by the customer station.
-    t.push_back({QStringLiteral("tavix_seals"),
-                 {number("seal_id", 10), number("tavix_num", 8), number("tavix_sub", 3),
-                  text("kind", 12), date("date"), text("time", 8), text("machine", 40),
-                  text("answers_sha256", 64), memo("items"), memo("images"),
-                  text("prev_sha256", 64), text("seal_sha256", 64)},
-                 {{QStringLiteral("seal_id"), {QStringLiteral("seal_id")}},
-                  {QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
+    t.push_back(
+        {QStringLiteral("tavix_seals"),
+         {number("seal_id", 10), number("tavix_num", 8), number("tavix_sub", 3), text("kind", 12),
+          date("date"), text("time", 8), text("machine", 40), text("answers_sha256", 64),
+          memo("items"), memo("images"), text("prev_sha256", 64), text("seal_sha256", 64)},
+         {{QStringLiteral("seal_id"), {QStringLiteral("seal_id")}},
+          {QStringLiteral("tavix_num"), {QStringLiteral("tavix_num")}}}});
     // Version 3: when sealing began, one row. Forms numbered up to `after_num` were certified
     // before it; the seals up to `after_seal` cover Section B and D only (the store's seals of
     // version 2). The chain runs through this row, so it cannot be changed unnoticed either.
@@ -234,7 +240,11 @@ const std::vector<Table>& all_tables() {
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> steps = {
         {2, {QStringLiteral("tavix_seals")}},
-        {3, {QStringLiteral("tavix_sealing")}, true},
+        {3, {QStringLiteral("tavix_sealing")}, {}, nullptr, true},
+        {4,
+         {},
+         {{QStringLiteral("tavix_machines"), QStringLiteral("ready_polled")}},
+         ready_polled_trigger_sql},
     };
     return steps;
 }

@@ -73,13 +73,26 @@ const Table& table(QStringView name);
 const Table* find_table(QStringView name);
 
 // Current schema version; a change to a table is a numbered migration.
-constexpr int schema_version = 3;
+constexpr int schema_version = 4;
 
-// One numbered step from the version before `version` to `version`: the tables it adds (made
-// from their descriptions above), and whether it records that sealing begins.
+enum class Engine; // store/database.h
+
+// A field a migration adds to an existing table (made from its description above).
+struct NewField {
+    QString table;
+    QString field;
+};
+
+// One numbered step from the version before `version` to `version`: the tables and the fields
+// it adds (made from their descriptions above), and whether it records that sealing begins.
 struct Migration {
     int version;
     QStringList new_tables;
+    std::vector<NewField> new_fields = {};
+    // Statements the step runs after adding them (triggers), for the folder's engine.
+    QStringList (*statements)(Engine engine) = nullptr;
+    // Whether the step records that sealing begins (the store's seals from then on are checked
+    // against that record).
     bool begins_sealing = false;
 };
 // Every step, in order; a folder of version N runs the steps after N.

@@ -110,6 +110,7 @@ void StationLogic::init_memvars() {
 void StationLogic::read_records() {
     const StationRow row = registry_.poll(state_.machine);
     row_found_ = row.found;
+    row_ready_polled_ = row.ready_polled;
     state_.event = row.event;
     state_.station_status = row.status;
     control_found_ = false;
@@ -150,6 +151,12 @@ void StationLogic::poll_tick() {
                                     state_.station_status.trimmed()
                               : time;
     refresh_page();
+    // This tick has seen the station READY without an event: the store need not wait a whole
+    // poll to be sure of it before writing the next event.
+    if (!released_ && row_found_ && !row_ready_polled_ && state_.event == 0 &&
+        runtime::text_equals(norm(state_.station_status), status_ready)) {
+        registry_.mark_ready_polled(state_.machine);
+    }
     if (!released_ && !state_.move_focus.isEmpty()) {
         const QString target = state_.move_focus;
         state_.move_focus.clear();

@@ -121,6 +121,7 @@ private:
     std::function<QTime()> clock_ = [] { return QTime::currentTime(); };
 
     bool row_found_ = false;
+    bool row_ready_polled_ = false; // as the tick's read found it
     bool control_found_ = false;
     std::optional<store::Record> form_record_;
     bool form_read_ = false;

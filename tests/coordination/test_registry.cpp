@@ -3,6 +3,7 @@
 #include "coordination/registry.h"
 #include "tests/support/data_folder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace coordination;
@@ -49,6 +50,46 @@ TEST_P(Coordination, EveryPollSeesTheOtherPartysLatestWrite) {
     }
     ASSERT_TRUE(other.set_ready(QStringLiteral("COUNTER2")));
     EXPECT_EQ(mine.poll(QStringLiteral("COUNTER2")).status, status_ready);
+}
+
+// The mark a station's poll leaves on its READY row lets the store write the next event at
+// once; it must never outlive that READY: every write of the status or the event clears it,
+// the registry's own and another program's that knows nothing of the mark.
+TEST_P(Coordination, TheReadyMarkSpeaksOnlyOfTheReadyThatIsThere) {
+    const QString station = QStringLiteral("COUNTER2");
+    ASSERT_TRUE(mine.register_station(station, status_ready));
+    EXPECT_FALSE(mine.poll(station).ready_polled) << "a new row has not been polled";
+    Registry other(*other_db);
+    const auto raw = [this](const char* sql) {
+        return [this, sql] { return other_db->exec(QString::fromLatin1(sql)).has_value(); };
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } writes[] = {
+        {"an event", [&] { return other.set_event(station, 5); }},
+        {"READY again", [&] { return other.set_ready(station); }},
+        {"another status", [&] { return other.set_status(station, status_shutdown); }},
+        {"a restart", [&] { return other.register_station(station, status_ready); }},
+        {"the store's program ending an event",
+         raw("UPDATE tavix_machines SET status = 'READY', event = 0")},
+        {"the store's program writing an event", raw("UPDATE tavix_machines SET event = 3")},
+    };
+    for (const auto& w : writes) {
+        ASSERT_TRUE(mine.set_ready(station));
+        ASSERT_TRUE(mine.mark_ready_polled(station));
+        ASSERT_TRUE(other.poll(station).ready_polled) << w.what;
+        ASSERT_TRUE(w.write()) << w.what;
+        EXPECT_FALSE(other.poll(station).ready_polled) << w.what;
+    }
+    // A poll that saw READY marks nothing once the row has moved on.
+    ASSERT_TRUE(mine.set_event(station, 8));
+    ASSERT_TRUE(mine.mark_ready_polled(station));
+    EXPECT_FALSE(mine.poll(station).ready_polled) << "busy with an event";
+    ASSERT_TRUE(mine.set_ready(station));
+    ASSERT_TRUE(mine.set_status(station, status_ffl_review));
+    ASSERT_TRUE(mine.mark_ready_polled(station));
+    EXPECT_FALSE(mine.poll(station).ready_polled) << "not READY";
 }
 
 TEST_P(Coordination, NamesMatchExactlyAndStationsOfOnePcKeepTwoRows) {

@@ -182,6 +182,23 @@ TEST_P(FflEvents, ANewEventWaitsUntilTheStationWasReadyForMoreThanOnePoll) {
     EXPECT_EQ(controls(), 2);
 }
 
+// A station whose own poll has marked its row READY takes the next event at once; after that
+// event the mark is gone and the console watches a whole poll again.
+TEST_P(FflEvents, AStationItsOwnPollSawReadyTakesTheNextEventAtOnce) {
+    const QStringList start = {s("event"),    s("start"),  s("--station"),
+                               ready_station, s("--type"), s("S")};
+    ASSERT_TRUE(registry.mark_ready_polled(ready_station));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(started(start), s("1"));
+    EXPECT_LT(t.elapsed(), 1000) << "the console waited a poll for a station that had polled";
+    EXPECT_FALSE(registry.poll(ready_station).ready_polled);
+    ASSERT_EQ(ffl({s("event"), s("end"), s("--station"), ready_station}).rc, 0);
+    t.restart();
+    EXPECT_EQ(started(start), s("2"));
+    EXPECT_GE(t.elapsed(), 1000) << "READY after the event was not yet seen by the station";
+}
+
 // The store takes in which signature images the event changed, and clears the flags.
 TEST_P(FflEvents, EndingAnEventReportsAndClearsTheSignatureFlags) {
     const QString sale = started({s("event"), s("start"), s("--station"), ready_station,

@@ -74,4 +74,18 @@ TEST(Dates, WrittenForms) {
                     .startsWith(QStringLiteral("\"13/45/27\" is not a date")));
 }
 
+// The short form is composed by hand (the lists write one for every row): they are QDate's own
+// "MM/dd/yy" for every day of the years a store holds and at the calendar's ends, and empty for no
+// date.
+TEST(Dates, TheShortFormIsTheMonthDayAndYearOfQDate) {
+    for (QDate d(1899, 12, 25); d <= QDate(2101, 1, 5); d = d.addDays(1)) {
+        ASSERT_EQ(runtime::format_date(d), d.toString(QStringLiteral("MM/dd/yy")))
+            << d.toJulianDay();
+    }
+    for (const QDate& d : {QDate(1, 1, 1), QDate(-44, 3, 15), QDate(9999, 12, 31)}) {
+        EXPECT_EQ(runtime::format_date(d), d.toString(QStringLiteral("MM/dd/yy")));
+    }
+    EXPECT_TRUE(runtime::format_date(QDate()).isEmpty());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // the highlight after a filter and a sort, counts, buttons, the status line and the review tag.
 #include "ffl/ad.h"
 #include "ffl/cli.h"
+#include "ffl/demo_store.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_browser.h"
 #include "scrutor/ad_load.h"
@@ -565,6 +566,25 @@ TEST_P(AdBrowserTest, EveryOrderSortsByItsKeyAndTiesKeepTheLoadOrder) {
             }
             EXPECT_EQ(r.lines[static_cast<qsizetype>(pos)], cells.join(u'\t')) << col.name;
         }
+    }
+}
+
+// The screen has the orders built on other threads while it shows the first one: each sort
+// then lists what a sort built on its first use lists, and a tag or a refresh meanwhile waits.
+TEST_P(AdBrowserTest, OrdersBuiltInTheBackgroundSortAsOrdersBuiltOnUse) {
+    QString out;
+    QTextStream log(&out);
+    ASSERT_TRUE(ffl::seed_firearms(folder.db(), 3000, log));
+    const auto background = std::make_unique<AdBrowser>(open_browser());
+    AdBrowser on_use = open_browser();
+    background->build_orders_in_background();
+    RecordingHost host;
+    background->toggle_review_tag(folder.db(), host); // waits for the orders, then tags
+    on_use.toggle_review_tag(folder.db(), host);
+    for (const AdColumn& c : ad_columns()) {
+        background->set_headers(c.order);
+        on_use.set_headers(c.order);
+        EXPECT_EQ(background->selection(), on_use.selection()) << c.name;
     }
 }
 

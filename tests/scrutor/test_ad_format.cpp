@@ -377,6 +377,68 @@ TEST_P(AdText, GivesTheBookText) {
     EXPECT_EQ(c.fn(book.row(0), scrutor_tests::settings_of(c.sw)), c.expected);
 }
 
+// The keys of a whole book are composed as UTF-8: for every record of the table, and for
+// records whose texts need trimming or leave parts empty, they are the texts themselves.
+TEST_P(AdText, TheUtf8KeysAreTheTexts) {
+    const TextCase& c = GetParam();
+    const AdBook book = scrutor_tests::book_of(c.rec);
+    const AdSettings settings = scrutor_tests::settings_of(c.sw);
+    const AdRow row = book.row(0);
+    std::string out;
+    say_log_disposed_to_utf8(row, in_house_name_utf8(settings), out);
+    EXPECT_EQ(QString::fromStdString(out), say_log_disposed_to(row, settings));
+    say_log_acquisition_from_utf8(row, out);
+    EXPECT_EQ(QString::fromStdString(out), say_log_acquisition_from(row));
+    say_log_status_utf8(row, out);
+    EXPECT_EQ(QString::fromStdString(out), say_log_status(row));
+}
+
+TEST(AdFormat, Utf8KeysOfRecordsWithUntrimmedOrEmptyParts) {
+    const QString wide = QStringLiteral("\u2003\u00e9COLE\u00a0");
+    const std::vector<AdCase> records = {
+        {{{u"status", s("S")}, {u"gunlast", wide}, {u"gunfirst", s("  ANNE ")}}},
+        {{{u"status", s("S")}, {u"gunlast", s("SMITH")}}},
+        {{{u"status", s("S")}, {u"gunlast", s("GULF ARMS")}, {u"gunidtype", 8}}},
+        {{{u"status", s("S")},
+          {u"gunlast", s("GULF ARMS")},
+          {u"gunidtype", 8},
+          {u"gunfirst", wide}}},
+        {{{u"vendoritem", true}, {u"gunalast", s("DOE")}}},
+        {{{u"vendoritem", true}, {u"gunafirst", wide}, {u"gunamid", s("Q")}}},
+        {{{u"gunalast", wide}}},
+        {{{u"status", s("1")}, {u"substat", 3}}, std::nullopt, Fields{{u"department", wide}}},
+        {{{u"status", s("1")}, {u"substat", 3}},
+         std::nullopt,
+         Fields{{u"department", s("TPD")}, {u"pofficer", s("LEE")}}},
+        {{{u"status", s("1")}, {u"substat", 1}}, std::nullopt, Fields{{u"complaint", wide}}},
+        {{{u"status", s("1")}, {u"substat", 1}}},
+        {{{u"status", s("S")}, {u"tavix_num", 9}, {u"gunlast", s("OWN")}},
+         Fields{
+             {u"e9_frst", wide}, {u"e8_4biz", true}, {u"e8_name", s(" ACME ")}, {u"estatus", 5}}},
+        {{{u"status", s("S")}, {u"tavix_num", 9}, {u"gunlast", s("OWN")}}, Fields{{u"estatus", 3}}},
+        {{{u"status", s("L")}, {u"lay", 12}}, Fields{{u"estatus", 8}}},
+        {{{u"status", s("?")}}},
+    };
+    for (const bool named : {false, true}) {
+        AdSettings settings;
+        if (named) {
+            settings.gun.g_first = QStringLiteral(" IN ");
+            settings.gun.g_last = wide;
+        }
+        for (size_t k = 0; k < records.size(); ++k) {
+            const AdBook book = scrutor_tests::book_of(records[k]);
+            const AdRow row = book.row(0);
+            std::string out;
+            say_log_disposed_to_utf8(row, in_house_name_utf8(settings), out);
+            EXPECT_EQ(QString::fromStdString(out), say_log_disposed_to(row, settings)) << k;
+            say_log_acquisition_from_utf8(row, out);
+            EXPECT_EQ(QString::fromStdString(out), say_log_acquisition_from(row)) << k;
+            say_log_status_utf8(row, out);
+            EXPECT_EQ(QString::fromStdString(out), say_log_status(row)) << k;
+        }
+    }
+}
+
 std::string case_name(const ::testing::TestParamInfo<TextCase>& info) {
     std::string n = info.param.name;
     for (char& ch : n) {

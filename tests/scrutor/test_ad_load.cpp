@@ -1,5 +1,6 @@
 // Loading the A & D book from the store tables on both engines, and the demo store seen through
 // it: every firearm once, details merged, links made, absent links empty, working fields set.
+#include "coordination/wake_up.h"
 #include "ffl/demo_store.h"
 #include "scrutor/ad_browser.h"
 #include "scrutor/ad_load.h"
@@ -7,7 +8,9 @@
 #include "tests/support/cups_queue.h"
 #include "tests/support/data_folder.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -317,8 +320,107 @@ TEST_P(AdLoad, SeedFirearmsAddsALargeBook) {
     EXPECT_LT(book.memory_bytes() / book.size(), 3000u); // small books carry the first block
 }
 
+// Firearms `first`..`last` in one table, made by the engine itself (a large book in a moment).
+void make_firearms(store::Database& db, const char* table, int first, int last) {
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT CAST(? AS INTEGER) UNION ALL "
+                               "SELECT i + 1 FROM n WHERE i < ?) "
+                               "INSERT INTO \"%1\" (\"item\", \"catid\", \"status\") "
+                               "SELECT i, 2, 'I' FROM n")
+                    .arg(QLatin1String(table)),
+                {first, last}));
+}
+
+// Sold while the book loads: the firearm leaves `invt` for `invt_history` in one transaction.
+void sell(store::Database& db, int item) {
+    ASSERT_TRUE(db.begin_exclusive());
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO \"invt_history\" (\"item\", \"catid\", "
+                                       "\"status\") VALUES (?, 2, 'S')"),
+                        {item}));
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM \"invt\" WHERE \"item\" = ?"), {item}));
+    ASSERT_TRUE(db.commit());
+}
+
+// The book is one state of the store although its parts are read on several connections: a
+// firearm sold half-way through the load is listed once, live or sold, never lost or doubled.
+TEST_P(AdLoad, AFirearmSoldWhileTheBookLoadsIsListedOnce) {
+    constexpr int per_table = 60000;
+    make_firearms(folder.db(), "invt_history", 1, per_table);
+    make_firearms(folder.db(), "invt", per_table + 1, 2 * per_table);
+    const auto writer = folder.open();
+    ASSERT_TRUE(writer);
+    // The highest live numbers lie beyond every sold one, in the part read last.
+    std::vector<int> sold_meanwhile;
+    int calls = 0;
+    const AdBook book = load_ad_book(
+        folder.db(), AdSettings(),
+        [&](qint64, qint64) {
+            // The first report comes before the read, the next ones while the parts are read.
+            if (++calls >= 2 && sold_meanwhile.size() < 3) {
+                const int item = 2 * per_table - static_cast<int>(sold_meanwhile.size());
+                sell(*writer, item);
+                sold_meanwhile.push_back(item);
+            }
+        },
+        AdReader::engine, 256);
+    ASSERT_FALSE(sold_meanwhile.empty()) << "the load reported no progress while reading";
+    std::map<int, int> listed;
+    for (const AdRecord& r : book.records) {
+        ++listed[r.n[static_cast<size_t>(N::item)]];
+    }
+    EXPECT_EQ(book.size(), static_cast<size_t>(2 * per_table));
+    EXPECT_EQ(listed.size(), static_cast<size_t>(2 * per_table));
+    for (const int item : sold_meanwhile) {
+        EXPECT_EQ(listed[item], 1) << "item " << item;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AdLoad, ::testing::ValuesIn(testing_support::engines()),
                          testing_support::EngineName());
+
+} // namespace
+
+namespace {
+
+// The examiner's connection is subscribed for wake-ups and the screen keeps taking events while
+// the book loads: its notifications arrive meanwhile and the book is read whole, because the
+// book is read on connections of the loader's own.
+TEST(AdLoadPostgresql, WakeUpsDuringTheLoadArriveAndLeaveTheBookWhole) {
+    const std::vector<store::Engine> engines = testing_support::engines();
+    if (std::find(engines.begin(), engines.end(), store::Engine::postgresql) == engines.end()) {
+        GTEST_SKIP() << "no PostgreSQL server for this run";
+    }
+    DataFolder folder(store::Engine::postgresql);
+    constexpr int per_table = 40000;
+    make_firearms(folder.db(), "invt_history", 1, per_table);
+    make_firearms(folder.db(), "invt", per_table + 1, 2 * per_table);
+    coordination::WakeUp wake(folder.db());
+    ASSERT_TRUE(wake.listening());
+    int woken = 0;
+    QObject::connect(&wake, &coordination::WakeUp::woken, [&woken] { ++woken; });
+    const auto other = folder.open(); // another party writing the registry meanwhile
+    ASSERT_TRUE(other);
+    int reports = 0;
+    const AdBook book = load_ad_book(
+        folder.db(), AdSettings(),
+        [&](qint64, qint64) {
+            ++reports;
+            other->exec(QStringLiteral("UPDATE \"tavix_machines\" SET \"event\" = 0"));
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                QThread::msleep(1);
+            }
+        },
+        AdReader::engine, 256);
+    EXPECT_EQ(book.size(), static_cast<size_t>(2 * per_table));
+    std::set<int> items;
+    for (const AdRecord& r : book.records) {
+        items.insert(r.n[static_cast<size_t>(N::item)]);
+    }
+    EXPECT_EQ(items.size(), static_cast<size_t>(2 * per_table));
+    EXPECT_GE(reports, 3);
+    EXPECT_GT(woken, 0) << "no wake-up arrived while the book loaded";
+}
 
 } // namespace
 

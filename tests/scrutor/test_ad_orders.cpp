@@ -1,8 +1,10 @@
 // The one sort rule of the A & D orders: texts in byte order, blank-padded and cut to a width,
 // numbers numerically (beyond 32 bits too), ties in load order.
 #include "scrutor/ad_orders.h"
+#include "scrutor/ad_record.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace scrutor;
 
@@ -60,29 +62,65 @@ TEST(AdOrders, EveryColumnHasItsOrder) {
 namespace {
 
 TEST(AdOrders, TheOrderAgreesWithTheCompareOnManyTexts) {
-    // Texts of blanks, control characters, both cases and an accent, long and short.
-    const char* pieces[] = {"A", "a", " ", "\x01", "B", "\xc3\xa9", "AAAAAAAA", ""};
-    std::vector<std::string> texts;
-    uint32_t seed = 7;
-    for (int i = 0; i < 3000; ++i) {
-        std::string t;
-        const int parts = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 28);
-        for (int k = 0; k < parts; ++k) {
-            t += pieces[((seed = seed * 1103515245u + 12345u) >> 16) % 8];
+    // Texts of blanks, control characters, both cases and an accent, long and short; a book
+    // large enough to be sorted on several threads too.
+    for (const int count : {3000, 250000}) {
+        const char* pieces[] = {"A", "a", " ", "\x01", "B", "\xc3\xa9", "AAAAAAAA", ""};
+        std::vector<std::string> texts;
+        uint32_t seed = 7;
+        for (int i = 0; i < count; ++i) {
+            std::string t;
+            const int parts = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 28);
+            for (int k = 0; k < parts; ++k) {
+                t += pieces[((seed = seed * 1103515245u + 12345u) >> 16) % 8];
+            }
+            texts.push_back(t);
         }
-        texts.push_back(t);
-    }
-    const std::vector<std::string_view> keys(texts.begin(), texts.end());
-    for (const size_t width : {size_t{0}, size_t{5}, size_t{12}}) {
-        const std::vector<uint32_t> order = order_by_text(keys, width);
-        ASSERT_EQ(order.size(), keys.size());
-        for (size_t k = 1; k < order.size(); ++k) {
-            const int c = compare_padded(keys[order[k - 1]], keys[order[k]], width);
-            ASSERT_LE(c, 0) << k;
-            if (c == 0) {
-                ASSERT_LT(order[k - 1], order[k]) << k;
+        const std::vector<std::string_view> keys(texts.begin(), texts.end());
+        for (const size_t width : {size_t{0}, size_t{5}, size_t{12}}) {
+            const std::vector<uint32_t> order = order_by_text(keys, width);
+            ASSERT_EQ(order.size(), keys.size());
+            for (size_t k = 1; k < order.size(); ++k) {
+                const int c = compare_padded(keys[order[k - 1]], keys[order[k]], width);
+                ASSERT_LE(c, 0) << k;
+                if (c == 0) {
+                    ASSERT_LT(order[k - 1], order[k]) << k;
+                }
             }
         }
+    }
+}
+
+// Texts kept once per value are sorted by rank; the order is the one the texts give, for few
+// values and for many, equal texts under different references and texts equal only in their
+// first `width` characters included.
+TEST(AdOrders, RankedOrdersAreTheTextOrders) {
+    const std::string long_a(60, 'A');
+    for (const size_t values : {size_t{12}, size_t{2500}}) {
+        AdBook book;
+        std::vector<uint32_t> status;
+        std::vector<std::string> texts, cut_texts;
+        uint32_t seed = 11;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t v = (seed >> 8) % values;
+            texts.push_back("T" + std::to_string(v % 7) + std::string(v % 3, ' ') + "X" +
+                            std::to_string(v));
+            // Under the status width of 50 these differ only past it.
+            cut_texts.push_back(long_a + std::to_string(v % 5));
+            AdRecord r;
+            // The same text as its own copy or as the shared one: two references, one rank.
+            r.t[static_cast<size_t>(T::desc)] = (seed & 1) != 0
+                                                    ? book.strings.intern_utf8(texts.back())
+                                                    : book.strings.add_utf8(texts.back());
+            status.push_back(book.strings.intern_utf8(cut_texts.back()));
+            book.records.push_back(r);
+        }
+        const std::vector<std::string_view> desc(texts.begin(), texts.end());
+        const std::vector<std::string_view> cut(cut_texts.begin(), cut_texts.end());
+        const AdOrderTexts keys{{}, status};
+        EXPECT_EQ(build_ad_order(book, keys, AdOrder::desc), order_by_text(desc)) << values;
+        EXPECT_EQ(build_ad_order(book, keys, AdOrder::status), order_by_text(cut, 50)) << values;
     }
 }
 

@@ -240,6 +240,48 @@ TEST_P(FormBrowser, ListsWhatTheSearchStateLetsThroughOldestFirst) {
     EXPECT_EQ(listed_by_logic(to_only), all);
 }
 
+// The console writes the list as JSON row by row; it is the document an indented QJsonDocument
+// of the same rows is, byte for byte, names a program cannot take as text included.
+TEST_P(FormBrowser, ConsoleJsonIsTheIndentedDocumentOfTheRows) {
+    store::Record r(store::table(u"tavix_forms"));
+    r.set(u"event", 900);
+    r.set(u"tavix_num", 900);
+    r.set(u"date", today);
+    r.set(u"estatus", 8);
+    r.set(u"e9_last", QStringLiteral("O\"BRIEN\\ \u00c9\u2603\U0001F600"));
+    r.set(u"e9_frst", QStringLiteral("TAB\tBELL\x07"));
+    ASSERT_TRUE(folder.db().insert(r));
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--age"), QStringLiteral("all"), QStringLiteral("--status"),
+                      QStringLiteral("all")},
+          QStringList{QStringLiteral("--number"), QStringLiteral("77777")}}) {
+        const auto out = ffl_testing::run(
+            QStringList{QStringLiteral("forms"), QStringLiteral("list"), QStringLiteral("--data"),
+                        folder.path(), QStringLiteral("--json")} +
+            args);
+        ASSERT_EQ(out.rc, 0) << out.err.toStdString();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(out.out.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << out.out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)), out.out);
+        if (args.first() == u"--age") {
+            bool found = false;
+            for (const QJsonValue& v : doc.array()) {
+                found = found || v.toObject().value(u"tavix").toString() == u"900";
+                if (v.toObject().value(u"tavix").toString() == u"900") {
+                    EXPECT_TRUE(v.toObject()
+                                    .value(u"customer")
+                                    .toString()
+                                    .contains(QStringLiteral("O\"BRIEN\\ \u00c9\u2603\U0001F600")));
+                }
+            }
+            EXPECT_TRUE(found);
+        } else {
+            EXPECT_TRUE(doc.array().isEmpty());
+        }
+    }
+}
+
 TEST_P(FormBrowser, ConsoleRefusesWhatTheBrowserCouldNotBeGiven) {
     const QStringList bad[] = {
         {"--age", "2023-13-01"},
@@ -533,6 +575,63 @@ TEST_P(FormBrowser, SeededFormsCoverEveryStatusTypeAndSavingOverYears) {
     const auto both =
         ffl_testing::run({"seed", "--forms", "5", "--firearms", "5", "--data", folder.path()});
     EXPECT_NE(both.rc, 0);
+}
+
+// Every field of every listed event with its texts, for comparing two fills.
+QStringList fields_of(const FormEventList& list) {
+    QStringList out;
+    for (const FormEvent& e : list.rows) {
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                       .arg(e.tavix_num)
+                       .arg(e.tavix_sub)
+                       .arg(e.event)
+                       .arg(e.date)
+                       .arg(e.e27a_date)
+                       .arg(e.time)
+                       .arg(e.fee_cents)
+                       .arg(e.estatus)
+                       .arg(e.exstatus) +
+                   u' ' + QChar::fromLatin1(e.type) + u' ' + QString::number(e.flags) + u' ' +
+                   list.user(e) + u' ' + list.names(e).join(u'|');
+    }
+    return out;
+}
+
+// SQLite's list is read through the engine's own statement; it is the list QtSql reads, in
+// every search, names kept or not (PostgreSQL reads through QtSql both times).
+TEST_P(FormBrowser, TheEngineFillIsTheQtSqlFill) {
+    const auto r = ffl_testing::run({"seed", "--forms", "2000", "--data", folder.path()});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    put("tavix_forms", {{u"event", 9001},
+                        {u"tavix_num", 9001},
+                        {u"date", today},
+                        {u"time", QStringLiteral("7:5")},
+                        {u"type", QStringLiteral("\u00c9")},
+                        {u"estatus", 8},
+                        {u"e9_last", QStringLiteral("\u00c9COLE")},
+                        {u"e9_frst", QStringLiteral("ANNE\u2003")}});
+    std::vector<SearchState> states(6, SearchState::start());
+    states[1].msearch_age = AgeOption::all_history;
+    states[1].tick_all();
+    states[2] = states[1];
+    states[2].msearch_name = QStringLiteral("cole");
+    states[3] = states[1];
+    states[3].msearch_number = 9001;
+    states[4] = states[1];
+    states[4].msearch_age = AgeOption::date;
+    states[4].msearch_date = today.addDays(-400);
+    states[4].msearch_date_range = today;
+    states[5] = states[1];
+    states[5].msearch_saved = SavedOption::paperless;
+    for (size_t k = 0; k < states.size(); ++k) {
+        for (const bool names : {false, true}) {
+            FormEventList engine, qtsql;
+            ASSERT_TRUE(fill_event_list(folder.db(), states[k], today, engine, {names, true}));
+            ASSERT_TRUE(fill_event_list(folder.db(), states[k], today, qtsql, {names, false}));
+            EXPECT_EQ(fields_of(engine), fields_of(qtsql)) << "search " << k << " names " << names;
+            EXPECT_FALSE(engine.rows.empty()) << "search " << k;
+        }
+    }
 }
 
 } // namespace

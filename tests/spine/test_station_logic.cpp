@@ -38,6 +38,24 @@ TEST_P(StationLogicTest, ARestartedStationReentersTheEventOfItsRow) {
     EXPECT_EQ(logic.exit_caption(), QStringLiteral("Cancel Firearm Redemption"));
 }
 
+// The station's poll marks its row once it has seen itself READY without an event (the store
+// then writes the next event at once), and only then: not before its first poll, not while
+// it is busy, and anew after every event.
+TEST_P(StationLogicTest, APollThatSeesReadyMarksTheRowForTheNextEvent) {
+    start();
+    EXPECT_FALSE(row().ready_polled) << "registered, not yet polled";
+    tick();
+    EXPECT_TRUE(row().ready_polled);
+    ffl.start_event(5, control_cust, QStringLiteral("D"), 0, 1);
+    EXPECT_FALSE(row().ready_polled) << "the event cleared it";
+    tick();
+    EXPECT_FALSE(row().ready_polled) << "busy with the event";
+    ASSERT_TRUE(ffl.registry.set_ready(station));
+    EXPECT_FALSE(row().ready_polled) << "READY again, not yet seen";
+    tick();
+    EXPECT_TRUE(row().ready_polled);
+}
+
 // One row per transition of the table: what the store writes after READY, and what the
 // station shows and loads.
 struct TransitionCase {

@@ -42,12 +42,13 @@ TEST_P(Schema, RecordRoundTripKeepsTheStorageContract) {
     EXPECT_DOUBLE_EQ(back->number(u"nics_fee"), 2.5);
 
     // What the store's own program reads: ISO text / DATE, and NULL for an empty date.
-    auto raw = db.exec(QStringLiteral("SELECT e15_dob, eb_date IS NULL, e14_male FROM tavix_forms"));
+    auto raw =
+        db.exec(QStringLiteral("SELECT e15_dob, eb_date IS NULL, e14_male FROM tavix_forms"));
     ASSERT_TRUE(raw && raw->next());
     EXPECT_EQ(raw->value(0).toString().left(10), QStringLiteral("1980-02-29"));
     EXPECT_TRUE(raw->value(1).toBool());
-    EXPECT_EQ(raw->value(2).toString(), GetParam() == Engine::sqlite ? QStringLiteral("1")
-                                                                     : QStringLiteral("true"));
+    EXPECT_EQ(raw->value(2).toString(),
+              GetParam() == Engine::sqlite ? QStringLiteral("1") : QStringLiteral("true"));
 }
 
 TEST_P(Schema, UpdateAndDeleteBindEveryValue) {
@@ -65,6 +66,33 @@ TEST_P(Schema, UpdateAndDeleteBindEveryValue) {
     EXPECT_EQ(back->integer(u"event"), 7);
     EXPECT_EQ(db.remove(machines, QStringLiteral("machine = ?"), {r.text(u"machine")}), 1);
     EXPECT_EQ(db.count(machines), 0);
+}
+
+// A folder of version 2 has no ready mark: the migration adds the field and the trigger that
+// clears it, and leaves the station rows as they were.
+TEST_P(Schema, AFolderOfVersionTwoGainsTheReadyMark) {
+    DataFolder folder(GetParam());
+    Database& db = folder.db();
+    ASSERT_TRUE(db.exec(GetParam() == Engine::sqlite
+                            ? QStringLiteral("DROP TRIGGER tavix_ready_polled")
+                            : QStringLiteral("DROP TRIGGER tavix_ready_polled ON tavix_machines")));
+    ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE tavix_machines DROP COLUMN ready_polled")));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO tavix_machines(machine, status, event) "
+                                       "VALUES ('COUNTER1', 'READY', 0)")));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE schema_info SET version = 2")));
+    QString error;
+    ASSERT_EQ(db.migrate(&error), 1) << error.toStdString();
+    EXPECT_EQ(db.stored_schema_version(), schema_version);
+    auto row = db.find(table(u"tavix_machines"), u"machine", QStringLiteral("COUNTER1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(u"status"), QStringLiteral("READY"));
+    EXPECT_FALSE(row->logical(u"ready_polled"));
+    ASSERT_TRUE(
+        db.update(table(u"tavix_machines"), {{QStringLiteral("ready_polled"), true}}, {}, {}));
+    ASSERT_TRUE(db.update(table(u"tavix_machines"), {{QStringLiteral("event"), 4}}, {}, {}));
+    row = db.find(table(u"tavix_machines"), u"machine", QStringLiteral("COUNTER1"));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->logical(u"ready_polled")) << "the trigger came with the migration";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Schema, ::testing::ValuesIn(testing_support::engines()),

@@ -59,6 +59,20 @@ bool make_older_store(store::Database& db, int version) {
                     return false;
                 }
             }
+            // A step that adds a field adds the trigger that keeps it: both go.
+            if (m.statements != nullptr &&
+                !db.exec(
+                    db.engine() == store::Engine::sqlite
+                        ? QStringLiteral("DROP TRIGGER tavix_ready_polled")
+                        : QStringLiteral("DROP TRIGGER tavix_ready_polled ON tavix_machines"))) {
+                return false;
+            }
+            for (const store::NewField& f : m.new_fields) {
+                if (!db.exec(QStringLiteral("ALTER TABLE ") + store::quoted(f.table) +
+                             QStringLiteral(" DROP COLUMN ") + store::quoted(f.field))) {
+                    return false;
+                }
+            }
         }
     }
     return db.exec(QStringLiteral("UPDATE schema_info SET version = ?"), {version}).has_value();
