@@ -267,6 +267,15 @@ void say_log_disposed_to_utf8(const AdRow& row, std::string_view in_house_name, 
     case Disposition::transferred:
         break;
     }
+    // The business the form names, kept whoever names the buyer (as say_log_disposed_to does).
+    const std::string business(transferred_via_form(row) && row.form_flag(FL::e8_4biz)
+                                   ? t(row.form_utf8(FT::e8_name))
+                                   : std::string_view());
+    auto with_business = [&out, &business] {
+        if (!business.empty()) {
+            (out.empty() ? out : out.append(" / ")).append(business);
+        }
+    };
     if (transferred_via_form(row)) {
         const std::string_view last = t(row.form_utf8(FT::e9_last));
         const std::string_view first = t(row.form_utf8(FT::e9_frst));
@@ -274,9 +283,7 @@ void say_log_disposed_to_utf8(const AdRow& row, std::string_view in_house_name, 
         if (!last.empty() || !first.empty() || !middle.empty()) {
             last_first_middle8(last, first, middle, out);
             trim_composed(out);
-            if (row.form_flag(FL::e8_4biz)) {
-                out.append(" / ").append(t(row.form_utf8(FT::e8_name)));
-            }
+            with_business();
             return;
         }
     }
@@ -290,9 +297,10 @@ void say_log_disposed_to_utf8(const AdRow& row, std::string_view in_house_name, 
             last_first_middle8(last, first, middle, out);
         }
         trim_composed(out);
+        with_business();
         return;
     }
-    out.append("Missing Disposition");
+    out.append(business.empty() ? std::string_view("Missing Disposition") : business);
 }
 
 void say_log_acquisition_from_utf8(const AdRow& row, std::string& out) {

@@ -17,6 +17,7 @@
 #include <libpq-fe.h>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -201,6 +202,7 @@ struct CopyBatch {
     std::vector<uint8_t> nulls;
     std::deque<std::string> decoded;
     size_t rows = 0;
+    size_t part = 0; // which part of the book the lines are of
 
     void add(char* line, int size_in) {
         lines.emplace_back(line, size_in);
@@ -362,6 +364,9 @@ public:
                            composed_);
         }
     }
+
+    // The book being built (the loader puts records that came out of order back in order).
+    AdBook& book() { return book_; }
 
 private:
     template <class P, class Row>
@@ -842,7 +847,8 @@ struct PgPart {
 };
 
 // Sends one part's COPY rows to `deliver` in batches; false when the part could not be read.
-template <class Deliver> bool copy_pg_part(PgReader& reader, const PgPart& p, Deliver deliver) {
+template <class Deliver>
+bool copy_pg_part(PgReader& reader, const PgPart& p, size_t part, Deliver deliver) {
     PGconn* conn = reader.conn();
     if (!PgReader::param(conn, "SELECT set_config('ffl_ad.low', $1, true)",
                          QByteArray::number(static_cast<qlonglong>(p.low))) ||
@@ -862,6 +868,7 @@ template <class Deliver> bool copy_pg_part(PgReader& reader, const PgPart& p, De
         return false;
     }
     CopyBatch batch;
+    batch.part = part;
     char* line = nullptr;
     int got = 0;
     while ((got = PQgetCopyData(conn, &line, 0)) > 0) {
@@ -869,6 +876,7 @@ template <class Deliver> bool copy_pg_part(PgReader& reader, const PgPart& p, De
         if (batch.lines.size() == 2048) {
             deliver(std::move(batch));
             batch = CopyBatch();
+            batch.part = part;
         }
     }
     deliver(std::move(batch));
@@ -927,6 +935,7 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> pool;
+    std::vector<uint32_t> part_of; // each record's part, in the order they were built
     for (size_t t = 0; t < readers.size(); ++t) {
         pool.emplace_back([&, t] {
             auto deliver = [&](CopyBatch&& batch) {
@@ -936,7 +945,7 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
                 changed.notify_all();
             };
             for (size_t k = next++; k < parts.size() && !failed; k = next++) {
-                if (!copy_pg_part(*readers[t], parts[k], deliver)) {
+                if (!copy_pg_part(*readers[t], parts[k], k, deliver)) {
                     failed = true;
                 }
             }
@@ -959,6 +968,7 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
         }
         for (size_t r = 0; r < batch.rows; ++r) {
             builder.add(CopyRow(batch, r));
+            part_of.resize(book.records.size(), static_cast<uint32_t>(batch.part));
             report(progress, book, expected, false);
         }
         for (const auto& [line, size] : batch.lines) {
@@ -967,6 +977,21 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
     }
     for (std::thread& t : pool) {
         t.join();
+    }
+    // The parts arrive as their readers get them; the book keeps its load order, the parts'
+    // (history's ranges, then the live items'), each part already in item order.
+    if (!failed && !std::is_sorted(part_of.begin(), part_of.end())) {
+        std::vector<uint32_t> order(book.records.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [&part_of](uint32_t a, uint32_t b) { return part_of[a] < part_of[b]; });
+        std::vector<AdRecord>& records = builder.book().records;
+        std::vector<AdRecord> sorted;
+        sorted.reserve(order.size());
+        for (const uint32_t i : order) {
+            sorted.push_back(records[i]);
+        }
+        records = std::move(sorted);
     }
     return !failed;
 }

@@ -70,7 +70,7 @@ TEST_P(Schema, UpdateAndDeleteBindEveryValue) {
 
 // A folder of version 2 has no ready mark: the migration adds the field and the trigger that
 // clears it, and leaves the station rows as they were.
-TEST_P(Schema, AFolderOfVersionTwoGainsTheReadyMark) {
+TEST_P(Schema, AFolderOfTheVersionBeforeGainsTheReadyMark) {
     DataFolder folder(GetParam());
     Database& db = folder.db();
     ASSERT_TRUE(db.exec(GetParam() == Engine::sqlite
@@ -79,7 +79,10 @@ TEST_P(Schema, AFolderOfVersionTwoGainsTheReadyMark) {
     ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE tavix_machines DROP COLUMN ready_polled")));
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO tavix_machines(machine, status, event) "
                                        "VALUES ('COUNTER1', 'READY', 0)")));
-    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE schema_info SET version = 2")));
+    // The version before the one that added the mark (the sealing record of the version before
+    // it stays in place).
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("UPDATE schema_info SET version = ?"), {schema_version - 1}));
     QString error;
     ASSERT_EQ(db.migrate(&error), 1) << error.toStdString();
     EXPECT_EQ(db.stored_schema_version(), schema_version);
