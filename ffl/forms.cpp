@@ -5,11 +5,13 @@
 #include "reports/output.h"
 #include "runtime/dates.h"
 #include "runtime/settings.h"
+#include "scrutor/ad_record.h"
 #include "scrutor/audit_report.h"
 
 #include <QIODevice>
 #include <QSqlQuery>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -117,29 +119,32 @@ void append_json_string(std::string& out, QStringView text) {
 }
 
 // The listed events as a JSON array written row by row (a list of half a million events is
-// never held as a document): the layout and the key order of an indented QJsonDocument, which
-// is what this output always was.
+// never held as a document), compact on one line as every --json answer is.
 class JsonRows {
 public:
+    using Value = std::variant<QString, qint64, bool>;
+
     explicit JsonRows(QTextStream& out) : out_(out) { buffer_.reserve(1 << 17); }
     ~JsonRows() {
-        buffer_ += rows_ == 0 ? "[\n]\n" : "\n]\n";
+        buffer_ += rows_ == 0 ? "[]\n" : "]\n";
         flush();
     }
     JsonRows(const JsonRows&) = delete;
     JsonRows& operator=(const JsonRows&) = delete;
 
-    // One object; `fields` in key order, each a text or a whole number.
-    void row(std::initializer_list<std::pair<const char*, std::variant<QString, qint64>>> fields) {
-        buffer_ += rows_++ == 0 ? "[\n    {" : ",\n    {";
+    // One object; `fields` in key order, each a text, a whole number or a logical.
+    void row(std::initializer_list<std::pair<const char*, Value>> fields) {
+        buffer_ += rows_++ == 0 ? "[{" : ",{";
         bool first = true;
         for (const auto& [key, value] : fields) {
-            buffer_ += first ? "\n        \"" : ",\n        \"";
+            buffer_ += first ? "\"" : ",\"";
             buffer_ += key;
-            buffer_ += "\": ";
+            buffer_ += "\":";
             first = false;
             if (const auto* text = std::get_if<QString>(&value)) {
                 append_json_string(buffer_, *text);
+            } else if (const auto* logical = std::get_if<bool>(&value)) {
+                buffer_ += *logical ? "true" : "false";
             } else {
                 char digits[24];
                 const auto end =
@@ -147,7 +152,7 @@ public:
                 buffer_.append(digits, static_cast<size_t>(end - digits));
             }
         }
-        buffer_ += "\n    }";
+        buffer_ += '}';
         if (buffer_.size() >= (size_t{1} << 16)) {
             flush();
         }
@@ -187,6 +192,15 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
     std::optional<JsonRows> rows;
     if (json) {
         rows.emplace(out);
+    } else {
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                   .arg(QStringLiteral("Tavix #"), -10)
+                   .arg(QStringLiteral("Date"), -8)
+                   .arg(QStringLiteral("Time"), -8)
+                   .arg(QStringLiteral("User"), -8)
+                   .arg(QStringLiteral("Fee"), 7)
+                   .arg(QStringLiteral("Status"), -36)
+                   .arg(QStringLiteral("Customer"));
     }
     for (const scrutor::FormEvent& e : list.rows) {
         const QString number = scrutor::form_number_text(e.tavix_num, e.tavix_sub);
@@ -194,16 +208,35 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
         const QString customer =
             customer_of(list, e) + (lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString());
         if (json) {
-            rows->row({{"customer", customer},
-                       {"date", scrutor::event_date_text(e)},
+            // What the list's columns show, as a script reads it: the names, the type and the
+            // saving apart, the day in ISO and the time on the 24-hour clock, amounts in cents.
+            const QStringList names = list.names(e);
+            char clock[9] = "";
+            if (e.time >= 0) {
+                std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", e.time / 3600 % 100,
+                              e.time / 60 % 60, e.time % 60);
+            }
+            const QString saved = e.flag(scrutor::FormEvent::printed) ? QStringLiteral("printed")
+                                  : e.flag(scrutor::FormEvent::paperless)
+                                      ? QStringLiteral("paperless")
+                                      : QString();
+            // In key order, as a QJsonObject writes its keys.
+            rows->row({{"date", runtime::iso_date(scrutor::day_date(e.date))},
                        {"estatus", qint64{e.estatus}},
                        {"event", qint64{e.event}},
-                       {"fee", scrutor::fee_text(e)},
+                       {"fee_cents", qint64{e.fee_cents}},
+                       {"fee_void", e.flag(scrutor::FormEvent::fee_void)},
+                       {"first", names.value(1).trimmed()},
+                       {"last", names.value(0).trimmed()},
+                       {"middle", names.value(2).trimmed()},
+                       {"saved", saved},
+                       {"seal", lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString()},
                        {"status", status},
                        {"tavix", number},
                        {"tavix_num", qint64{e.tavix_num}},
                        {"tavix_sub", qint64{e.tavix_sub}},
-                       {"time", scrutor::event_time_text(e)},
+                       {"time", QString::fromLatin1(clock)},
+                       {"type", QString(QLatin1Char(e.type)).trimmed()},
                        {"user", list.user(e)}});
         } else {
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
@@ -217,7 +250,7 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
         }
     }
     if (!json) {
-        err << list.size() << " events\n";
+        out << list.size() << " events\n";
     }
     return 0; // the JSON array is closed as `rows` goes
 }

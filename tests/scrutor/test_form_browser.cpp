@@ -242,7 +242,7 @@ TEST_P(FormBrowser, ListsWhatTheSearchStateLetsThroughOldestFirst) {
 
 // The console writes the list as JSON row by row; it is the document an indented QJsonDocument
 // of the same rows is, byte for byte, names a program cannot take as text included.
-TEST_P(FormBrowser, ConsoleJsonIsTheIndentedDocumentOfTheRows) {
+TEST_P(FormBrowser, ConsoleJsonIsTheCompactDocumentOfTheRows) {
     store::Record r(store::table(u"tavix_forms"));
     r.set(u"event", 900);
     r.set(u"tavix_num", 900);
@@ -263,16 +263,19 @@ TEST_P(FormBrowser, ConsoleJsonIsTheIndentedDocumentOfTheRows) {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(out.out.toUtf8(), &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << out.out.toStdString();
-        EXPECT_EQ(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)), out.out);
+        // One compact document on one line, as every --json answer is.
+        EXPECT_EQ(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)) + u'\n', out.out);
         if (args.first() == u"--age") {
             bool found = false;
             for (const QJsonValue& v : doc.array()) {
                 found = found || v.toObject().value(u"tavix").toString() == u"900";
                 if (v.toObject().value(u"tavix").toString() == u"900") {
-                    EXPECT_TRUE(v.toObject()
-                                    .value(u"customer")
-                                    .toString()
-                                    .contains(QStringLiteral("O\"BRIEN\\ \u00c9\u2603\U0001F600")));
+                    const QJsonObject o = v.toObject();
+                    const QString names = o.value(u"last").toString() + u'|' +
+                                          o.value(u"first").toString() + u'|' +
+                                          o.value(u"middle").toString();
+                    EXPECT_TRUE(names.contains(QStringLiteral("O\"BRIEN\\ \u00c9\u2603\U0001F600")))
+                        << names.toStdString();
                 }
             }
             EXPECT_TRUE(found);

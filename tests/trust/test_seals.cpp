@@ -170,7 +170,8 @@ TEST_P(Seals, TheFormBrowserAndTheConsoleMarkAFormChangedAfterCertification) {
     EXPECT_FALSE(listed({}).contains(s("SEAL"))) << "seals are checked on request only";
     const QJsonArray rows =
         QJsonDocument::fromJson(listed({s("--seals"), s("--json")}).toUtf8()).array();
-    EXPECT_EQ(rows.at(0).toObject().value(u"customer").toString(), broken);
+    const QString mark = rows.at(0).toObject().value(u"seal").toString();
+    EXPECT_TRUE(mark.contains(s("SEAL BROKEN")) && broken.endsWith(mark)) << mark.toStdString();
     const Result r = console({s("forms"), s("report"), s("--data"), folder.path(), s("--seals"),
                               s("--pdf"), folder.path() + s("/r.pdf")});
     EXPECT_EQ(r.rc, 1);
