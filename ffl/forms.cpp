@@ -211,10 +211,11 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
             // What the list's columns show, as a script reads it: the names, the type and the
             // saving apart, the day in ISO and the time on the 24-hour clock, amounts in cents.
             const QStringList names = list.names(e);
-            char clock[9] = "";
+            char clock[16] = "";
             if (e.time >= 0) {
-                std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", e.time / 3600 % 100,
-                              e.time / 60 % 60, e.time % 60);
+                const auto t = static_cast<unsigned>(e.time);
+                std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", t / 3600 % 100, t / 60 % 60,
+                              t % 60);
             }
             const QString saved = e.flag(scrutor::FormEvent::printed) ? QStringLiteral("printed")
                                   : e.flag(scrutor::FormEvent::paperless)
