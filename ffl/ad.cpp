@@ -315,6 +315,12 @@ int cmd_ad_search(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 0;
     }
     if (!only_count) {
+        // The list's own headers first, as every table of the console has one.
+        QStringList headers;
+        for (const scrutor::AdColumn& c : scrutor::ad_columns()) {
+            headers << QString::fromLatin1(c.header);
+        }
+        out << headers.join(u'\t') << "\n";
         for (size_t pos = 0; pos < b.size(); ++pos) {
             out << row_line(b, pos) << "\n";
         }

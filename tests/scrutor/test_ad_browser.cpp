@@ -472,7 +472,8 @@ TEST_P(AdBrowserTest, FilterCasesThroughTheLogicAndTheConsole) {
                       .arg(c.in_house)
                       .arg(n - c.in_house));
         std::vector<int> cli_guns;
-        for (qsizetype i = 0; i + 1 < r.lines.size(); ++i) {
+        EXPECT_TRUE(r.lines.first().startsWith(QStringLiteral("Gun #\t"))) << "a header row";
+        for (qsizetype i = 1; i + 1 < r.lines.size(); ++i) {
             cli_guns.push_back(r.lines[i].section(u'\t', 0, 0).toInt());
             EXPECT_EQ(r.lines[i].count(u'\t'), 9) << r.lines[i].toStdString();
         }
@@ -558,13 +559,13 @@ TEST_P(AdBrowserTest, EveryOrderSortsByItsKeyAndTiesKeepTheLoadOrder) {
         b.set_headers(col.order);
         const CliResult r = ffl_run({QStringLiteral("ad"), QStringLiteral("search"),
                                      QStringLiteral("--order"), QString::fromLatin1(col.name)});
-        ASSERT_EQ(r.lines.size(), 8);
+        ASSERT_EQ(r.lines.size(), 9);
         for (size_t pos = 0; pos < b.size(); ++pos) {
             QStringList cells;
             for (size_t c = 0; c < 10; ++c) {
                 cells << b.cell_text(pos, c);
             }
-            EXPECT_EQ(r.lines[static_cast<qsizetype>(pos)], cells.join(u'\t')) << col.name;
+            EXPECT_EQ(r.lines[static_cast<qsizetype>(pos) + 1], cells.join(u'\t')) << col.name;
         }
     }
 }
@@ -739,7 +740,7 @@ TEST_P(AdBrowserTest, ConsoleTagsAsTheBrowserDoes) {
     EXPECT_EQ(ffl_run({QStringLiteral("ad"), QStringLiteral("tag"), QStringLiteral("101")}).rc, 0);
     CliResult r =
         ffl_run({QStringLiteral("ad"), QStringLiteral("search"), QStringLiteral("--tagged")});
-    EXPECT_EQ(r.lines.size(), 4);
+    EXPECT_EQ(r.lines.size(), 5); // the header, three firearms, the counts
     EXPECT_EQ(ffl_run({QStringLiteral("ad"), QStringLiteral("tag"), QStringLiteral("101"),
                        QStringLiteral("--off")})
                   .rc,
