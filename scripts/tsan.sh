@@ -41,7 +41,7 @@ elif ((!pg)); then
 fi
 export XDG_RUNTIME_DIR=$xdg QT_QPA_PLATFORM=offscreen
 chmod 700 "$XDG_RUNTIME_DIR"
-# Any race fails the run; Qt's own libraries are not instrumented, so what they synchronise
-# inside is not seen (none of the book's threads call into Qt).
+# Any race fails the run. Qt's own libraries are not instrumented: what they synchronise inside
+# is not seen.
 export TSAN_OPTIONS="halt_on_error=1 abort_on_error=0 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$build/bin/scrutor_tests" --gtest_filter="$filter" "${args[@]}"
