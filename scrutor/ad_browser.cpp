@@ -258,8 +258,12 @@ const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
             qFatal("an A & D list was moved while its orders were being built");
         }
         std::unique_lock lock(background_->mutex);
-        background_->ready.wait(lock, [&] { return order_built_[k]; });
-        return orders_[k];
+        background_->ready.wait(lock, [&] { return order_built_[k] || background_->failed; });
+        if (order_built_[k]) {
+            return orders_[k];
+        }
+        lock.unlock();
+        wait_for_background_orders(); // it failed: this order is built here, as without it
     }
     if (!order_built_[k]) {
         orders_[k] = build_ad_order(book_, {acq_from_, status_}, order);
@@ -284,25 +288,21 @@ void AdBrowser::build_orders_in_background() {
     background_ = std::make_unique<Background>();
     background_->owner = this;
     // The orders read the book and the keys only; nothing changes them until they are joined.
-    background_->thread = std::thread([this, todo, bg = background_.get()] {
-        std::atomic<size_t> next{0};
-        auto worker = [&] {
-            for (size_t i = next++; i < todo.size(); i = next++) {
+    background_->thread = std::jthread([this, todo, bg = background_.get()] {
+        try {
+            // Three at most, so that the screen keeps a core of its own meanwhile.
+            for_each_task(todo.size(), worker_threads(3), [&](size_t i) {
                 std::vector<uint32_t> built = build_ad_order(book_, {acq_from_, status_}, todo[i]);
                 std::lock_guard lock(bg->mutex);
                 orders_[static_cast<size_t>(todo[i])] = std::move(built);
                 order_built_[static_cast<size_t>(todo[i])] = true;
                 bg->ready.notify_all();
-            }
-        };
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
-        std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t) {
-            pool.emplace_back(worker);
-        }
-        worker();
-        for (std::thread& t : pool) {
-            t.join();
+            });
+        } catch (...) {
+            // Out of memory, most likely: whoever wants an order builds it and hears of it.
+            std::lock_guard lock(bg->mutex);
+            bg->failed = true;
+            bg->ready.notify_all();
         }
     });
 }

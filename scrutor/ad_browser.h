@@ -244,9 +244,10 @@ private:
     std::array<bool, ad_order_count> order_built_{}; // under its mutex while built elsewhere
     struct Background {
         const AdBrowser* owner;
-        std::thread thread;
         std::mutex mutex;
         std::condition_variable ready;
+        bool failed = false; // under the mutex: the orders not built yet are built on demand
+        std::jthread thread; // last, so that it is joined before what it uses goes
     };
     std::unique_ptr<Background> background_;
     std::vector<uint32_t> status_;   // arena references of each record's status text

@@ -5,6 +5,7 @@
 #include "store/table.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
@@ -531,22 +532,21 @@ void on_threads(std::vector<SqlitePart>& parts, const std::vector<sqlite3*>& con
     std::atomic<size_t> running{0};
     const size_t workers = std::min(connections.size(), parts.size());
     running = workers;
-    std::vector<std::thread> pool;
+    ThreadGroup group;
     for (size_t t = 0; t < workers; ++t) {
-        pool.emplace_back([&, t] {
+        group.start([&, t] {
+            // Counted out on every way out, or the caller would wait here for ever.
+            const auto done = qScopeGuard([&running] { --running; });
             for (size_t k = next++; k < parts.size(); k = next++) {
                 task(connections[t], parts[k]);
             }
-            --running;
         });
     }
     while (tick && running.load() > 0) {
         tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
-    for (std::thread& t : pool) {
-        t.join();
-    }
+    group.join();
 }
 
 bool sqlite_exec(sqlite3* db, const char* sql) {
@@ -590,7 +590,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
         return std::nullopt; // an in-memory database has no file to share
     }
     const QByteArray path(file);
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned threads = worker_threads();
     // Pieces of some `piece_rows` firearms, at most four per thread: enough to keep the threads
     // busy to the end, few enough that each piece's last string block stays small. A table's
     // range of item numbers sizes them: the firearms are counted once, part by part, below.
@@ -893,7 +893,7 @@ bool copy_pg_part(PgReader& reader, const PgPart& p, size_t part, Deliver delive
 bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& builder,
                      const AdBook& book, const AdLoadProgress& progress, qint64 expected,
                      qint64 piece_rows) {
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned threads = worker_threads();
     const auto wanted = static_cast<unsigned>(
         std::clamp<qint64>(expected / std::max<qint64>(piece_rows, 1), 1, threads));
     std::vector<std::unique_ptr<PgReader>> readers;
@@ -934,13 +934,40 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
     size_t running = readers.size();
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    std::vector<std::thread> pool;
+    bool abandoned = false; // this thread left early: the readers' lines go nowhere
+    auto free_lines = [](const CopyBatch& batch) {
+        for (const auto& [line, size] : batch.lines) {
+            PQfreemem(line);
+        }
+    };
     std::vector<uint32_t> part_of; // each record's part, in the order they were built
+    ThreadGroup group;
+    // Declared after the group, so it runs before the group waits for its readers: a reader
+    // waiting for room in the queue is let go.
+    const auto leave = qScopeGuard([&] {
+        std::lock_guard lock(mutex);
+        abandoned = true;
+        failed = true;
+        for (const CopyBatch& batch : queue) {
+            free_lines(batch);
+        }
+        queue.clear();
+        changed.notify_all();
+    });
     for (size_t t = 0; t < readers.size(); ++t) {
-        pool.emplace_back([&, t] {
+        group.start([&, t] {
+            const auto done = qScopeGuard([&] {
+                std::lock_guard lock(mutex);
+                --running;
+                changed.notify_all();
+            });
             auto deliver = [&](CopyBatch&& batch) {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return queue.size() < 8 * readers.size(); });
+                changed.wait(lock, [&] { return queue.size() < 8 * readers.size() || abandoned; });
+                if (abandoned) {
+                    free_lines(batch);
+                    return;
+                }
                 queue.push_back(std::move(batch));
                 changed.notify_all();
             };
@@ -949,9 +976,6 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
                     failed = true;
                 }
             }
-            std::lock_guard lock(mutex);
-            --running;
-            changed.notify_all();
         });
     }
     for (;;) {
@@ -971,13 +995,9 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
             part_of.resize(book.records.size(), static_cast<uint32_t>(batch.part));
             report(progress, book, expected, false);
         }
-        for (const auto& [line, size] : batch.lines) {
-            PQfreemem(line);
-        }
+        free_lines(batch);
     }
-    for (std::thread& t : pool) {
-        t.join();
-    }
+    group.join();
     // The parts arrive as their readers get them; the book keeps its load order, the parts'
     // (history's ranges, then the live items'), each part already in item order.
     if (!failed && !std::is_sorted(part_of.begin(), part_of.end())) {

@@ -1,7 +1,10 @@
 #pragma once
 // Loading the whole A & D book: every category-2 item of `invt_history`, then of `invt`, merged
-// with its `invt_guns` details and linked to its form and police record, read by one joined
-// query whose rows are streamed straight into the packed records.
+// with its `invt_guns` details and linked to its form and police record. Each table's range of
+// item numbers is cut into parts that several connections read at once, all in one snapshot
+// (SQLite: one read transaction per connection; PostgreSQL: an exported snapshot), and their
+// rows are streamed straight into the packed records in the book's load order. One joined query
+// on one connection is what the QtSql reader uses, and what a failed engine read falls back to.
 
 #include "scrutor/ad_format.h"
 #include "scrutor/ad_record.h"
@@ -36,7 +39,7 @@ enum class AdReader { engine, qtsql };
 // Whether the connection's engine can be read through its own interface (else QtSql reads).
 bool engine_reader_available(store::Database& db);
 
-// On SQLite the book is read in pieces of about `piece_rows` firearms, several at once.
+// The book is read in pieces of about `piece_rows` firearms, several at once.
 AdBook load_ad_book(store::Database& db, const AdSettings& settings,
                     const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine,
                     qint64 piece_rows = 16384);

@@ -1,13 +1,12 @@
 #include "scrutor/ad_orders.h"
+#include "scrutor/parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <unordered_map>
 
 namespace scrutor {
@@ -128,7 +127,8 @@ int64_t tavix_order_key(const AdRow& row) {
 
 namespace {
 
-// std::sort of a large book's keys on four threads: four quarters sorted at once, then merged.
+// std::sort of a large book's keys on up to four threads: four quarters sorted at once, then
+// merged.
 // The keys are all distinct (the index is part of each), so the result is std::sort's.
 template <class Key> void sort_keys(std::vector<Key>& keys) {
     const size_t n = keys.size();
@@ -141,17 +141,10 @@ template <class Key> void sort_keys(std::vector<Key>& keys) {
     for (size_t p = 0; p <= 4; ++p) {
         at[p] = keys.begin() + static_cast<ptrdiff_t>(n * p / 4);
     }
-    std::vector<std::thread> pool;
-    for (size_t p = 1; p < 4; ++p) {
-        pool.emplace_back([&at, p] { std::sort(at[p], at[p + 1]); });
-    }
-    std::sort(at[0], at[1]);
-    for (std::thread& t : pool) {
-        t.join();
-    }
-    std::thread right([&at] { std::inplace_merge(at[2], at[3], at[4]); });
-    std::inplace_merge(at[0], at[1], at[2]);
-    right.join();
+    const unsigned threads = worker_threads();
+    for_each_task(4, threads, [&at](size_t p) { std::sort(at[p], at[p + 1]); });
+    for_each_task(2, threads,
+                  [&at](size_t p) { std::inplace_merge(at[2 * p], at[2 * p + 1], at[2 * p + 2]); });
     std::inplace_merge(at[0], at[2], at[4]);
 }
 
@@ -331,22 +324,9 @@ std::array<std::vector<uint32_t>, ad_order_count> build_ad_orders(const AdBook& 
     const size_t n = book.size();
     std::array<std::vector<uint32_t>, ad_order_count> orders;
     // The orders read the book only: several are built at once.
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-        for (size_t k = next++; k < ad_order_count; k = next++) {
-            orders[k] = build_ad_order(book, texts, static_cast<AdOrder>(k));
-        }
-    };
-    const unsigned threads =
-        n < 20000 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(worker);
-    }
-    worker();
-    for (std::thread& t : pool) {
-        t.join();
-    }
+    for_each_task(ad_order_count, n < 20000 ? 1u : worker_threads(), [&](size_t k) {
+        orders[k] = build_ad_order(book, texts, static_cast<AdOrder>(k));
+    });
     return orders;
 }
 
