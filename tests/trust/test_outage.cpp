@@ -325,17 +325,21 @@ TEST(OutageDraw, ADrawMadeBeforeTheCutKeepsItsNumber) {
     auto admin = server.admin();
     ASSERT_TRUE(admin->exec(s("ALTER SYSTEM SET synchronous_standby_names = 'nobody'")));
     ASSERT_TRUE(admin->exec(s("SELECT pg_reload_conf()")));
-    for (int i = 0; i < 100; ++i) {
+    // The reload reaches a session when the server gets to it: on a loaded machine (a sanitizer
+    // build) that can take seconds, and a draw made before would not wait for the standby.
+    bool waits_for_standby = false;
+    for (int i = 0; i < 750 && !waits_for_standby; ++i) {
         auto q = db->exec(s("SHOW synchronous_standby_names"));
-        if (q && q->next() && q->value(0).toString() == u"nobody") {
-            break;
+        waits_for_standby = q && q->next() && q->value(0).toString() == u"nobody";
+        if (!waits_for_standby) {
+            QThread::msleep(20);
         }
-        QThread::msleep(20);
     }
+    ASSERT_TRUE(waits_for_standby) << "the setting never reached the drawing's session";
     std::atomic<bool> cut{false};
     std::thread cutter([&] {
         auto watcher = server.admin();
-        for (int i = 0; i < 500 && !cut; ++i) {
+        for (int i = 0; i < 1500 && !cut; ++i) {
             auto q = watcher->exec(s("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                      "WHERE wait_event = 'SyncRep'"));
             cut = q && q->next() && q->value(0).toBool();
