@@ -116,18 +116,7 @@ bool run(const QString& exe, const QStringList& args, Figure* figure = nullptr,
 // on four connections at once (as the loader cuts it), or the whole book in one COPY.
 bool pg_copy(PGconn* like, const QByteArray& search_path, int connections) {
     auto open = [&]() -> PGconn* {
-        std::vector<const char*> keys, values;
-        PQconninfoOption* options = PQconninfo(like);
-        for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
-            if (o->val != nullptr && *o->val != '\0') {
-                keys.push_back(o->keyword);
-                values.push_back(o->val);
-            }
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        PGconn* c = PQconnectdbParams(keys.data(), values.data(), 0);
-        PQconninfoFree(options);
+        PGconn* c = scrutor::pg_connect_like(like);
         const char* v[] = {search_path.constData()};
         PQclear(PQexecParams(c, "SELECT set_config('search_path', $1, false)", 1, nullptr, v,
                              nullptr, nullptr, 0));

@@ -381,14 +381,19 @@ public:
                false);
     }
 
-    void section_a() {
-        b_.section(tx("section_a_heading"));
+    // The column headings of the firearm lines (questions 1-5), on the form and the 3310 alike.
+    void firearm_headings() {
         b_.row({{.share = 0.35, .label = QStringLiteral("")},
                 {.share = 3, .label = tx("q1")},
                 {.share = 1.6, .label = tx("q2")},
                 {.share = 1.6, .label = tx("q3")},
                 {.share = 1.2, .label = tx("q4")},
                 {.share = 1.2, .label = tx("q5")}});
+    }
+
+    void section_a() {
+        b_.section(tx("section_a_heading"));
+        firearm_headings();
         const size_t rows = std::max<size_t>(3, c_.guns.size());
         for (size_t i = 0; i < rows; ++i) {
             const store::Record* g = i < c_.guns.size() ? &c_.guns[i] : nullptr;
@@ -644,12 +649,7 @@ public:
                      {trimmed(f_, u"e26a_type"), trimmed(f_, u"e26a_num"), trimmed(f_, u"e26a_ia")},
                      QStringLiteral(", "))}});
         b_.section(tx("f3310_section_c"));
-        b_.row({{.share = 0.35, .label = QStringLiteral("")},
-                {.share = 3, .label = tx("q1")},
-                {.share = 1.6, .label = tx("q2")},
-                {.share = 1.6, .label = tx("q3")},
-                {.share = 1.2, .label = tx("q4")},
-                {.share = 1.2, .label = tx("q5")}});
+        firearm_headings();
         for (const store::Record& g : c_.guns) {
             if (!is_handgun(g)) {
                 continue;

@@ -5,7 +5,6 @@
 #include "store/safe_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <toml++/toml.h>
@@ -32,19 +31,15 @@ QString read_conf(const QString& path, QString* error) {
     if (!info.exists() && !info.isSymLink()) {
         return {};
     }
-    if (!info.isFile() || info.size() > stations_conf_max_bytes) {
-        *error = path + QStringLiteral(": not a settings file (a regular file of at most 64 KiB)");
+    QString why;
+    const auto content = store::read_regular_file(path, stations_conf_max_bytes, &why);
+    if (!content) {
+        *error = path + QStringLiteral(": not a settings file (%1)").arg(why);
         return {};
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = path + QStringLiteral(": ") + f.errorString();
-        return {};
-    }
-    const QByteArray content = f.read(stations_conf_max_bytes + 1);
     toml::table doc;
     try {
-        doc = toml::parse(std::string_view(content.constData(), size_t(content.size())),
+        doc = toml::parse(std::string_view(content->constData(), size_t(content->size())),
                           path.toStdString());
     } catch (const toml::parse_error& e) {
         *error = path + QStringLiteral(": ") +

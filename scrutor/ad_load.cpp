@@ -757,18 +757,7 @@ public:
     // QtSql connection's search path, in a read-only repeatable-read transaction: with
     // `snapshot` empty it exports its snapshot (snapshot()), else it takes that one.
     PgReader(PGconn* like, const QByteArray& search_path, const QByteArray& snapshot) {
-        std::vector<const char*> keys, values;
-        PQconninfoOption* options = PQconninfo(like);
-        for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
-            if (o->val != nullptr && *o->val != '\0') {
-                keys.push_back(o->keyword);
-                values.push_back(o->val);
-            }
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-        PQconninfoFree(options);
+        conn_ = pg_connect_like(like);
         if (PQstatus(conn_) != CONNECTION_OK) {
             return;
         }
@@ -1048,6 +1037,22 @@ QByteArray pg_search_path(store::Database& db) {
 bool engine_reader_available(store::Database& db) {
     const EngineHandle h = engine_handle(db);
     return h.sqlite != nullptr || h.pg != nullptr;
+}
+
+PGconn* pg_connect_like(PGconn* like) {
+    std::vector<const char*> keys, values;
+    PQconninfoOption* options = PQconninfo(like);
+    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+        if (o->val != nullptr && *o->val != '\0') {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    return conn;
 }
 
 QString ad_book_query(store::Engine engine) {

@@ -14,6 +14,8 @@
 #include <QVariantList>
 #include <functional>
 
+struct pg_conn; // libpq's PGconn
+
 namespace scrutor {
 
 // The joined query, in the book's load order (the benchmark reads the same rows bare).
@@ -21,6 +23,10 @@ QString ad_book_query(store::Engine engine = store::Engine::sqlite);
 // The same of one table's firearms (`invt_history`, else `invt`) with item numbers in a range
 // (two bound values): a part as the loader reads it, for the benchmark's floor.
 QString ad_book_range_query(bool history, store::Engine engine = store::Engine::sqlite);
+
+// A new libpq connection made as `like` was (server, database, role, the password libpq found),
+// for the readers of the book and the benchmark's floor; check its status before use.
+pg_conn* pg_connect_like(pg_conn* like);
 
 // Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);
