@@ -56,6 +56,161 @@ bool allowed(const QString& table, const QString& privilege, const QString& colu
     return false;
 }
 
+// The functions that create a large object; PUBLIC may run them unless a superuser revoked it.
+// (lo_import reads a server file, and only a superuser may run it.)
+const char* const large_object_makers[] = {"pg_catalog.lo_creat(integer)",
+                                           "pg_catalog.lo_create(oid)",
+                                           "pg_catalog.lo_from_bytea(oid, bytea)"};
+
+// Advisory lock keys (the first of two) of the store's own: a run of this command that changes
+// what every role of the database holds, and an item whose details record an examiner inserts.
+constexpr int database_rights_key = 4475;
+constexpr int details_insert_key = 4474;
+
+// How long the command waits for a lock before it names who holds it.
+constexpr int lock_wait_seconds = 10;
+
+constexpr const char* no_ddl_function = "ffl_examiner_no_ddl";
+
+// The event trigger that refuses every CREATE, ALTER, DROP and the like, temporary tables
+// included, to the examiner roles of one schema: it is named after the schema's oid.
+QString no_ddl_trigger(qlonglong schema_oid) {
+    return QStringLiteral("ffl_examiner_no_ddl_%1").arg(schema_oid);
+}
+
+// True (an SQL condition, the schema name bound once) when the schema's event trigger is in
+// place and enabled.
+QString ddl_refused_in_schema() {
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM pg_catalog.pg_event_trigger e JOIN pg_catalog.pg_proc p ON "
+               "p.oid "
+               "= e.evtfoid JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE "
+               "n.nspname = ? "
+               "AND p.proname = '%1' AND e.evtname = '%1_' || n.oid AND e.evtevent = "
+               "'ddl_command_start' AND e.evtenabled IN ('O', 'A') AND e.evttags IS NULL)")
+        .arg(QLatin1String(no_ddl_function));
+}
+
+// True when one of the roles `who` (an SQL list of role oids) is an examiner role of the
+// schemas `where` picks: one that a store's leave function is granted to, beside its owner.
+// No role can give itself that grant.
+QString examiner_among(const QString& who, const QString& where) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM pg_catalog.pg_proc p, "
+                          "pg_catalog.aclexplode(p.proacl) a WHERE %1 AND p.proname = '%2' AND "
+                          "a.grantee <> p.proowner AND a.privilege_type = 'EXECUTE' AND a.grantee "
+                          "IN (%3))")
+        .arg(where, QLatin1String(store::examiner_leave_function), who);
+}
+
+// Sessions other than this one that hold a lock on a table of the schema, or the lock of a
+// run that changes the database's rights, named for the one line a refused run gives.
+QString lock_holders(store::Database& db, const QString& schema) {
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral(
+        "SELECT DISTINCT l.pid, coalesce(a.usename, ''), coalesce(a.state, '') FROM "
+        "pg_catalog.pg_locks l LEFT JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE "
+        "l.granted AND l.pid <> pg_backend_pid() AND (l.relation IN (SELECT c.oid FROM "
+        "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+        "n.nspname = ?) OR (l.locktype = 'advisory' AND l.classid = ? AND l.objid = 0 AND "
+        "l.objsubid = 2)) ORDER BY 1"));
+    q.addBindValue(schema);
+    q.addBindValue(database_rights_key);
+    QStringList holders;
+    if (q.exec()) {
+        while (q.next()) {
+            QString holder = QStringLiteral("session %1 of role %2")
+                                 .arg(q.value(0).toString(), q.value(1).toString());
+            if (!q.value(2).toString().isEmpty()) {
+                holder += QStringLiteral(" (%1)").arg(q.value(2).toString());
+            }
+            holders << holder;
+        }
+    }
+    QString line =
+        QStringLiteral("waited %1 s for a lock on the store's tables").arg(lock_wait_seconds);
+    if (holders.isEmpty()) {
+        return line + QStringLiteral("; run the command again");
+    }
+    return line + QStringLiteral(", held by ") + holders.join(QStringLiteral(", ")) +
+           QStringLiteral("; end it (pg_terminate_backend) or wait, and run the command again");
+}
+
+// Large objects are made through functions PUBLIC may run, and PostgreSQL keeps no right from
+// a single role while PUBLIC holds it. So the first run by a superuser takes them from PUBLIC
+// and gives them to every other role that exists (examiner roles of the database's stores,
+// the server's predefined pg_ roles and superusers aside, which need no grant), so that those
+// keep what they had. Later runs find PUBLIC without them and change nothing. Adds a line for
+// the user saying so, to `notices`.
+bool take_large_objects_from_public(QSqlQuery& q, const QString& role, QStringList* notices,
+                                    QString* error) {
+    QStringList makers;
+    for (const char* f : large_object_makers) {
+        makers << QString::fromLatin1(f);
+    }
+    const QString held_by_public =
+        QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_proc p, pg_catalog.aclexplode(coalesce("
+            "p.proacl, pg_catalog.acldefault('f', p.proowner))) a WHERE p.oid IN "
+            "('%1'::regprocedure, "
+            "'%2'::regprocedure, '%3'::regprocedure) AND a.grantee = 0 AND a.privilege_type = "
+            "'EXECUTE')")
+            .arg(makers[0], makers[1], makers[2]);
+    auto run = [&](const QString& sql) {
+        if (!q.exec(sql)) {
+            *error = store::one_line(q.lastError().text());
+            return false;
+        }
+        return true;
+    };
+    if (!run(held_by_public) || !q.next()) {
+        return false;
+    }
+    if (!q.value(0).toBool()) {
+        return true;
+    }
+    // A function's rights are one catalogue row of the database: one run at a time writes it.
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, 0)"));
+    q.addBindValue(database_rights_key);
+    if (!q.exec()) {
+        *error = store::one_line(q.lastError().text());
+        return false;
+    }
+    if (!run(held_by_public) || !q.next()) {
+        return false;
+    }
+    if (!q.value(0).toBool()) {
+        return true;
+    }
+    q.prepare(QStringLiteral("SELECT r.rolname FROM pg_catalog.pg_roles r WHERE NOT r.rolsuper "
+                             "AND r.rolname NOT LIKE 'pg\\_%' AND r.rolname <> ? AND NOT ") +
+              examiner_among(QStringLiteral("r.oid"), QStringLiteral("true")) +
+              QStringLiteral(" ORDER BY 1"));
+    q.addBindValue(role);
+    if (!q.exec()) {
+        *error = store::one_line(q.lastError().text());
+        return false;
+    }
+    QStringList others;
+    while (q.next()) {
+        others << store::quoted(q.value(0).toString());
+    }
+    const QString functions = makers.join(QStringLiteral(", "));
+    if (!others.isEmpty() && !run(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
+                                      .arg(functions, others.join(QStringLiteral(", "))))) {
+        return false;
+    }
+    if (!run(QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM PUBLIC").arg(functions))) {
+        return false;
+    }
+    *notices << QStringLiteral(
+                    "large objects: PUBLIC may no longer create them in this database; "
+                    "the %1 existing roles besides examiner roles and superusers were "
+                    "given EXECUTE on lo_creat, lo_create and lo_from_bytea; a role made "
+                    "from now on needs that grant to create large objects")
+                    .arg(others.size());
+    return true;
+}
+
 // Every right `role` holds, itself or through a role it belongs to or PUBLIC, beyond the
 // examiner's: the role's attributes and memberships, CREATE on the database and the schema,
 // and every write on the schema's tables and columns. Empty when it holds exactly the
@@ -108,6 +263,29 @@ std::optional<QStringList> rights_beyond(QSqlQuery& q, const QString& role, cons
         }
         if (q.value(1).toBool()) {
             beyond << QStringLiteral("CREATE on schema %1").arg(schema);
+        }
+    }
+    // Temporary objects: TEMPORARY on the database is PUBLIC's, and only this schema's event
+    // trigger keeps the role from using it; large objects through PUBLIC's functions.
+    if (!run(QStringLiteral(
+                 "SELECT has_database_privilege(?, current_database(), 'TEMPORARY') "
+                 "AND NOT (%1), has_function_privilege(?, 'pg_catalog.lo_creat(integer)', "
+                 "'EXECUTE'), has_function_privilege(?, 'pg_catalog.lo_create(oid)', "
+                 "'EXECUTE'), has_function_privilege(?, "
+                 "'pg_catalog.lo_from_bytea(oid, bytea)', 'EXECUTE')")
+                 .arg(ddl_refused_in_schema()),
+             {role, schema, role, role, role})) {
+        return std::nullopt;
+    }
+    if (q.next()) {
+        if (q.value(0).toBool()) {
+            beyond << QStringLiteral("TEMPORARY on the database (temporary tables)");
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (q.value(i + 1).toBool()) {
+                beyond << QStringLiteral("EXECUTE on %1 (large objects)")
+                              .arg(QLatin1String(large_object_makers[i]));
+            }
         }
     }
     // Whole-table rights, then the column rights of the columns the examiner may not write.
@@ -183,12 +361,17 @@ std::optional<QStringList> owned_by(QSqlQuery& q, const QString& role, const QSt
 
 } // namespace
 
-bool grant_examiner_role(store::Database& db, const QString& role, QString* error) {
+bool grant_examiner_role(store::Database& db, const QString& role, QStringList* notices,
+                         QString* error) {
     QSqlQuery q(db.connection());
-    q.exec(QStringLiteral("SELECT current_schema(), current_database()"));
+    q.exec(QStringLiteral("SELECT current_schema(), current_database(), (SELECT oid FROM "
+                          "pg_catalog.pg_namespace WHERE nspname = current_schema()), (SELECT "
+                          "rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user)"));
     const bool found = q.next();
     const QString schema = found ? q.value(0).toString() : QString();
     const QString database = found ? q.value(1).toString() : QString();
+    const qlonglong schema_oid = found ? q.value(2).toLongLong() : 0;
+    const bool superuser = found && q.value(3).toBool();
     if (schema.isEmpty()) {
         *error = QStringLiteral("the folder's schema cannot be found");
         return false;
@@ -210,7 +393,10 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
         on.push_back(q.value(i).toBool());
     }
     QStringList sql;
-    sql << QStringLiteral("BEGIN") << QStringLiteral("SET LOCAL client_min_messages = warning");
+    // A session of the examiner can hold a lock on a table for as long as it likes (it sets its
+    // own time limits back): the command waits a while for it, then names it.
+    sql << QStringLiteral("BEGIN") << QStringLiteral("SET LOCAL client_min_messages = warning")
+        << QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(lock_wait_seconds);
     if (exists) {
         const auto owned = owned_by(q, role, schema, error);
         if (!owned) {
@@ -319,11 +505,25 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
     for (const char* action : {"insert", "update", "delete"}) {
         restrictive(machines, action, own);
     }
+    // One details record per item, also when two examiner sessions insert one for the same item
+    // at the same moment: the check waits for the item's lock, which the other holds until it
+    // ends, and only then looks, in a snapshot of its own that sees what the other committed.
+    // A transaction whose snapshot is older (repeatable read, serializable) may not insert.
     const QString details = t("invt_guns");
+    const QString free_item =
+        store::quoted(schema) + u'.' + QString::fromLatin1(store::examiner_details_free_function);
+    sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1(wanted integer) RETURNS boolean LANGUAGE "
+                          "plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $$ BEGIN IF "
+                          "current_setting('transaction_isolation') <> 'read committed' THEN "
+                          "RETURN false; END IF; PERFORM pg_advisory_xact_lock(%2, wanted); RETURN "
+                          "NOT EXISTS (SELECT 1 FROM %3 d WHERE d.item = wanted); END $$")
+               .arg(free_item)
+               .arg(details_insert_key)
+               .arg(details)
+        << QStringLiteral("REVOKE ALL ON FUNCTION %1(integer) FROM PUBLIC").arg(free_item)
+        << QStringLiteral("GRANT EXECUTE ON FUNCTION %1(integer) TO %2").arg(free_item, r);
     every_row(details);
-    restrictive(details, "insert",
-                QStringLiteral("(NOT EXISTS (SELECT 1 FROM %1 d WHERE d.item = invt_guns.item))")
-                    .arg(details));
+    restrictive(details, "insert", QStringLiteral("(%1(item))").arg(free_item));
     // The station leaves the registry through a function of the tables' owner that removes
     // only the row the calling session has claimed.
     const QString leave =
@@ -339,12 +539,42 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
     // open is ended by the server instead of stalling the store's programs.
     sql << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '10s'").arg(r)
         << QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '60s'").arg(r);
+    // No temporary table, view or sequence either (the one kind of object PUBLIC may create
+    // on every database): an event trigger refuses every CREATE, ALTER and DROP of this store's
+    // examiner roles and no other role's. Only a superuser may make one.
+    if (superuser) {
+        const QString function = store::quoted(schema) + u'.' + QLatin1String(no_ddl_function);
+        const QString trigger = no_ddl_trigger(schema_oid);
+        sql << QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION %1() RETURNS event_trigger LANGUAGE plpgsql SET "
+                   "search_path = pg_catalog, pg_temp AS $$ BEGIN IF %2 THEN RAISE EXCEPTION "
+                   "'the examiner''s role creates no objects, temporary ones included: % "
+                   "refused', tg_tag USING ERRCODE = '42501'; END IF; END $$")
+                   .arg(function,
+                        examiner_among(QStringLiteral("SELECT oid FROM pg_catalog.pg_roles WHERE "
+                                                      "rolname IN (session_user, current_user)"),
+                                       QStringLiteral("p.pronamespace = %1").arg(schema_oid)))
+            << QStringLiteral("DROP EVENT TRIGGER IF EXISTS %1").arg(trigger)
+            << QStringLiteral("CREATE EVENT TRIGGER %1 ON ddl_command_start EXECUTE FUNCTION %2()")
+                   .arg(trigger, function)
+            << QStringLiteral("ALTER EVENT TRIGGER %1 ENABLE ALWAYS").arg(trigger);
+    }
+    auto give_up = [&](const QSqlError& e) {
+        QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
+        if (e.nativeErrorCode() == u"55P03") {
+            *error = lock_holders(db, schema);
+        } else if (e.type() != QSqlError::NoError) {
+            *error = store::one_line(e.text());
+        }
+        return false;
+    };
     for (const QString& statement : sql) {
         if (!q.exec(statement)) {
-            *error = store::one_line(q.lastError().text());
-            QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
-            return false;
+            return give_up(q.lastError());
         }
+    }
+    if (superuser && !take_large_objects_from_public(q, role, notices, error)) {
+        return give_up(q.lastError());
     }
     // What is left beyond the examiner's rights came from elsewhere (PUBLIC, a grant of another
     // grantor): the role is refused, and left as it was.
@@ -352,8 +582,11 @@ bool grant_examiner_role(store::Database& db, const QString& role, QString* erro
     if (!beyond || !beyond->isEmpty()) {
         if (beyond) {
             *error = QStringLiteral("role %1 keeps rights beyond the examiner's: %2; revoke them "
-                                    "as their grantor or a superuser")
-                         .arg(role, beyond->join(QStringLiteral(", ")));
+                                    "as their grantor or a superuser%3")
+                         .arg(role, beyond->join(QStringLiteral(", ")),
+                              superuser ? QString()
+                                        : QStringLiteral(" (temporary tables and large objects: "
+                                                         "run this command as a superuser)"));
         }
         QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
         return false;
@@ -389,7 +622,8 @@ int cmd_examiner_role(const QStringList& args, QTextStream& out, QTextStream& er
                     QStringLiteral("an SQLite folder has no roles: the examiner station's "
                                    "connection to it is read-only already"));
     }
-    if (!grant_examiner_role(*db, role, &error)) {
+    QStringList notices;
+    if (!grant_examiner_role(*db, role, &notices, &error)) {
         return fail(err, command, error);
     }
     store::ConnectionSettings settings = db->settings();
@@ -400,6 +634,9 @@ int cmd_examiner_role(const QStringList& args, QTextStream& out, QTextStream& er
     }
     out << "role " << role << " holds the examiner station's rights; "
         << store::connection_file_name << " names it as examiner_user\n";
+    for (const QString& notice : notices) {
+        out << notice << '\n';
+    }
     return 0;
 }
 

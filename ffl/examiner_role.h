@@ -23,8 +23,10 @@ inline constexpr const char* examiner_role_help =
     "PUBLIC or another grantor is refused, naming it. The\n"
     "connection file gains examiner_user = ROLE, and the examiner station connects as ROLE.\n";
 
-// Grants `role` its rights on the folder's schema; false with a one-line reason.
-bool grant_examiner_role(store::Database& db, const QString& role, QString* error);
+// Grants `role` its rights on the folder's schema; false with a one-line reason. A change the
+// run made for other roles too is told in `notices`, a line each.
+bool grant_examiner_role(store::Database& db, const QString& role, QStringList* notices,
+                         QString* error);
 
 int cmd_examiner_role(const QStringList& args, QTextStream& out, QTextStream& err);
 

@@ -21,6 +21,10 @@ QString registry_claim_held(const QString& machine);
 // holds no DELETE on the table, as that right would also let it lock the whole table.
 inline constexpr char examiner_leave_function[] = "ffl_examiner_leave";
 
+// The check of the examiner role's details-record inserts: true when the item has none, taken
+// under a lock of the item, so that two sessions inserting one at once cannot both pass.
+inline constexpr char examiner_details_free_function[] = "ffl_examiner_details_free";
+
 class ExaminerWriter {
 public:
     ExaminerWriter(std::unique_ptr<Database> db, ExaminerRights rights);

@@ -9,10 +9,16 @@
 #include "tavix/numbering.h"
 #include "tests/trust/trust_fixture.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <functional>
+#include <future>
+#include <libpq-fe.h>
 
 using testing_support::DataFolder;
 
@@ -37,6 +43,44 @@ public:
     ~FailureCount() { store::set_error_hook({}); }
     int count = 0;
     QString last;
+};
+
+// A session of its own through libpq, as any program of the role's could open one; usable
+// from any thread.
+class Session {
+public:
+    Session(const store::ConnectionSettings& at, const QString& user) {
+        const QByteArray host = at.host.toUtf8(), port = QByteArray::number(at.port),
+                         dbname = at.dbname.toUtf8(), name = user.toUtf8();
+        const char* keys[] = {"host", "port", "dbname", "user", nullptr};
+        const char* values[] = {host.constData(), port.constData(), dbname.constData(),
+                                name.constData(), nullptr};
+        conn_ = PQconnectdbParams(keys, values, 0);
+        if (!at.schema.isEmpty()) {
+            run((s("SET search_path = ") + store::quoted(at.schema)).toUtf8().constData());
+        }
+    }
+    ~Session() { PQfinish(conn_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    bool connected() const { return PQstatus(conn_) == CONNECTION_OK; }
+    int pid() const { return PQbackendPID(conn_); }
+    PGconn* connection() const { return conn_; }
+    // The statement's SQLSTATE when it failed, empty when it went through.
+    std::string run(const char* sql) {
+        PGresult* r = PQexec(conn_, sql);
+        const ExecStatusType status = PQresultStatus(r);
+        std::string code;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            code = state != nullptr ? state : "no answer";
+        }
+        PQclear(r);
+        return code;
+    }
+
+private:
+    PGconn* conn_ = nullptr;
 };
 
 class ExaminerRights : public ::testing::TestWithParam<store::Engine> {
@@ -234,6 +278,9 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         "DELETE FROM form_preferences",
         "DELETE FROM tavix_seals",
         "DELETE FROM tavix_control",
+        // A row lock needs UPDATE of some column, so a form or a counter row cannot be held.
+        "SELECT * FROM tavix_forms FOR SHARE",
+        "SELECT * FROM next4473 FOR KEY SHARE",
     };
     // Another examiner station, running: its row is claimed by its own session.
     auto other = examiner_as(store::ExaminerRights{s("ATF-PC8"), s("PC8")});
@@ -242,6 +289,8 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
     const char* refused_too[] = {
         // A second details record of an item that has one (the firearm would show blank).
         "INSERT INTO invt_guns(item, atf_review) VALUES (100, true)",
+        // Two records of one new item in one statement.
+        "INSERT INTO invt_guns(item) VALUES (401), (401)",
         // A row of its own name, before the session claims it.
         "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC7', 'EXAMINER', 0)",
         // Another examiner station's name.
@@ -253,6 +302,7 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         "DELETE FROM tavix_machines",
     };
     for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
         const auto [ok, code] = run(s(sql));
         EXPECT_FALSE(ok) << sql;
         EXPECT_EQ(code, s("42501")) << sql;
@@ -292,6 +342,175 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
                 shown.next());
     EXPECT_EQ(shown.value(0).toString(), s("10s"));
     EXPECT_EQ(shown.value(1).toString(), s("1min"));
+}
+
+// Two sessions of the role insert a details record of the same item at the same moment: the
+// second waits for the first, sees its record, and is refused; a transaction reading an older
+// snapshot may not insert one at all.
+TEST_P(ExaminerRights, TwoSessionsInsertingOneItemsDetailsAtOnceMakeOneRecord) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    }
+    make_role();
+    QString error;
+    auto settings = store::connection_settings(folder.path(), &error);
+    ASSERT_TRUE(settings) << error.toStdString();
+    Session first(*settings, role);
+    Session second(*settings, role);
+    ASSERT_TRUE(first.connected() && second.connected());
+    ASSERT_EQ(first.run("BEGIN"), std::string());
+    ASSERT_EQ(first.run("INSERT INTO invt_guns(item) VALUES (700)"), std::string());
+    auto inserted = std::async(
+        std::launch::async, [&] { return second.run("INSERT INTO invt_guns(item) VALUES (700)"); });
+    // The second insert is under way: it waits for the first (or, unsound, has gone through).
+    auto waiting = [&] {
+        auto q = folder.db().exec(s("SELECT count(*) FROM pg_locks WHERE pid = ? AND NOT granted"),
+                                  {second.pid()});
+        return q && q->next() && q->value(0).toInt() > 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (inserted.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout &&
+           !waiting() && clock.elapsed() < 10000) {
+    }
+    ASSERT_EQ(first.run("COMMIT"), std::string());
+    ASSERT_EQ(inserted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(inserted.get(), "42501");
+    auto count = [&](int item) {
+        auto q = folder.db().exec(s("SELECT count(*) FROM invt_guns WHERE item = ?"), {item});
+        return q && q->next() ? q->value(0).toInt() : -1;
+    };
+    EXPECT_EQ(count(700), 1);
+
+    // An older snapshot would not see the other's record even after waiting for it.
+    for (const char* level : {"REPEATABLE READ", "SERIALIZABLE"}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(second.run((s("BEGIN ISOLATION LEVEL ") + QLatin1String(level)).toUtf8()),
+                  std::string());
+        EXPECT_EQ(second.run("INSERT INTO invt_guns(item) VALUES (701)"), "42501");
+        second.run("ROLLBACK");
+    }
+    EXPECT_EQ(count(701), 0);
+    // The store's own programs are not held to one record.
+    store::Record again(store::table(u"invt_guns"));
+    again.set(u"item", 700);
+    EXPECT_TRUE(folder.db().insert(again));
+    EXPECT_EQ(count(700), 2);
+}
+
+// A session of the role holds a lock as long as it likes, its time limits set back, and a run
+// of `ffl examiner-role` that needs the table waits a limited time and names that session.
+TEST_P(ExaminerRights, ARunHeldUpByTheRolesLockNamesTheSessionInsteadOfWaiting) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "an SQLite folder has no roles";
+    }
+    make_role();
+    QString error;
+    auto settings = store::connection_settings(folder.path(), &error);
+    ASSERT_TRUE(settings) << error.toStdString();
+    Session hostile(*settings, role);
+    ASSERT_TRUE(hostile.connected());
+    // PostgreSQL lets any session change its own limits: the role's defaults are only defaults.
+    for (const char* sql : {"SET lock_timeout = 0", "SET idle_in_transaction_session_timeout = 0",
+                            "BEGIN", "SELECT item FROM invt_guns FOR UPDATE"}) {
+        ASSERT_EQ(hostile.run(sql), std::string()) << sql;
+    }
+    QProcess again;
+    again.start(qEnvironmentVariable("TEST_BIN_DIR") + s("/ffl"),
+                {s("examiner-role"), s("--data"), folder.path(), role});
+    ASSERT_TRUE(again.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = again.waitForFinished(40000);
+    const qint64 took = clock.elapsed();
+    hostile.run("ROLLBACK");
+    if (!ended) {
+        again.waitForFinished(20000);
+    }
+    ASSERT_TRUE(ended) << "ffl examiner-role waited for the lock";
+    EXPECT_LT(took, 30000);
+    EXPECT_EQ(again.exitCode(), 1);
+    const QString err = QString::fromUtf8(again.readAllStandardError());
+    EXPECT_TRUE(err.contains(s("waited 10 s for a lock"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(s("session %1 of role %2").arg(hostile.pid()).arg(role)))
+        << err.toStdString();
+    EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+    // Once the lock is gone the same run goes through.
+    const trust_testing::Result after =
+        trust_testing::console({s("examiner-role"), s("--data"), folder.path(), role});
+    EXPECT_EQ(after.rc, 0) << after.err.toStdString();
+}
+
+// No temporary table and no large object for the role, through SQL or through libpq's own
+// large-object calls; a role of the store's own keeps both; a second run changes nothing.
+TEST_P(ExaminerRights, TheRoleMakesNoTemporaryOrLargeObjectsAndOtherRolesKeepThem) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "an SQLite folder has no roles";
+    }
+    role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString other = role + s("_other");
+    auto admin = ffl_testing::admin();
+    ASSERT_TRUE(admin);
+    ASSERT_TRUE(admin->exec(s("CREATE ROLE ") + store::quoted(other) + s(" LOGIN")));
+    {
+        // A database of its own, where PUBLIC still holds what every new database gives it.
+        trust_testing::ScratchDatabase scratch;
+        QTemporaryDir dir;
+        const QString data = dir.path() + s("/store");
+        const trust_testing::Result made =
+            trust_testing::console({s("init"), s("--data"), data, s("--postgres"),
+                                    scratch.argument() + s("&schema=shop")});
+        ASSERT_EQ(made.rc, 0) << made.err.toStdString();
+        const trust_testing::Result first =
+            trust_testing::console({s("examiner-role"), s("--data"), data, role});
+        ASSERT_EQ(first.rc, 0) << first.err.toStdString();
+        EXPECT_TRUE(first.out.contains(s("a role made from now on needs that grant")))
+            << first.out.toStdString();
+        QString error;
+        auto settings = store::connection_settings(data, &error);
+        ASSERT_TRUE(settings) << error.toStdString();
+        Session owner(*settings, settings->user);
+        auto rights_of_functions = [&] {
+            PGresult* r =
+                PQexec(owner.connection(),
+                       "SELECT string_agg(coalesce(proacl::text, ''), ';' ORDER BY oid) FROM "
+                       "pg_proc WHERE proname IN ('lo_creat', 'lo_create', 'lo_from_bytea')");
+            const QString text = QString::fromUtf8(PQgetvalue(r, 0, 0));
+            PQclear(r);
+            return text;
+        };
+        const QString before = rights_of_functions();
+        const trust_testing::Result second =
+            trust_testing::console({s("examiner-role"), s("--data"), data, role});
+        ASSERT_EQ(second.rc, 0) << second.err.toStdString();
+        EXPECT_FALSE(second.out.contains(s("large objects"))) << second.out.toStdString();
+        EXPECT_EQ(rights_of_functions(), before);
+
+        const char* statements[] = {
+            "CREATE TEMP TABLE scratch (x int)",
+            "SELECT 1 AS x INTO TEMP TABLE picked",
+            "CREATE TEMP VIEW seen AS SELECT 1",
+            "DO $$ BEGIN CREATE TEMP TABLE hidden (x int); END $$",
+            "SELECT lo_create(0)",
+            "SELECT lo_creat(-1)",
+            "SELECT lo_from_bytea(0, 'x')",
+        };
+        for (const auto& [who, may] : {std::pair{role, false}, std::pair{other, true}}) {
+            SCOPED_TRACE(who.toStdString());
+            Session session(*settings, who);
+            ASSERT_TRUE(session.connected()) << PQerrorMessage(session.connection());
+            for (const char* sql : statements) {
+                EXPECT_EQ(session.run(sql), may ? std::string() : "42501") << sql;
+            }
+            // libpq's own calls: the function is run by the fast-path protocol.
+            session.run("BEGIN");
+            const Oid made_object = lo_creat(session.connection(), 0x20000 /* INV_WRITE */);
+            EXPECT_EQ(made_object != InvalidOid, may) << PQerrorMessage(session.connection());
+            session.run("COMMIT");
+        }
+    }
+    ASSERT_TRUE(admin->exec(s("DROP OWNED BY ") + store::quoted(other)));
+    ASSERT_TRUE(admin->exec(s("DROP ROLE ") + store::quoted(other)));
 }
 
 // An existing role with wider rights: every one of them is taken away, or, where they cannot
