@@ -39,7 +39,13 @@ const std::vector<Allowed>& examiner_writes() {
         {"invt_guns", "INSERT", {QStringLiteral("item"), QStringLiteral("atf_review")}},
         {"errorlog", "INSERT", {}},
         {"form_preferences", "INSERT", {}},
-        {"form_preferences", "UPDATE", {}},
+        // Column rights, not the table's: a table's UPDATE would also let the role lock the
+        // whole table, and every station reads it as it opens a window.
+        {"form_preferences",
+         "UPDATE",
+         {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("left"),
+          QStringLiteral("top"), QStringLiteral("windowstat"), QStringLiteral("owidth"),
+          QStringLiteral("oheight")}},
         {"tavix_machines", "INSERT", {}},
         {"tavix_machines", "UPDATE", {QStringLiteral("status")}},
     };
@@ -70,25 +76,23 @@ constexpr int details_insert_key = 4474;
 // How long the command waits for a lock before it names who holds it.
 constexpr int lock_wait_seconds = 10;
 
-constexpr const char* no_ddl_function = "ffl_examiner_no_ddl";
-
 // The event trigger that refuses every CREATE, ALTER, DROP and the like, temporary tables
-// included, to the examiner roles of one schema: it is named after the schema's oid.
-QString no_ddl_trigger(qlonglong schema_oid) {
-    return QStringLiteral("ffl_examiner_no_ddl_%1").arg(schema_oid);
-}
+// included, to the examiner roles of every store of the database, and its function. They live
+// in a schema of their own, which no store's removal takes with it: an event trigger whose
+// function goes while other sessions run DDL makes their statements fail.
+constexpr const char* no_ddl_schema = "ffl_examiners";
+constexpr const char* no_ddl_function = "refuse_ddl";
+constexpr const char* no_ddl_trigger = "ffl_examiner_no_ddl";
 
-// True (an SQL condition, the schema name bound once) when the schema's event trigger is in
-// place and enabled.
-QString ddl_refused_in_schema() {
-    return QStringLiteral(
-               "EXISTS (SELECT 1 FROM pg_catalog.pg_event_trigger e JOIN pg_catalog.pg_proc p ON "
-               "p.oid "
-               "= e.evtfoid JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE "
-               "n.nspname = ? "
-               "AND p.proname = '%1' AND e.evtname = '%1_' || n.oid AND e.evtevent = "
-               "'ddl_command_start' AND e.evtenabled IN ('O', 'A') AND e.evttags IS NULL)")
-        .arg(QLatin1String(no_ddl_function));
+// True (an SQL condition) when the event trigger is in place and enabled.
+QString ddl_refused() {
+    return QStringLiteral("EXISTS (SELECT 1 FROM pg_catalog.pg_event_trigger e JOIN "
+                          "pg_catalog.pg_proc p ON p.oid = e.evtfoid JOIN pg_catalog.pg_namespace "
+                          "n ON n.oid = p.pronamespace WHERE e.evtname = '%1' AND n.nspname = '%2' "
+                          "AND p.proname = '%3' AND e.evtevent = 'ddl_command_start' AND "
+                          "e.evtenabled IN ('O', 'A') AND e.evttags IS NULL)")
+        .arg(QLatin1String(no_ddl_trigger), QLatin1String(no_ddl_schema),
+             QLatin1String(no_ddl_function));
 }
 
 // True when one of the roles `who` (an SQL list of role oids) is an examiner role of the
@@ -133,6 +137,45 @@ QString lock_holders(store::Database& db, const QString& schema) {
     }
     return line + QStringLiteral(", held by ") + holders.join(QStringLiteral(", ")) +
            QStringLiteral("; end it (pg_terminate_backend) or wait, and run the command again");
+}
+
+// No temporary table, view or sequence either (the one kind of object PUBLIC may create on
+// every database): the event trigger refuses every CREATE, ALTER and DROP of an examiner role
+// and no other role's. Only a superuser may make one; one run at a time does.
+bool refuse_ddl_to_examiners(QSqlQuery& q, QString* error) {
+    auto run = [&](const QString& sql) {
+        if (!q.exec(sql)) {
+            *error = store::one_line(q.lastError().text());
+            return false;
+        }
+        return true;
+    };
+    const QString function =
+        QStringLiteral("%1.%2").arg(QLatin1String(no_ddl_schema), QLatin1String(no_ddl_function));
+    const QString trigger = QLatin1String(no_ddl_trigger);
+    if (!run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(database_rights_key)) ||
+        !run(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QLatin1String(no_ddl_schema))) ||
+        !run(QStringLiteral(
+                 "CREATE OR REPLACE FUNCTION %1() RETURNS event_trigger LANGUAGE plpgsql SET "
+                 "search_path = pg_catalog, pg_temp AS $$ BEGIN IF %2 THEN RAISE EXCEPTION "
+                 "'the examiner''s role creates no objects, temporary ones included: % "
+                 "refused', tg_tag USING ERRCODE = '42501'; END IF; END $$")
+                 .arg(function,
+                      examiner_among(QStringLiteral("SELECT oid FROM pg_catalog.pg_roles WHERE "
+                                                    "rolname IN (session_user, current_user)"),
+                                     QStringLiteral("true"))))) {
+        return false;
+    }
+    if (!run(QStringLiteral("SELECT %1").arg(ddl_refused())) || !q.next()) {
+        return false;
+    }
+    if (q.value(0).toBool()) {
+        return true;
+    }
+    return run(QStringLiteral("DROP EVENT TRIGGER IF EXISTS %1").arg(trigger)) &&
+           run(QStringLiteral("CREATE EVENT TRIGGER %1 ON ddl_command_start EXECUTE FUNCTION %2()")
+                   .arg(trigger, function)) &&
+           run(QStringLiteral("ALTER EVENT TRIGGER %1 ENABLE ALWAYS").arg(trigger));
 }
 
 // Large objects are made through functions PUBLIC may run, and PostgreSQL keeps no right from
@@ -265,16 +308,16 @@ std::optional<QStringList> rights_beyond(QSqlQuery& q, const QString& role, cons
             beyond << QStringLiteral("CREATE on schema %1").arg(schema);
         }
     }
-    // Temporary objects: TEMPORARY on the database is PUBLIC's, and only this schema's event
-    // trigger keeps the role from using it; large objects through PUBLIC's functions.
+    // Temporary objects: TEMPORARY on the database is PUBLIC's, and only the event trigger keeps
+    // the role from using it; large objects through PUBLIC's functions.
     if (!run(QStringLiteral(
                  "SELECT has_database_privilege(?, current_database(), 'TEMPORARY') "
                  "AND NOT (%1), has_function_privilege(?, 'pg_catalog.lo_creat(integer)', "
                  "'EXECUTE'), has_function_privilege(?, 'pg_catalog.lo_create(oid)', "
                  "'EXECUTE'), has_function_privilege(?, "
                  "'pg_catalog.lo_from_bytea(oid, bytea)', 'EXECUTE')")
-                 .arg(ddl_refused_in_schema()),
-             {role, schema, role, role, role})) {
+                 .arg(ddl_refused()),
+             {role, role, role, role})) {
         return std::nullopt;
     }
     if (q.next()) {
@@ -364,14 +407,12 @@ std::optional<QStringList> owned_by(QSqlQuery& q, const QString& role, const QSt
 bool grant_examiner_role(store::Database& db, const QString& role, QStringList* notices,
                          QString* error) {
     QSqlQuery q(db.connection());
-    q.exec(QStringLiteral("SELECT current_schema(), current_database(), (SELECT oid FROM "
-                          "pg_catalog.pg_namespace WHERE nspname = current_schema()), (SELECT "
-                          "rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user)"));
+    q.exec(QStringLiteral("SELECT current_schema(), current_database(), (SELECT rolsuper FROM "
+                          "pg_catalog.pg_roles WHERE rolname = current_user)"));
     const bool found = q.next();
     const QString schema = found ? q.value(0).toString() : QString();
     const QString database = found ? q.value(1).toString() : QString();
-    const qlonglong schema_oid = found ? q.value(2).toLongLong() : 0;
-    const bool superuser = found && q.value(3).toBool();
+    const bool superuser = found && q.value(2).toBool();
     if (schema.isEmpty()) {
         *error = QStringLiteral("the folder's schema cannot be found");
         return false;
@@ -509,6 +550,16 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
     // at the same moment: the check waits for the item's lock, which the other holds until it
     // ends, and only then looks, in a snapshot of its own that sees what the other committed.
     // A transaction whose snapshot is older (repeatable read, serializable) may not insert.
+    // Window preferences: those of the examiner station's own computer, the one whose registry
+    // row the session claimed; a row of another station can then be neither written nor locked
+    // (a held lock would stall that station as it opens its windows).
+    const QString preferences = t("form_preferences");
+    every_row(preferences);
+    const QString own_preferences =
+        QStringLiteral("(%1)").arg(store::registry_claim_held(QStringLiteral("'ATF-' || machine")));
+    for (const char* action : {"insert", "update"}) {
+        restrictive(preferences, action, own_preferences);
+    }
     const QString details = t("invt_guns");
     const QString free_item =
         store::quoted(schema) + u'.' + QString::fromLatin1(store::examiner_details_free_function);
@@ -539,26 +590,6 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
     // open is ended by the server instead of stalling the store's programs.
     sql << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '10s'").arg(r)
         << QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '60s'").arg(r);
-    // No temporary table, view or sequence either (the one kind of object PUBLIC may create
-    // on every database): an event trigger refuses every CREATE, ALTER and DROP of this store's
-    // examiner roles and no other role's. Only a superuser may make one.
-    if (superuser) {
-        const QString function = store::quoted(schema) + u'.' + QLatin1String(no_ddl_function);
-        const QString trigger = no_ddl_trigger(schema_oid);
-        sql << QStringLiteral(
-                   "CREATE OR REPLACE FUNCTION %1() RETURNS event_trigger LANGUAGE plpgsql SET "
-                   "search_path = pg_catalog, pg_temp AS $$ BEGIN IF %2 THEN RAISE EXCEPTION "
-                   "'the examiner''s role creates no objects, temporary ones included: % "
-                   "refused', tg_tag USING ERRCODE = '42501'; END IF; END $$")
-                   .arg(function,
-                        examiner_among(QStringLiteral("SELECT oid FROM pg_catalog.pg_roles WHERE "
-                                                      "rolname IN (session_user, current_user)"),
-                                       QStringLiteral("p.pronamespace = %1").arg(schema_oid)))
-            << QStringLiteral("DROP EVENT TRIGGER IF EXISTS %1").arg(trigger)
-            << QStringLiteral("CREATE EVENT TRIGGER %1 ON ddl_command_start EXECUTE FUNCTION %2()")
-                   .arg(trigger, function)
-            << QStringLiteral("ALTER EVENT TRIGGER %1 ENABLE ALWAYS").arg(trigger);
-    }
     auto give_up = [&](const QSqlError& e) {
         QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
         if (e.nativeErrorCode() == u"55P03") {
@@ -573,7 +604,8 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
             return give_up(q.lastError());
         }
     }
-    if (superuser && !take_large_objects_from_public(q, role, notices, error)) {
+    if (superuser && (!refuse_ddl_to_examiners(q, error) ||
+                      !take_large_objects_from_public(q, role, notices, error))) {
         return give_up(q.lastError());
     }
     // What is left beyond the examiner's rights came from elsewhere (PUBLIC, a grant of another

@@ -18,9 +18,15 @@ inline constexpr const char* examiner_role_help =
     "only an item number (one per item); INSERT, UPDATE of status and removal (through a\n"
     "function) of its own tavix_machines row (the \"ATF-\" row its session claimed, by\n"
     "row-level security); INSERT into errorlog; INSERT and UPDATE\n"
-    "of form_preferences. Every other right of an existing ROLE is taken away (attributes,\n"
-    "memberships, rights on the database, schema and tables); one it owns or keeps from\n"
-    "PUBLIC or another grantor is refused, naming it. The\n"
+    "of its own computer's form_preferences rows. Every other right of an existing ROLE is\n"
+    "taken away (attributes, memberships, rights on the database, schema and tables); one it\n"
+    "owns or keeps from PUBLIC or another grantor is refused, naming it.\n"
+    "The role makes no temporary tables or large objects. As a superuser the command adds an\n"
+    "event trigger refusing them to the store's examiner roles only; on a database where PUBLIC\n"
+    "may create large objects it takes that from PUBLIC and gives it to every other existing\n"
+    "role (roles made later lack it, and the command says so). Run by a role that is not a\n"
+    "superuser, it refuses ROLE as long as ROLE could still make them. A lock held on the\n"
+    "store's tables is waited for 10 s, then the holding sessions are named. The\n"
     "connection file gains examiner_user = ROLE, and the examiner station connects as ROLE.\n";
 
 // Grants `role` its rights on the folder's schema; false with a one-line reason. A change the

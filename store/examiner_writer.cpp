@@ -96,8 +96,12 @@ bool ExaminerWriter::insert(const Record& record, std::source_location loc) {
         claim_registry_row(loc);
         return db_->insert(record, loc);
     }
-    if (t == error_log ||
-        (t == preferences && record.text(u"machine") == rights_.preferences_machine)) {
+    if (t == preferences && record.text(u"machine") == rights_.preferences_machine) {
+        // The server lets the role write the preferences of the computer whose row it claimed.
+        claim_registry_row(loc);
+        return db_->insert(record, loc);
+    }
+    if (t == error_log) {
         return db_->insert(record, loc);
     }
     if (t == details && only_item_and_tag(record)) {
@@ -136,6 +140,7 @@ bool ExaminerWriter::update(const Table& table, const QVariantMap& changes, cons
     }
     if (table.name == preferences && !changes.contains(QStringLiteral("machine")) &&
         !changes.contains(QStringLiteral("formname"))) {
+        claim_registry_row(loc);
         return db_->update(table, changes, narrowed(where, "machine = ?"),
                            QVariantList(binds) << rights_.preferences_machine, loc);
     }

@@ -281,7 +281,10 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         // A row lock needs UPDATE of some column, so a form or a counter row cannot be held.
         "SELECT * FROM tavix_forms FOR SHARE",
         "SELECT * FROM next4473 FOR KEY SHARE",
+        "UPDATE form_preferences SET machine = 'COUNTER1'",
     };
+    runtime::FormPreferences(folder.db(), s("COUNTER1"))
+        .save(s("frm_tavix_main"), {900, 700, 10, 20, runtime::window_normal});
     // Another examiner station, running: its row is claimed by its own session.
     auto other = examiner_as(store::ExaminerRights{s("ATF-PC8"), s("PC8")});
     ASSERT_TRUE(other);
@@ -298,6 +301,10 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         // What could stall every other program: whole-table locks.
         "LOCK TABLE invt_guns IN ACCESS EXCLUSIVE MODE",
         "LOCK TABLE tavix_machines IN ACCESS EXCLUSIVE MODE",
+        "LOCK TABLE form_preferences IN ACCESS EXCLUSIVE MODE",
+        // Window preferences of another computer, and of its own before the claim.
+        "INSERT INTO form_preferences(formname, machine) VALUES ('FRM_X', 'COUNTER1')",
+        "INSERT INTO form_preferences(formname, machine) VALUES ('FRM_X', 'PC7')",
         // Its row goes through the function only.
         "DELETE FROM tavix_machines",
     };
@@ -322,6 +329,8 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
         "INSERT INTO tavix_machines(machine, status, event) VALUES ('ATF-PC7', 'EXAMINER', 0)",
         "UPDATE tavix_machines SET status = 'AUTHORIZED' WHERE machine = 'ATF-PC7'",
         "UPDATE tavix_machines SET status = 'SHUTDOWN'",
+        "INSERT INTO form_preferences(formname, machine) VALUES ('FRM_X', 'PC7')",
+        "UPDATE form_preferences SET width = 1",
         "SELECT ffl_examiner_leave('ATF-PC8')",
         "SELECT ffl_examiner_leave('ATF-PC7')",
     };
@@ -335,6 +344,13 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
     EXPECT_EQ(folder.db().count(store::table(u"tavix_machines")), 2) << "ATF-PC7 is gone";
     EXPECT_EQ(folder.db().count(store::table(u"invt_guns")), 2) << "item 100 and item 400";
     EXPECT_EQ(stored_last_name(), s("Smith"));
+    auto width_of = [&](const char* machine) {
+        auto q = folder.db().exec(s("SELECT width FROM form_preferences WHERE machine = ?"),
+                                  {s(machine)});
+        return q && q->next() ? q->value(0).toInt() : -1;
+    };
+    EXPECT_EQ(width_of("COUNTER1"), 900) << "another station's window preferences";
+    EXPECT_EQ(width_of("PC7"), 1);
     // The role's waits and idle transactions are limited by the server.
     QSqlQuery shown(as_role->connection());
     ASSERT_TRUE(shown.exec(s("SELECT current_setting('lock_timeout'), "
@@ -408,13 +424,22 @@ TEST_P(ExaminerRights, ARunHeldUpByTheRolesLockNamesTheSessionInsteadOfWaiting) 
     QString error;
     auto settings = store::connection_settings(folder.path(), &error);
     ASSERT_TRUE(settings) << error.toStdString();
+    runtime::FormPreferences(folder.db(), s("COUNTER1"))
+        .save(s("frm_tavix_main"), {900, 700, 10, 20, runtime::window_normal});
     Session hostile(*settings, role);
     ASSERT_TRUE(hostile.connected());
     // PostgreSQL lets any session change its own limits: the role's defaults are only defaults.
-    for (const char* sql : {"SET lock_timeout = 0", "SET idle_in_transaction_session_timeout = 0",
-                            "BEGIN", "SELECT item FROM invt_guns FOR UPDATE"}) {
+    for (const char* sql :
+         {"SET lock_timeout = 0", "SET idle_in_transaction_session_timeout = 0", "BEGIN",
+          "SELECT item FROM invt_guns FOR UPDATE", "SELECT * FROM form_preferences FOR UPDATE"}) {
         ASSERT_EQ(hostile.run(sql), std::string()) << sql;
     }
+    // A station opening a window writes its preferences at once: the lock reached no row of
+    // another computer.
+    Session station(*settings, settings->user);
+    ASSERT_EQ(station.run("SET lock_timeout = '2s'"), std::string());
+    EXPECT_EQ(station.run("UPDATE form_preferences SET width = 800 WHERE machine = 'COUNTER1'"),
+              std::string());
     QProcess again;
     again.start(qEnvironmentVariable("TEST_BIN_DIR") + s("/ffl"),
                 {s("examiner-role"), s("--data"), folder.path(), role});
