@@ -586,6 +586,24 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
                .arg(leave, machines, store::registry_claim_held(QStringLiteral("machine")))
         << QStringLiteral("REVOKE ALL ON FUNCTION %1(text) FROM PUBLIC").arg(leave)
         << QStringLiteral("GRANT EXECUTE ON FUNCTION %1(text) TO %2").arg(leave, r);
+    if (superuser) {
+        // Made by a superuser, the functions still belong to the tables' owner: the removal
+        // runs with no more right than the owner's, and the owner may run this command again.
+        q.prepare(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner) FROM "
+                                 "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+                                 "c.relnamespace WHERE n.nspname = ? AND c.relname = "
+                                 "'tavix_machines'"));
+        q.addBindValue(schema);
+        if (!q.exec() || !q.next()) {
+            *error = q.lastError().type() != QSqlError::NoError
+                         ? store::one_line(q.lastError().text())
+                         : QStringLiteral("the folder's schema holds no tavix_machines table");
+            return false;
+        }
+        const QString owner = store::quoted(q.value(0).toString());
+        sql << QStringLiteral("ALTER FUNCTION %1(text) OWNER TO %2").arg(leave, owner)
+            << QStringLiteral("ALTER FUNCTION %1(integer) OWNER TO %2").arg(free_item, owner);
+    }
     // The station's own statements are short: a lock it waits for or a transaction it leaves
     // open is ended by the server instead of stalling the store's programs.
     sql << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '10s'").arg(r)

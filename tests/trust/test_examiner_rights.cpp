@@ -538,6 +538,70 @@ TEST_P(ExaminerRights, TheRoleMakesNoTemporaryOrLargeObjectsAndOtherRolesKeepThe
     ASSERT_TRUE(admin->exec(s("DROP ROLE ") + store::quoted(other)));
 }
 
+// Run by the owner of the store's tables who is no superuser, the command cannot keep the role
+// from temporary tables and large objects, so it refuses the role, naming both; once a
+// superuser has run it on the database, the owner's run goes through.
+TEST_P(ExaminerRights, RunByAnOwnerWhoIsNoSuperuserTheRoleIsRefusedUntilASuperuserRanIt) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "an SQLite folder has no roles";
+    }
+    role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString owner = role + s("_owner");
+    auto admin = ffl_testing::admin();
+    ASSERT_TRUE(admin);
+    ASSERT_TRUE(admin->exec(s("CREATE ROLE ") + store::quoted(owner) + s(" LOGIN CREATEROLE")));
+    {
+        trust_testing::ScratchDatabase scratch;
+        store::ConnectionSettings server = testing_support::pg_server();
+        server.dbname = scratch.name();
+        {
+            Session superuser(server, server.user);
+            ASSERT_EQ(
+                superuser.run((s("GRANT CREATE ON DATABASE ") + store::quoted(scratch.name()) +
+                               s(" TO ") + store::quoted(owner))
+                                  .toUtf8()),
+                std::string());
+        }
+        QTemporaryDir dir;
+        const QString data = dir.path() + s("/store");
+        const QString at = QStringLiteral("%1:%2/%3?user=%4&schema=shop")
+                               .arg(server.host)
+                               .arg(server.port)
+                               .arg(scratch.name(), owner);
+        const trust_testing::Result made =
+            trust_testing::console({s("init"), s("--data"), data, s("--postgres"), at});
+        ASSERT_EQ(made.rc, 0) << made.err.toStdString();
+        const QStringList run{s("examiner-role"), s("--data"), data, role};
+        const trust_testing::Result refused = trust_testing::console(run);
+        EXPECT_EQ(refused.rc, 1);
+        for (const char* named : {"TEMPORARY on the database", "lo_creat", "lo_create",
+                                  "lo_from_bytea", "run this command as a superuser"}) {
+            EXPECT_TRUE(refused.err.contains(QLatin1String(named)))
+                << named << ": " << refused.err.toStdString();
+        }
+        // The same folder, as a superuser.
+        QString error;
+        auto settings = store::connection_settings(data, &error);
+        ASSERT_TRUE(settings) << error.toStdString();
+        auto as = [&](const QString& user) {
+            store::ConnectionSettings changed = *settings;
+            changed.user = user;
+            ASSERT_TRUE(store::write_connection_file(data, changed, &error)) << error.toStdString();
+        };
+        as(server.user);
+        const trust_testing::Result by_superuser = trust_testing::console(run);
+        ASSERT_EQ(by_superuser.rc, 0) << by_superuser.err.toStdString();
+        as(owner);
+        const trust_testing::Result by_owner = trust_testing::console(run);
+        EXPECT_EQ(by_owner.rc, 0) << by_owner.err.toStdString();
+        Session examiner(*settings, role);
+        EXPECT_EQ(examiner.run("CREATE TEMP TABLE scratch (x int)"), "42501");
+        EXPECT_EQ(examiner.run("SELECT lo_create(0)"), "42501");
+    }
+    admin->exec(s("DROP OWNED BY ") + store::quoted(owner));
+    admin->exec(s("DROP ROLE ") + store::quoted(owner));
+}
+
 // An existing role with wider rights: every one of them is taken away, or, where they cannot
 // be (an owner, a right of PUBLIC), the role is refused, named, and left as it was.
 TEST_P(ExaminerRights, AnExistingRoleIsMadeExactlyTheExaminersOrRefused) {
