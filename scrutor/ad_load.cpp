@@ -32,14 +32,19 @@ namespace {
 constexpr int category_firearm = 2;
 
 // Names come only from the table descriptions: a column this file maps must exist there.
-QString columns_of(const char* alias, const QString& table, std::span<const Column> cols) {
+// A column the book of the list leaves unread comes as NULL, so that every reader keeps one
+// layout of the row.
+QString columns_of(const char* alias, const QString& table, std::span<const Column> cols,
+                   AdColumns columns = AdColumns::all) {
     const store::Table& t = store::table(table);
     QStringList out;
     for (const Column& c : cols) {
         if (!t.has_field(c.name)) {
             qFatal("%s has no field %s", qPrintable(table), qPrintable(c.name.toString()));
         }
-        out << QString::fromLatin1(alias) + u'.' + store::quoted(c.name);
+        out << (columns == AdColumns::list && !c.list
+                    ? QStringLiteral("NULL")
+                    : QString::fromLatin1(alias) + u'.' + store::quoted(c.name));
     }
     return out.join(u',');
 }
@@ -85,18 +90,21 @@ QString items_query(Part part, bool session_range = false) {
 // or police record comes back once for each; the keys after `item` make the first of those rows
 // the one with the first record of each in the order `find` and `select_first` use too (a form
 // by event and version among those of its number), and the builder keeps only that row.
-QString joined_query(const QString& items, store::Engine engine, bool with_source) {
+QString joined_query(const QString& items, store::Engine engine, bool with_source,
+                     AdColumns columns = AdColumns::all) {
     QStringList item_names;
     for (const Column& c : item_columns()) {
-        item_names << QStringLiteral("i.") + store::quoted(c.name);
+        item_names << (columns == AdColumns::list && !c.list
+                           ? QStringLiteral("NULL")
+                           : QStringLiteral("i.") + store::quoted(c.name));
     }
     const store::Table& forms = store::table(u"tavix_forms");
     return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
-           columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
+           columns_of("g", QStringLiteral("invt_guns"), gun_columns(), columns) +
            QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
-           columns_of("f", QStringLiteral("tavix_forms"), form_columns()) +
+           columns_of("f", QStringLiteral("tavix_forms"), form_columns(), columns) +
            QStringLiteral(",p.\"item\",") +
-           columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
+           columns_of("p", QStringLiteral("polcinvt"), police_columns(), columns) +
            QStringLiteral(" FROM (") + items +
            QStringLiteral(") i"
                           " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
@@ -111,19 +119,47 @@ QString joined_query(const QString& items, store::Engine engine, bool with_sourc
            store::whole_record_order(store::table(u"polcinvt"), engine, u"p", u"item");
 }
 
-// The working fields of one record, its "Disposition To" composed as UTF-8 in `scratch`;
-// `in_house` is the settings' in-house name (in_house_name_utf8), taken once for a whole book.
+// The working fields of one record, its texts composed as UTF-8 in `scratch`; `in_house` is the
+// settings' in-house name (in_house_name_utf8), taken once for a whole book.
 void working_fields(AdBook& book, size_t index, const AdSettings& settings,
                     std::string_view in_house, StringArena& strings, std::string& scratch) {
     const AdRow row = book.row(index);
     const int32_t dis = day_number(dispose_day(row, settings));
     say_log_disposed_to_utf8(row, in_house, scratch);
+    const uint32_t dis_to = strings.intern_utf8(scratch);
+    say_log_acquisition_from_utf8(row, scratch);
+    const uint32_t acq_from = strings.intern_utf8(scratch);
+    say_log_status_utf8(row, scratch);
+    const uint32_t status = strings.intern_utf8(scratch);
     const bool house = in_house_firearm(row);
     AdRecord& r = book.records[index];
     r.d[static_cast<size_t>(D::dis)] = dis;
-    r.t[static_cast<size_t>(T::dis_to)] = strings.intern_utf8(scratch);
+    r.t[static_cast<size_t>(T::dis_to)] = dis_to;
+    r.t[static_cast<size_t>(T::acq_from)] = acq_from;
+    r.t[static_cast<size_t>(T::status_key)] = status;
     r.set_flag(L::in_house, house);
     r.set_flag(L::tagmove, false);
+}
+
+// The working fields' texts of a record moved into another arena.
+void move_working_texts(AdRecord& r, uint32_t shift) {
+    for (const T f : {T::dis_to, T::acq_from, T::status_key}) {
+        uint32_t& ref = r.t[static_cast<size_t>(f)];
+        ref = StringArena::moved(ref, shift);
+    }
+}
+
+// A record of a book of the list alone: what only the working fields read goes once they are
+// filled (the last cold part and police record are its own: it was built last).
+void keep_list_fields(AdBook& book, AdRecord& r) {
+    if (r.cold >= 0) {
+        book.cold.pop_back();
+        r.cold = -1;
+    }
+    if (r.police >= 0) {
+        book.police.pop_back();
+        r.police = -1;
+    }
 }
 
 // Where each part of a joined row starts.
@@ -318,9 +354,11 @@ public:
     // `working_fields`: fill each record's working fields as it comes (else the caller does,
     // for the whole book at once).
     BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive,
-                bool working_fields = true)
+                bool working_fields = true, AdColumns columns = AdColumns::all)
         : book_(book), settings_(settings), consecutive_(consecutive),
-          working_fields_(working_fields), in_house_(in_house_name_utf8(settings)) {
+          working_fields_(working_fields), list_(columns == AdColumns::list),
+          in_house_(in_house_name_utf8(settings)) {
+        book_.columns = columns;
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
             if (!consecutive_) {
@@ -363,6 +401,9 @@ public:
         if (working_fields_) {
             working_fields(book_, book_.records.size() - 1, settings_, in_house_, book_.strings,
                            composed_);
+            if (list_) {
+                keep_list_fields(book_, book_.records.back());
+            }
         }
     }
 
@@ -375,17 +416,27 @@ private:
         int pos = first;
         for (const Column& c : cols) {
             const int at = pos++;
+            if (list_ && !c.list) {
+                continue;
+            }
             switch (c.kind) {
             case Kind::text: {
                 const std::string_view s = trimmed_text_utf8(row.text(at), scratch_);
-                p.t[c.slot] = c.shared ? book_.strings.intern_utf8(s) : book_.strings.add_utf8(s);
+                if (!s.empty()) { // a cold part is made only for a value
+                    text_slot(book_, p, c.slot) =
+                        c.shared ? book_.strings.intern_utf8(s) : book_.strings.add_utf8(s);
+                }
                 break;
             }
             case Kind::number:
-                p.n[c.slot] = static_cast<int32_t>(row.integer(at));
+                if (const auto v = static_cast<int32_t>(row.integer(at)); v != 0) {
+                    number_slot(book_, p, c.slot) = v;
+                }
                 break;
             case Kind::date:
-                p.d[c.slot] = row.day(at);
+                if (const int32_t v = row.day(at); v != 0) {
+                    day_slot(book_, p, c.slot) = v;
+                }
                 break;
             case Kind::logical:
                 if (!row.null(at) && row.logical(at)) {
@@ -401,6 +452,7 @@ private:
     QHash<int32_t, int32_t> form_index_;
     bool consecutive_;
     bool working_fields_;
+    bool list_;
     uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
@@ -488,17 +540,17 @@ void count_sqlite_part(sqlite3* db, SqlitePart& part) {
 }
 
 void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSettings& settings,
-                      std::atomic<qint64>& rows) {
+                      AdColumns columns, std::atomic<qint64>& rows) {
     part.ok = false;
     const QByteArray sql =
-        joined_query(items_query(part.part), store::Engine::sqlite, false).toUtf8();
+        joined_query(items_query(part.part), store::Engine::sqlite, false, columns).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (db != nullptr && sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()),
                                             &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(stmt, 1, part.low);
         sqlite3_bind_int64(stmt, 2, part.high);
         // The part's book holds one record at a time, long enough to fill its working fields.
-        BookBuilder builder(part.book, settings, 0, true);
+        BookBuilder builder(part.book, settings, 0, true, true, columns);
         const SqliteRow row(stmt);
         int rc = SQLITE_OK;
         qint64 since = 0;
@@ -584,7 +636,7 @@ bool begin_one_snapshot(const std::vector<sqlite3*>& connections, sqlite3* watch
 // count, then read, at once, all in one snapshot. nullopt when a part could not be read.
 std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
                                   const AdLoadProgress& progress, qint64 piece_rows,
-                                  qint64* counted) {
+                                  AdColumns columns, qint64* counted) {
     const char* file = sqlite3_db_filename(handle, "main");
     if (file == nullptr || *file == '\0') {
         return std::nullopt; // an in-memory database has no file to share
@@ -646,6 +698,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
 
     on_threads(parts, connections, count_sqlite_part, {});
     AdBook book;
+    book.columns = columns;
     size_t total = 0;
     for (SqlitePart& p : parts) {
         if (!p.ok) {
@@ -665,7 +718,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     on_threads(
         parts, connections,
         [&](sqlite3* c, SqlitePart& p) {
-            read_sqlite_part(c, p, book.records.data() + p.first, settings, rows);
+            read_sqlite_part(c, p, book.records.data() + p.first, settings, columns, rows);
         },
         progress
             ? std::function<void()>([&] { progress(std::min(rows.load(), expected), expected); })
@@ -703,12 +756,20 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
             }
             book.police.push_back(police);
         }
+        const auto cold0 = static_cast<int32_t>(book.cold.size());
+        for (AdCold cold : p.book.cold) {
+            for (uint32_t& t : cold.t) {
+                t = StringArena::moved(t, shift);
+            }
+            book.cold.push_back(cold);
+        }
         auto move_record = [&](AdRecord r) {
             for (uint32_t& t : r.t) {
                 t = StringArena::moved(t, shift);
             }
             r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
             r.police = r.police < 0 ? -1 : r.police + police0;
+            r.cold = r.cold < 0 ? -1 : r.cold + cold0;
             return r;
         };
         for (size_t i = p.first; i < p.first + p.written; ++i) {
@@ -742,9 +803,16 @@ void fill_working_fields(AdBook& book, const AdSettings& settings) {
     for (unsigned part = 0; part < parts; ++part) {
         const uint32_t shift = book.strings.absorb(std::move(arenas[part]));
         for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
-            uint32_t& ref = book.records[i].t[static_cast<size_t>(T::dis_to)];
-            ref = StringArena::moved(ref, shift);
+            move_working_texts(book.records[i], shift);
         }
+    }
+    if (book.columns == AdColumns::list) { // what only the working fields read goes now
+        for (AdRecord& r : book.records) {
+            r.cold = -1;
+            r.police = -1;
+        }
+        book.cold = {};
+        book.police = {};
     }
 }
 
@@ -1059,9 +1127,9 @@ QString ad_book_query(store::Engine engine) {
     return joined_query(items_query(Part::all), engine, true);
 }
 
-QString ad_book_range_query(bool history, store::Engine engine) {
+QString ad_book_range_query(bool history, store::Engine engine, AdColumns columns) {
     return joined_query(items_query(history ? Part::history_range : Part::live_range), engine,
-                        false);
+                        false, columns);
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
@@ -1082,7 +1150,7 @@ AdSettings ad_settings_of(const runtime::Settings& settings) {
 }
 
 AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoadProgress& progress,
-                    AdReader reader, qint64 piece_rows) {
+                    AdReader reader, qint64 piece_rows, AdColumns columns) {
     // The firearms expected, for the progress shown while they load and for the memory: SQLite's
     // reader counts them once itself, part by part in its snapshot; the others count them here.
     qint64 expected = -1;
@@ -1107,10 +1175,10 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
         if (progress) {
             progress(0, 0); // not counted yet
         }
-        book = load_sqlite(h.sqlite, settings, progress, piece_rows, &expected);
+        book = load_sqlite(h.sqlite, settings, progress, piece_rows, columns, &expected);
     } else if (h.pg != nullptr) {
         AdBook fresh;
-        BookBuilder builder(fresh, settings, count_here(), false, false);
+        BookBuilder builder(fresh, settings, count_here(), false, false, columns);
         if (load_postgresql(h.pg, pg_search_path(db), builder, fresh, progress, expected,
                             piece_rows)) {
             fill_working_fields(fresh, settings);
@@ -1120,7 +1188,7 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
     if (!book) {
         expected = -1; // counted again, on this connection
         AdBook fresh;
-        BookBuilder builder(fresh, settings, count_here(), false);
+        BookBuilder builder(fresh, settings, count_here(), false, true, columns);
         load_qtsql(db, builder, fresh, progress, expected); // failures went to the error hook
         book = std::move(fresh);
     }
@@ -1183,8 +1251,7 @@ AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings
     AdRecord r;
     book.set(r, u"item", item);
     book.records.push_back(r);
-    if (!refresh_ad_record(db, book, 0, settings) ||
-        book.records[0].n[static_cast<size_t>(N::catid)] != category_firearm) {
+    if (!refresh_ad_record(db, book, 0, settings) || book.row(0).n(N::catid) != category_firearm) {
         return {};
     }
     return book;
