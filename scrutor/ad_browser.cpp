@@ -679,6 +679,7 @@ bool AdBrowser::complete_book(store::Database& db) {
             continue;
         }
         const AdRecord& fresh = full.records[it->second];
+        r.l = (r.l & ~cold_flags()) | (fresh.l & cold_flags());
         if (fresh.cold >= 0) {
             book_.cold_of(r) = moved(full.cold[static_cast<size_t>(fresh.cold)]);
         }

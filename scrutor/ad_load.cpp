@@ -361,6 +361,9 @@ public:
         book_.columns = columns;
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
+            if (!list_) {
+                book_.cold.reserve(static_cast<size_t>(expected));
+            }
             if (!consecutive_) {
                 seen_.reserve(static_cast<size_t>(expected));
             }
@@ -493,6 +496,7 @@ struct SqlitePart {
     int64_t low, high;
     size_t first = 0, count = 0, written = 0;
     std::vector<AdRecord> overflow; // rows added to the store since they were counted
+    std::vector<AdCold> overflow_cold;
     AdBook book;
     bool ok = false;
 };
@@ -539,8 +543,10 @@ void count_sqlite_part(sqlite3* db, SqlitePart& part) {
     part.ok = n >= 0;
 }
 
-void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSettings& settings,
-                      AdColumns columns, std::atomic<qint64>& rows) {
+// A record's cold part goes into the slot of the same place in the book's cold parts
+// (`cold_slots`, all of them counted before too), so that they need no second copy.
+void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, AdCold* cold_slots,
+                      const AdSettings& settings, AdColumns columns, std::atomic<qint64>& rows) {
     part.ok = false;
     const QByteArray sql =
         joined_query(items_query(part.part), store::Engine::sqlite, false, columns).toUtf8();
@@ -557,12 +563,22 @@ void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSe
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             builder.add(row);
             if (!part.book.records.empty()) {
+                AdRecord& r = part.book.records.back();
                 if (part.written < part.count) {
-                    slots[part.written++] = part.book.records.back();
+                    if (r.cold >= 0) {
+                        cold_slots[part.written] = part.book.cold[static_cast<size_t>(r.cold)];
+                        r.cold = static_cast<int32_t>(part.first + part.written);
+                    }
+                    slots[part.written++] = r;
                 } else {
-                    part.overflow.push_back(part.book.records.back());
+                    if (r.cold >= 0) {
+                        part.overflow_cold.push_back(part.book.cold[static_cast<size_t>(r.cold)]);
+                        r.cold = static_cast<int32_t>(part.overflow_cold.size() - 1);
+                    }
+                    part.overflow.push_back(r);
                 }
                 part.book.records.clear();
+                part.book.cold.clear();
             }
             if (++since == 4096) {
                 rows += since;
@@ -709,6 +725,9 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
         total += p.count;
     }
     book.records.resize(total);
+    if (columns == AdColumns::all) {
+        book.cold.resize(total);
+    }
     std::atomic<qint64> rows{0};
     const auto expected = static_cast<qint64>(total);
     *counted = expected;
@@ -718,7 +737,9 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     on_threads(
         parts, connections,
         [&](sqlite3* c, SqlitePart& p) {
-            read_sqlite_part(c, p, book.records.data() + p.first, settings, columns, rows);
+            read_sqlite_part(c, p, book.records.data() + p.first,
+                             book.cold.empty() ? nullptr : book.cold.data() + p.first, settings,
+                             columns, rows);
         },
         progress
             ? std::function<void()>([&] { progress(std::min(rows.load(), expected), expected); })
@@ -729,6 +750,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     // the places that rows removed since the count left empty.
     QHash<int32_t, int32_t> form_index;
     std::vector<AdRecord> overflow;
+    std::vector<AdCold> overflow_cold;
     size_t w = 0;
     for (SqlitePart& p : parts) {
         if (!p.ok) {
@@ -756,31 +778,44 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
             }
             book.police.push_back(police);
         }
-        const auto cold0 = static_cast<int32_t>(book.cold.size());
-        for (AdCold cold : p.book.cold) {
-            for (uint32_t& t : cold.t) {
+        auto moved = [shift](auto packed) {
+            for (uint32_t& t : packed.t) {
                 t = StringArena::moved(t, shift);
             }
-            book.cold.push_back(cold);
-        }
+            return packed;
+        };
         auto move_record = [&](AdRecord r) {
-            for (uint32_t& t : r.t) {
-                t = StringArena::moved(t, shift);
-            }
+            r = moved(r);
             r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
             r.police = r.police < 0 ? -1 : r.police + police0;
-            r.cold = r.cold < 0 ? -1 : r.cold + cold0;
             return r;
         };
         for (size_t i = p.first; i < p.first + p.written; ++i) {
-            book.records[w++] = move_record(book.records[i]);
+            AdRecord r = move_record(book.records[i]);
+            if (r.cold >= 0) { // its own place, at or after w
+                book.cold[w] = moved(book.cold[static_cast<size_t>(r.cold)]);
+                r.cold = static_cast<int32_t>(w);
+            }
+            book.records[w++] = r;
         }
-        for (const AdRecord& r : p.overflow) {
-            overflow.push_back(move_record(r));
+        for (AdRecord r : p.overflow) {
+            r = move_record(r);
+            if (r.cold >= 0) {
+                overflow_cold.push_back(moved(p.overflow_cold[static_cast<size_t>(r.cold)]));
+                r.cold = static_cast<int32_t>(overflow_cold.size() - 1); // after the others
+            }
+            overflow.push_back(r);
         }
         p.book = AdBook();
     }
     book.records.resize(w);
+    if (columns == AdColumns::all) {
+        book.cold.resize(w);
+        for (AdRecord& r : overflow) {
+            r.cold = r.cold < 0 ? -1 : r.cold + static_cast<int32_t>(w);
+        }
+        book.cold.insert(book.cold.end(), overflow_cold.begin(), overflow_cold.end());
+    }
     book.records.insert(book.records.end(), overflow.begin(), overflow.end());
     return book;
 }

@@ -295,6 +295,19 @@ bool AdBook::set(AdPolice& p, QStringView field, const QVariant& value) {
     return set_packed(*this, p, find_column(field, {police_columns()}), value);
 }
 
+uint32_t cold_flags() {
+    static const uint32_t mask = [] {
+        uint32_t m = 0;
+        for (const auto cols : {item_columns(), gun_columns(), work_columns()}) {
+            for (const Column& c : cols) {
+                m |= c.kind == Kind::logical && !c.list ? 1u << c.slot : 0u;
+            }
+        }
+        return m;
+    }();
+    return mask;
+}
+
 AdCold& AdBook::cold_of(AdRecord& record) {
     if (record.cold < 0) {
         record.cold = static_cast<int32_t>(cold.size());

@@ -175,6 +175,8 @@ struct AdRecord {
 // those the list, its searches, orders and counts need (the browser, `ffl ad search`); the latter
 // reads fewer columns, keeps no cold parts and no police records, and holds a third of the bytes.
 enum class AdColumns { all, list };
+// The logical fields a book of the list leaves unread (bits of AdRecord::l).
+uint32_t cold_flags();
 
 // A date as a day number of the packed records, and back.
 int32_t day_number(const QDate& date);
