@@ -90,8 +90,11 @@ QString items_query(Part part, bool session_range = false) {
 // or police record comes back once for each; the keys after `item` make the first of those rows
 // the one with the first record of each in the order `find` and `select_first` use too (a form
 // by event and version among those of its number), and the builder keeps only that row.
+//
+// `ties` false: by item alone. An item's rows still come one after the other, but which of its
+// repeated rows comes first is the engine's choice; the engine need not sort each item's rows.
 QString joined_query(const QString& items, store::Engine engine, bool with_source,
-                     AdColumns columns = AdColumns::all) {
+                     AdColumns columns = AdColumns::all, bool ties = true) {
     QStringList item_names;
     for (const Column& c : item_columns()) {
         item_names << (columns == AdColumns::list && !c.list
@@ -112,11 +115,14 @@ QString joined_query(const QString& items, store::Engine engine, bool with_sourc
                           " AND f.\"tavix_num\" = g.\"tavix_num\""
                           " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\""
                           " ORDER BY ") +
-           (with_source ? QStringLiteral("i.src,") : QString()) + QStringLiteral("i.\"item\",") +
-           store::whole_record_order(store::table(u"invt_guns"), engine, u"g", u"item") + u',' +
-           store::order_key(*forms.field(u"event"), engine, u"f") + u',' +
-           store::order_key(*forms.field(u"tavix_sub"), engine, u"f") + u',' +
-           store::whole_record_order(store::table(u"polcinvt"), engine, u"p", u"item");
+           (with_source ? QStringLiteral("i.src,") : QString()) + QStringLiteral("i.\"item\"") +
+           (!ties
+                ? QString()
+                : u',' +
+                      store::whole_record_order(store::table(u"invt_guns"), engine, u"g", u"item") +
+                      u',' + store::order_key(*forms.field(u"event"), engine, u"f") + u',' +
+                      store::order_key(*forms.field(u"tavix_sub"), engine, u"f") + u',' +
+                      store::whole_record_order(store::table(u"polcinvt"), engine, u"p", u"item"));
 }
 
 // The working fields of one record, its texts composed as UTF-8 in `scratch`; `in_house` is the
@@ -370,12 +376,16 @@ public:
         }
     }
 
-    template <class Row> void add(const Row& row) {
+    // False for a row that repeats the last item's. `again`: the row is the first of the last
+    // item's rows in the book's order (their order was the engine's): its record is built anew
+    // and its form replaces the one of that number (every item of that form has repeated rows,
+    // so every one of them is built again from its first row).
+    template <class Row> bool add(const Row& row, bool again = false) {
         // A second details, form or police record of one item repeats its row; the first wins.
         const uint64_t key = (static_cast<uint64_t>(row.integer(layout.item)) << 1) |
                              (row.integer(layout.src) != 0 ? 1u : 0u);
-        if (consecutive_ ? key == last_key_ : !seen_.insert(key).second) {
-            return;
+        if (!again && (consecutive_ ? key == last_key_ : !seen_.insert(key).second)) {
+            return false;
         }
         last_key_ = key;
         AdRecord r;
@@ -391,6 +401,10 @@ public:
                 read(f, row, layout.form, form_columns());
                 it = form_index_.insert(num, static_cast<int32_t>(book_.forms.size()));
                 book_.forms.push_back(f);
+            } else if (again) {
+                AdForm f;
+                read(f, row, layout.form, form_columns());
+                book_.forms[static_cast<size_t>(it.value())] = f;
             }
             r.form = it.value();
         }
@@ -408,6 +422,7 @@ public:
                 keep_list_fields(book_, book_.records.back());
             }
         }
+        return true;
     }
 
     // The book being built (the loader puts records that came out of order back in order).
@@ -548,37 +563,67 @@ void count_sqlite_part(sqlite3* db, SqlitePart& part) {
 void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, AdCold* cold_slots,
                       const AdSettings& settings, AdColumns columns, std::atomic<qint64>& rows) {
     part.ok = false;
+    // The rows by item alone (sorting each item's rows costs the engine as much as reading
+    // them); an item that comes with repeated rows is read again in the book's order.
     const QByteArray sql =
+        joined_query(items_query(part.part), store::Engine::sqlite, false, columns, false).toUtf8();
+    const QByteArray ordered =
         joined_query(items_query(part.part), store::Engine::sqlite, false, columns).toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (db != nullptr && sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()),
-                                            &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* again = nullptr;
+    if (db != nullptr &&
+        sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, ordered.constData(), static_cast<int>(ordered.size()), &again,
+                           nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(stmt, 1, part.low);
         sqlite3_bind_int64(stmt, 2, part.high);
         // The part's book holds one record at a time, long enough to fill its working fields.
         BookBuilder builder(part.book, settings, 0, true, true, columns);
         const SqliteRow row(stmt);
+        const SqliteRow first_row(again);
+        // The record just built goes to its place, or over the last one placed (`replace`).
+        auto place = [&](bool replace) {
+            AdRecord& r = part.book.records.back();
+            const bool slot = replace ? part.overflow.empty() : part.written < part.count;
+            if (slot) {
+                const size_t at = replace ? part.written - 1 : part.written;
+                if (r.cold >= 0) {
+                    cold_slots[at] = part.book.cold[static_cast<size_t>(r.cold)];
+                    r.cold = static_cast<int32_t>(part.first + at);
+                }
+                slots[at] = r;
+                part.written = at + 1;
+            } else {
+                if (replace) { // the last one placed, and its cold part, were the last added
+                    if (part.overflow.back().cold >= 0) {
+                        part.overflow_cold.pop_back();
+                    }
+                    part.overflow.pop_back();
+                }
+                if (r.cold >= 0) {
+                    part.overflow_cold.push_back(part.book.cold[static_cast<size_t>(r.cold)]);
+                    r.cold = static_cast<int32_t>(part.overflow_cold.size() - 1);
+                }
+                part.overflow.push_back(r);
+            }
+            part.book.records.clear();
+            part.book.cold.clear();
+        };
+        int64_t read_again = INT64_MIN; // the item last read again
         int rc = SQLITE_OK;
         qint64 since = 0;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            builder.add(row);
-            if (!part.book.records.empty()) {
-                AdRecord& r = part.book.records.back();
-                if (part.written < part.count) {
-                    if (r.cold >= 0) {
-                        cold_slots[part.written] = part.book.cold[static_cast<size_t>(r.cold)];
-                        r.cold = static_cast<int32_t>(part.first + part.written);
-                    }
-                    slots[part.written++] = r;
-                } else {
-                    if (r.cold >= 0) {
-                        part.overflow_cold.push_back(part.book.cold[static_cast<size_t>(r.cold)]);
-                        r.cold = static_cast<int32_t>(part.overflow_cold.size() - 1);
-                    }
-                    part.overflow.push_back(r);
+            if (builder.add(row)) {
+                place(false);
+            } else if (const int64_t item = row.integer(layout.item); item != read_again) {
+                read_again = item;
+                sqlite3_bind_int64(again, 1, item);
+                sqlite3_bind_int64(again, 2, item);
+                if (sqlite3_step(again) == SQLITE_ROW && builder.add(first_row, true)) {
+                    place(true);
                 }
-                part.book.records.clear();
-                part.book.cold.clear();
+                sqlite3_reset(again);
             }
             if (++since == 4096) {
                 rows += since;
@@ -589,6 +634,7 @@ void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, AdCold* co
         part.ok = rc == SQLITE_DONE;
     }
     sqlite3_finalize(stmt);
+    sqlite3_finalize(again);
 }
 
 // Runs task(connection, part) for every part on one thread per connection; the progress is
