@@ -249,7 +249,7 @@ scrutor::AdSettings read_ad_settings(const Options& o, const char* command, QTex
 }
 
 std::optional<AdSelection> open_ad_selection(const Options& o, const char* command,
-                                             QTextStream& err) {
+                                             QTextStream& err, scrutor::AdColumns columns) {
     scrutor::AdCriteria criteria;
     scrutor::AdOrder order = scrutor::AdOrder::gun;
     QString error;
@@ -263,8 +263,9 @@ std::optional<AdSelection> open_ad_selection(const Options& o, const char* comma
         return std::nullopt;
     }
     const scrutor::AdSettings ad = read_ad_settings(o, command, err);
-    s.browser =
-        std::make_unique<scrutor::AdBrowser>(scrutor::load_ad_book(*s.db, ad), ad, o.data_folder());
+    s.browser = std::make_unique<scrutor::AdBrowser>(
+        scrutor::load_ad_book(*s.db, ad, {}, scrutor::AdReader::engine, 16384, columns), ad,
+        o.data_folder());
     s.browser->criteria() = criteria;
     s.browser->set_headers(order);
     s.browser->set_filter();
@@ -278,7 +279,7 @@ int cmd_ad_search(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!o) {
         return 1;
     }
-    auto s = open_ad_selection(*o, "ad search", err);
+    auto s = open_ad_selection(*o, "ad search", err, scrutor::AdColumns::list);
     if (!s) {
         return 1;
     }

@@ -52,9 +52,11 @@ struct AdSelection {
     std::unique_ptr<scrutor::AdBrowser> browser;
 };
 // Opens the data folder, loads the book with the folder's settings, applies the options'
-// criteria and order; nullopt after writing "ffl COMMAND: reason" to `err`.
+// criteria and order; nullopt after writing "ffl COMMAND: reason" to `err`. A search needs the
+// list's fields only (`columns`), an output every field.
 std::optional<AdSelection> open_ad_selection(const Options& options, const char* command,
-                                             QTextStream& err);
+                                             QTextStream& err,
+                                             scrutor::AdColumns columns = scrutor::AdColumns::all);
 // The criteria and order of the options, without a book; false with a reason.
 bool criteria_from_options(const Options& options, scrutor::AdCriteria* criteria,
                            scrutor::AdOrder* order, QString* error);

@@ -48,8 +48,7 @@ constexpr GunTypeBox type_boxes[gun_type_count] = {
 };
 
 std::string_view view_of(const StringArena& strings, uint32_t ref) {
-    const QUtf8StringView v = strings.view(ref);
-    return {v.data(), static_cast<size_t>(v.size())};
+    return strings.utf8(ref);
 }
 
 bool is_ascii(std::string_view s) {
@@ -203,25 +202,12 @@ bool write_review_tag(store::Database& db, qint64 item, bool tagged) {
 AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
     : book_(std::move(book)), settings_(std::move(settings)), data_dir_(std::move(data_dir)) {
     const size_t n = book_.size();
-    acq_from_.resize(n);
     type_box_.resize(n);
-    status_.resize(n);
-    // The two formatted keys of every record, a range of records per thread, each thread's
-    // texts in an arena of its own that the book's arena then takes over.
-    const unsigned parts = work_threads(n, 50000);
-    std::vector<StringArena> arenas(parts);
-    std::vector<std::pair<size_t, size_t>> ranges(parts);
-    for_ranges(n, parts, [&](size_t from, size_t to, unsigned part) {
-        ranges[part] = {from, to};
-        StringArena& arena = arenas[part];
+    // The type box of every record ("Acquisition From" and the status text were composed with
+    // the other working fields while the book loaded), a range of records per thread.
+    for_ranges(n, work_threads(n, 50000), [&](size_t from, size_t to, unsigned) {
         std::unordered_map<uint32_t, int8_t> type_of_ref; // type codes are kept once per value
-        std::string text;
         for (size_t i = from; i < to; ++i) {
-            const AdRow row = book_.row(i);
-            say_log_acquisition_from_utf8(row, text);
-            acq_from_[i] = arena.intern_utf8(text);
-            say_log_status_utf8(row, text);
-            status_[i] = arena.intern_utf8(text);
             const uint32_t type_ref = book_.records[i].t[static_cast<size_t>(T::guntype)];
             auto it = type_of_ref.find(type_ref);
             if (it == type_of_ref.end()) {
@@ -232,13 +218,6 @@ AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
             type_box_[i] = it->second;
         }
     });
-    for (unsigned part = 0; part < parts; ++part) {
-        const uint32_t shift = book_.strings.absorb(std::move(arenas[part]));
-        for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
-            acq_from_[i] = StringArena::moved(acq_from_[i], shift);
-            status_[i] = StringArena::moved(status_[i], shift);
-        }
-    }
     in_selection_.assign(n, 1);
     selection_ = order_of(AdOrder::gun);
     if (!selection_.empty()) {
@@ -266,7 +245,7 @@ const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
         wait_for_background_orders(); // it failed: this order is built here, as without it
     }
     if (!order_built_[k]) {
-        orders_[k] = build_ad_order(book_, {acq_from_, status_}, order);
+        orders_[k] = build_ad_order(book_, {}, order);
         order_built_[k] = true;
     }
     return orders_[k];
@@ -292,7 +271,7 @@ void AdBrowser::build_orders_in_background() {
         try {
             // Three at most, so that the screen keeps a core of its own meanwhile.
             for_each_task(todo.size(), worker_threads(3), [&](size_t i) {
-                std::vector<uint32_t> built = build_ad_order(book_, {acq_from_, status_}, todo[i]);
+                std::vector<uint32_t> built = build_ad_order(book_, {}, todo[i]);
                 std::lock_guard lock(bg->mutex);
                 orders_[static_cast<size_t>(todo[i])] = std::move(built);
                 order_built_[static_cast<size_t>(todo[i])] = true;
@@ -316,9 +295,7 @@ void AdBrowser::wait_for_background_orders() {
 
 void AdBrowser::index_record(size_t rec) {
     wait_for_background_orders();
-    const AdRow row = book_.row(rec);
-    acq_from_[rec] = book_.strings.add(say_log_acquisition_from(row));
-    type_box_[rec] = static_cast<int8_t>(gun_type_box_of(row.text(T::guntype)));
+    type_box_[rec] = static_cast<int8_t>(gun_type_box_of(book_.row(rec).text(T::guntype)));
 }
 
 void AdBrowser::set_filter(AdBrowserHost* host) {
@@ -343,13 +320,12 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
     struct TextClause {
         Needle needle;
         T field;
-        bool acq_from;
     };
     std::vector<TextClause> texts;
-    auto text_clause = [&texts](const QString& criterion, T field, bool acq_from = false) {
+    auto text_clause = [&texts](const QString& criterion, T field) {
         Needle needle(criterion);
         if (!needle.empty()) {
-            texts.push_back({std::move(needle), field, acq_from});
+            texts.push_back({std::move(needle), field});
         }
     };
     text_clause(c.msearch_desc, T::desc);
@@ -358,7 +334,7 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
     text_clause(c.msearch_mod, T::gunmod);
     text_clause(c.msearch_cal, T::guncal);
     text_clause(c.msearch_import, T::gunimport);
-    text_clause(c.msearch_acq_from, T::desc, true);
+    text_clause(c.msearch_acq_from, T::acq_from);
     text_clause(c.msearch_dis_to, T::dis_to);
 
     const auto in_house_choice = static_cast<InHouseChoice>(c.msearch_inhouse);
@@ -416,8 +392,7 @@ void AdBrowser::set_filter(AdBrowserHost* host) {
             return false;
         }
         for (const TextClause& t : texts) {
-            const uint32_t ref = t.acq_from ? acq_from_[i] : r.t[static_cast<size_t>(t.field)];
-            if (!t.needle.found_in(view_of(book_.strings, ref))) {
+            if (!t.needle.found_in(view_of(book_.strings, r.t[static_cast<size_t>(t.field)]))) {
                 return false;
             }
         }
@@ -590,7 +565,7 @@ QString AdBrowser::record_text(size_t rec, AdOrder column) const {
     case AdOrder::acq:
         return runtime::format_date(row.date(D::gunadate));
     case AdOrder::acq_from:
-        return book_.strings.text(acq_from_[rec]);
+        return row.text(T::acq_from);
     case AdOrder::dis:
         return runtime::format_date(row.date(D::dis));
     case AdOrder::dis_to:
@@ -598,7 +573,7 @@ QString AdBrowser::record_text(size_t rec, AdOrder column) const {
     case AdOrder::tavix:
         return say_log_4473_number(row);
     case AdOrder::status:
-        return say_log_status(row);
+        return row.text(T::status_key);
     }
     return {};
 }
@@ -667,6 +642,54 @@ void AdBrowser::toggle_review_tag(store::Database& db, AdBrowserHost& host) {
     set_filter(&host);
 }
 
+bool AdBrowser::complete_book(store::Database& db) {
+    if (book_.columns == AdColumns::all) {
+        return true;
+    }
+    wait_for_background_orders();
+    AdBook full = load_ad_book(db, settings_);
+    if (full.size() == 0 && book_.size() != 0) {
+        return false;
+    }
+    // An item is in one table at a time; should a move leave it in both, the live one (loaded
+    // last) wins.
+    std::unordered_map<int32_t, uint32_t> at;
+    at.reserve(full.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        at[full.records[i].n[static_cast<size_t>(N::item)]] = static_cast<uint32_t>(i);
+    }
+    const uint32_t shift = book_.strings.absorb(std::move(full.strings));
+    auto moved = [shift](auto packed) {
+        for (uint32_t& t : packed.t) {
+            t = StringArena::moved(t, shift);
+        }
+        return packed;
+    };
+    const auto form0 = static_cast<int32_t>(book_.forms.size());
+    for (const AdForm& f : full.forms) {
+        book_.forms.push_back(moved(f));
+    }
+    const auto police0 = static_cast<int32_t>(book_.police.size());
+    for (const AdPolice& p : full.police) {
+        book_.police.push_back(moved(p));
+    }
+    for (AdRecord& r : book_.records) {
+        const auto it = at.find(r.n[static_cast<size_t>(N::item)]);
+        if (it == at.end()) {
+            continue;
+        }
+        const AdRecord& fresh = full.records[it->second];
+        r.l = (r.l & ~cold_flags()) | (fresh.l & cold_flags());
+        if (fresh.cold >= 0) {
+            book_.cold_of(r) = moved(full.cold[static_cast<size_t>(fresh.cold)]);
+        }
+        r.form = fresh.form < 0 ? -1 : fresh.form + form0;
+        r.police = fresh.police < 0 ? -1 : fresh.police + police0;
+    }
+    book_.columns = AdColumns::all;
+    return true;
+}
+
 bool AdBrowser::refresh_record(store::Database& db, size_t rec) {
     wait_for_background_orders();
     if (!refresh_ad_record(db, book_, rec, settings_)) {
@@ -721,8 +744,8 @@ size_t AdBrowser::memory_bytes() const {
     for (const std::vector<uint32_t>& o : orders_) {
         bytes += o.capacity() * sizeof(uint32_t);
     }
-    bytes += (acq_from_.capacity() + status_.capacity()) * sizeof(uint32_t) + type_box_.capacity() +
-             in_selection_.capacity() + selection_.capacity() * sizeof(uint32_t);
+    bytes +=
+        type_box_.capacity() + in_selection_.capacity() + selection_.capacity() * sizeof(uint32_t);
     return bytes;
 }
 

@@ -220,6 +220,12 @@ public:
     // Bytes held by the book, the orders, the selection and the search keys.
     size_t memory_bytes() const;
 
+    // Gives a book loaded for the list alone (AdColumns::list) every field, read from the store,
+    // for the outputs; the list's own fields stay as listed, and the browser keeps the others
+    // from then on. A firearm the store no longer holds keeps the list's fields only. False
+    // when the store could not be read.
+    bool complete_book(store::Database& db);
+
     // Refreshes one record from the store (invt, else invt_history, merged with its details and
     // linked again); false when the store no longer has it (the row stays as it was).
     bool refresh_record(store::Database& db, size_t rec);
@@ -250,9 +256,7 @@ private:
         std::jthread thread; // last, so that it is joined before what it uses goes
     };
     std::unique_ptr<Background> background_;
-    std::vector<uint32_t> status_;   // arena references of each record's status text
-    std::vector<uint32_t> acq_from_; // arena references of each record's "Acquisition From"
-    std::vector<int8_t> type_box_;   // the type box of each record, -1 for none
+    std::vector<int8_t> type_box_; // the type box of each record, -1 for none
     std::vector<uint8_t> in_selection_;
     std::vector<uint32_t> selection_;
     int32_t highlight_ = -1;     // a record, or -1

@@ -32,14 +32,19 @@ namespace {
 constexpr int category_firearm = 2;
 
 // Names come only from the table descriptions: a column this file maps must exist there.
-QString columns_of(const char* alias, const QString& table, std::span<const Column> cols) {
+// A column the book of the list leaves unread comes as NULL, so that every reader keeps one
+// layout of the row.
+QString columns_of(const char* alias, const QString& table, std::span<const Column> cols,
+                   AdColumns columns = AdColumns::all) {
     const store::Table& t = store::table(table);
     QStringList out;
     for (const Column& c : cols) {
         if (!t.has_field(c.name)) {
             qFatal("%s has no field %s", qPrintable(table), qPrintable(c.name.toString()));
         }
-        out << QString::fromLatin1(alias) + u'.' + store::quoted(c.name);
+        out << (columns == AdColumns::list && !c.list
+                    ? QStringLiteral("NULL")
+                    : QString::fromLatin1(alias) + u'.' + store::quoted(c.name));
     }
     return out.join(u',');
 }
@@ -85,18 +90,24 @@ QString items_query(Part part, bool session_range = false) {
 // or police record comes back once for each; the keys after `item` make the first of those rows
 // the one with the first record of each in the order `find` and `select_first` use too (a form
 // by event and version among those of its number), and the builder keeps only that row.
-QString joined_query(const QString& items, store::Engine engine, bool with_source) {
+//
+// `ties` false: by item alone. An item's rows still come one after the other, but which of its
+// repeated rows comes first is the engine's choice; the engine need not sort each item's rows.
+QString joined_query(const QString& items, store::Engine engine, bool with_source,
+                     AdColumns columns = AdColumns::all, bool ties = true) {
     QStringList item_names;
     for (const Column& c : item_columns()) {
-        item_names << QStringLiteral("i.") + store::quoted(c.name);
+        item_names << (columns == AdColumns::list && !c.list
+                           ? QStringLiteral("NULL")
+                           : QStringLiteral("i.") + store::quoted(c.name));
     }
     const store::Table& forms = store::table(u"tavix_forms");
     return QStringLiteral("SELECT i.src,") + item_names.join(u',') + u',' +
-           columns_of("g", QStringLiteral("invt_guns"), gun_columns()) +
+           columns_of("g", QStringLiteral("invt_guns"), gun_columns(), columns) +
            QStringLiteral(",g.\"item\",f.\"tavix_num\",") +
-           columns_of("f", QStringLiteral("tavix_forms"), form_columns()) +
+           columns_of("f", QStringLiteral("tavix_forms"), form_columns(), columns) +
            QStringLiteral(",p.\"item\",") +
-           columns_of("p", QStringLiteral("polcinvt"), police_columns()) +
+           columns_of("p", QStringLiteral("polcinvt"), police_columns(), columns) +
            QStringLiteral(" FROM (") + items +
            QStringLiteral(") i"
                           " LEFT JOIN \"invt_guns\" g ON g.\"item\" = i.\"item\""
@@ -104,26 +115,57 @@ QString joined_query(const QString& items, store::Engine engine, bool with_sourc
                           " AND f.\"tavix_num\" = g.\"tavix_num\""
                           " LEFT JOIN \"polcinvt\" p ON p.\"item\" = i.\"item\""
                           " ORDER BY ") +
-           (with_source ? QStringLiteral("i.src,") : QString()) + QStringLiteral("i.\"item\",") +
-           store::whole_record_order(store::table(u"invt_guns"), engine, u"g", u"item") + u',' +
-           store::order_key(*forms.field(u"event"), engine, u"f") + u',' +
-           store::order_key(*forms.field(u"tavix_sub"), engine, u"f") + u',' +
-           store::whole_record_order(store::table(u"polcinvt"), engine, u"p", u"item");
+           (with_source ? QStringLiteral("i.src,") : QString()) + QStringLiteral("i.\"item\"") +
+           (!ties
+                ? QString()
+                : u',' +
+                      store::whole_record_order(store::table(u"invt_guns"), engine, u"g", u"item") +
+                      u',' + store::order_key(*forms.field(u"event"), engine, u"f") + u',' +
+                      store::order_key(*forms.field(u"tavix_sub"), engine, u"f") + u',' +
+                      store::whole_record_order(store::table(u"polcinvt"), engine, u"p", u"item"));
 }
 
-// The working fields of one record, its "Disposition To" composed as UTF-8 in `scratch`;
-// `in_house` is the settings' in-house name (in_house_name_utf8), taken once for a whole book.
+// The working fields of one record, its texts composed as UTF-8 in `scratch`; `in_house` is the
+// settings' in-house name (in_house_name_utf8), taken once for a whole book.
 void working_fields(AdBook& book, size_t index, const AdSettings& settings,
                     std::string_view in_house, StringArena& strings, std::string& scratch) {
     const AdRow row = book.row(index);
     const int32_t dis = day_number(dispose_day(row, settings));
     say_log_disposed_to_utf8(row, in_house, scratch);
+    const uint32_t dis_to = strings.intern_utf8(scratch);
+    say_log_acquisition_from_utf8(row, scratch);
+    const uint32_t acq_from = strings.intern_utf8(scratch);
+    say_log_status_utf8(row, scratch);
+    const uint32_t status = strings.intern_utf8(scratch);
     const bool house = in_house_firearm(row);
     AdRecord& r = book.records[index];
     r.d[static_cast<size_t>(D::dis)] = dis;
-    r.t[static_cast<size_t>(T::dis_to)] = strings.intern_utf8(scratch);
+    r.t[static_cast<size_t>(T::dis_to)] = dis_to;
+    r.t[static_cast<size_t>(T::acq_from)] = acq_from;
+    r.t[static_cast<size_t>(T::status_key)] = status;
     r.set_flag(L::in_house, house);
     r.set_flag(L::tagmove, false);
+}
+
+// The working fields' texts of a record moved into another arena.
+void move_working_texts(AdRecord& r, uint32_t shift) {
+    for (const T f : {T::dis_to, T::acq_from, T::status_key}) {
+        uint32_t& ref = r.t[static_cast<size_t>(f)];
+        ref = StringArena::moved(ref, shift);
+    }
+}
+
+// A record of a book of the list alone: what only the working fields read goes once they are
+// filled (the last cold part and police record are its own: it was built last).
+void keep_list_fields(AdBook& book, AdRecord& r) {
+    if (r.cold >= 0) {
+        book.cold.pop_back();
+        r.cold = -1;
+    }
+    if (r.police >= 0) {
+        book.police.pop_back();
+        r.police = -1;
+    }
 }
 
 // Where each part of a joined row starts.
@@ -318,23 +360,32 @@ public:
     // `working_fields`: fill each record's working fields as it comes (else the caller does,
     // for the whole book at once).
     BookBuilder(AdBook& book, const AdSettings& settings, qint64 expected, bool consecutive,
-                bool working_fields = true)
+                bool working_fields = true, AdColumns columns = AdColumns::all)
         : book_(book), settings_(settings), consecutive_(consecutive),
-          working_fields_(working_fields), in_house_(in_house_name_utf8(settings)) {
+          working_fields_(working_fields), list_(columns == AdColumns::list),
+          in_house_(in_house_name_utf8(settings)) {
+        book_.columns = columns;
         if (expected > 0) {
             book_.records.reserve(static_cast<size_t>(expected));
+            if (!list_) {
+                book_.cold.reserve(static_cast<size_t>(expected));
+            }
             if (!consecutive_) {
                 seen_.reserve(static_cast<size_t>(expected));
             }
         }
     }
 
-    template <class Row> void add(const Row& row) {
+    // False for a row that repeats the last item's. `again`: the row is the first of the last
+    // item's rows in the book's order (their order was the engine's): its record is built anew
+    // and its form replaces the one of that number (every item of that form has repeated rows,
+    // so every one of them is built again from its first row).
+    template <class Row> bool add(const Row& row, bool again = false) {
         // A second details, form or police record of one item repeats its row; the first wins.
         const uint64_t key = (static_cast<uint64_t>(row.integer(layout.item)) << 1) |
                              (row.integer(layout.src) != 0 ? 1u : 0u);
-        if (consecutive_ ? key == last_key_ : !seen_.insert(key).second) {
-            return;
+        if (!again && (consecutive_ ? key == last_key_ : !seen_.insert(key).second)) {
+            return false;
         }
         last_key_ = key;
         AdRecord r;
@@ -350,6 +401,10 @@ public:
                 read(f, row, layout.form, form_columns());
                 it = form_index_.insert(num, static_cast<int32_t>(book_.forms.size()));
                 book_.forms.push_back(f);
+            } else if (again) {
+                AdForm f;
+                read(f, row, layout.form, form_columns());
+                book_.forms[static_cast<size_t>(it.value())] = f;
             }
             r.form = it.value();
         }
@@ -363,7 +418,11 @@ public:
         if (working_fields_) {
             working_fields(book_, book_.records.size() - 1, settings_, in_house_, book_.strings,
                            composed_);
+            if (list_) {
+                keep_list_fields(book_, book_.records.back());
+            }
         }
+        return true;
     }
 
     // The book being built (the loader puts records that came out of order back in order).
@@ -375,17 +434,27 @@ private:
         int pos = first;
         for (const Column& c : cols) {
             const int at = pos++;
+            if (list_ && !c.list) {
+                continue;
+            }
             switch (c.kind) {
             case Kind::text: {
                 const std::string_view s = trimmed_text_utf8(row.text(at), scratch_);
-                p.t[c.slot] = c.shared ? book_.strings.intern_utf8(s) : book_.strings.add_utf8(s);
+                if (!s.empty()) { // a cold part is made only for a value
+                    text_slot(book_, p, c.slot) =
+                        c.shared ? book_.strings.intern_utf8(s) : book_.strings.add_utf8(s);
+                }
                 break;
             }
             case Kind::number:
-                p.n[c.slot] = static_cast<int32_t>(row.integer(at));
+                if (const auto v = static_cast<int32_t>(row.integer(at)); v != 0) {
+                    number_slot(book_, p, c.slot) = v;
+                }
                 break;
             case Kind::date:
-                p.d[c.slot] = row.day(at);
+                if (const int32_t v = row.day(at); v != 0) {
+                    day_slot(book_, p, c.slot) = v;
+                }
                 break;
             case Kind::logical:
                 if (!row.null(at) && row.logical(at)) {
@@ -401,6 +470,7 @@ private:
     QHash<int32_t, int32_t> form_index_;
     bool consecutive_;
     bool working_fields_;
+    bool list_;
     uint64_t last_key_ = ~uint64_t{0};
     std::unordered_set<uint64_t> seen_;
     std::string scratch_;
@@ -441,6 +511,7 @@ struct SqlitePart {
     int64_t low, high;
     size_t first = 0, count = 0, written = 0;
     std::vector<AdRecord> overflow; // rows added to the store since they were counted
+    std::vector<AdCold> overflow_cold;
     AdBook book;
     bool ok = false;
 };
@@ -487,30 +558,72 @@ void count_sqlite_part(sqlite3* db, SqlitePart& part) {
     part.ok = n >= 0;
 }
 
-void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSettings& settings,
-                      std::atomic<qint64>& rows) {
+// A record's cold part goes into the slot of the same place in the book's cold parts
+// (`cold_slots`, all of them counted before too), so that they need no second copy.
+void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, AdCold* cold_slots,
+                      const AdSettings& settings, AdColumns columns, std::atomic<qint64>& rows) {
     part.ok = false;
+    // The rows by item alone (sorting each item's rows costs the engine as much as reading
+    // them); an item that comes with repeated rows is read again in the book's order.
     const QByteArray sql =
-        joined_query(items_query(part.part), store::Engine::sqlite, false).toUtf8();
+        joined_query(items_query(part.part), store::Engine::sqlite, false, columns, false).toUtf8();
+    const QByteArray ordered =
+        joined_query(items_query(part.part), store::Engine::sqlite, false, columns).toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (db != nullptr && sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()),
-                                            &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* again = nullptr;
+    if (db != nullptr &&
+        sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, ordered.constData(), static_cast<int>(ordered.size()), &again,
+                           nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(stmt, 1, part.low);
         sqlite3_bind_int64(stmt, 2, part.high);
         // The part's book holds one record at a time, long enough to fill its working fields.
-        BookBuilder builder(part.book, settings, 0, true);
+        BookBuilder builder(part.book, settings, 0, true, true, columns);
         const SqliteRow row(stmt);
+        const SqliteRow first_row(again);
+        // The record just built goes to its place, or over the last one placed (`replace`).
+        auto place = [&](bool replace) {
+            AdRecord& r = part.book.records.back();
+            const bool slot = replace ? part.overflow.empty() : part.written < part.count;
+            if (slot) {
+                const size_t at = replace ? part.written - 1 : part.written;
+                if (r.cold >= 0) {
+                    cold_slots[at] = part.book.cold[static_cast<size_t>(r.cold)];
+                    r.cold = static_cast<int32_t>(part.first + at);
+                }
+                slots[at] = r;
+                part.written = at + 1;
+            } else {
+                if (replace) { // the last one placed, and its cold part, were the last added
+                    if (part.overflow.back().cold >= 0) {
+                        part.overflow_cold.pop_back();
+                    }
+                    part.overflow.pop_back();
+                }
+                if (r.cold >= 0) {
+                    part.overflow_cold.push_back(part.book.cold[static_cast<size_t>(r.cold)]);
+                    r.cold = static_cast<int32_t>(part.overflow_cold.size() - 1);
+                }
+                part.overflow.push_back(r);
+            }
+            part.book.records.clear();
+            part.book.cold.clear();
+        };
+        int64_t read_again = INT64_MIN; // the item last read again
         int rc = SQLITE_OK;
         qint64 since = 0;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            builder.add(row);
-            if (!part.book.records.empty()) {
-                if (part.written < part.count) {
-                    slots[part.written++] = part.book.records.back();
-                } else {
-                    part.overflow.push_back(part.book.records.back());
+            if (builder.add(row)) {
+                place(false);
+            } else if (const int64_t item = row.integer(layout.item); item != read_again) {
+                read_again = item;
+                sqlite3_bind_int64(again, 1, item);
+                sqlite3_bind_int64(again, 2, item);
+                if (sqlite3_step(again) == SQLITE_ROW && builder.add(first_row, true)) {
+                    place(true);
                 }
-                part.book.records.clear();
+                sqlite3_reset(again);
             }
             if (++since == 4096) {
                 rows += since;
@@ -521,6 +634,7 @@ void read_sqlite_part(sqlite3* db, SqlitePart& part, AdRecord* slots, const AdSe
         part.ok = rc == SQLITE_DONE;
     }
     sqlite3_finalize(stmt);
+    sqlite3_finalize(again);
 }
 
 // Runs task(connection, part) for every part on one thread per connection; the progress is
@@ -584,7 +698,7 @@ bool begin_one_snapshot(const std::vector<sqlite3*>& connections, sqlite3* watch
 // count, then read, at once, all in one snapshot. nullopt when a part could not be read.
 std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
                                   const AdLoadProgress& progress, qint64 piece_rows,
-                                  qint64* counted) {
+                                  AdColumns columns, qint64* counted) {
     const char* file = sqlite3_db_filename(handle, "main");
     if (file == nullptr || *file == '\0') {
         return std::nullopt; // an in-memory database has no file to share
@@ -646,6 +760,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
 
     on_threads(parts, connections, count_sqlite_part, {});
     AdBook book;
+    book.columns = columns;
     size_t total = 0;
     for (SqlitePart& p : parts) {
         if (!p.ok) {
@@ -656,6 +771,9 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
         total += p.count;
     }
     book.records.resize(total);
+    if (columns == AdColumns::all) {
+        book.cold.resize(total);
+    }
     std::atomic<qint64> rows{0};
     const auto expected = static_cast<qint64>(total);
     *counted = expected;
@@ -665,7 +783,9 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     on_threads(
         parts, connections,
         [&](sqlite3* c, SqlitePart& p) {
-            read_sqlite_part(c, p, book.records.data() + p.first, settings, rows);
+            read_sqlite_part(c, p, book.records.data() + p.first,
+                             book.cold.empty() ? nullptr : book.cold.data() + p.first, settings,
+                             columns, rows);
         },
         progress
             ? std::function<void()>([&] { progress(std::min(rows.load(), expected), expected); })
@@ -676,6 +796,7 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
     // the places that rows removed since the count left empty.
     QHash<int32_t, int32_t> form_index;
     std::vector<AdRecord> overflow;
+    std::vector<AdCold> overflow_cold;
     size_t w = 0;
     for (SqlitePart& p : parts) {
         if (!p.ok) {
@@ -703,23 +824,44 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
             }
             book.police.push_back(police);
         }
-        auto move_record = [&](AdRecord r) {
-            for (uint32_t& t : r.t) {
+        auto moved = [shift](auto packed) {
+            for (uint32_t& t : packed.t) {
                 t = StringArena::moved(t, shift);
             }
+            return packed;
+        };
+        auto move_record = [&](AdRecord r) {
+            r = moved(r);
             r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
             r.police = r.police < 0 ? -1 : r.police + police0;
             return r;
         };
         for (size_t i = p.first; i < p.first + p.written; ++i) {
-            book.records[w++] = move_record(book.records[i]);
+            AdRecord r = move_record(book.records[i]);
+            if (r.cold >= 0) { // its own place, at or after w
+                book.cold[w] = moved(book.cold[static_cast<size_t>(r.cold)]);
+                r.cold = static_cast<int32_t>(w);
+            }
+            book.records[w++] = r;
         }
-        for (const AdRecord& r : p.overflow) {
-            overflow.push_back(move_record(r));
+        for (AdRecord r : p.overflow) {
+            r = move_record(r);
+            if (r.cold >= 0) {
+                overflow_cold.push_back(moved(p.overflow_cold[static_cast<size_t>(r.cold)]));
+                r.cold = static_cast<int32_t>(overflow_cold.size() - 1); // after the others
+            }
+            overflow.push_back(r);
         }
         p.book = AdBook();
     }
     book.records.resize(w);
+    if (columns == AdColumns::all) {
+        book.cold.resize(w);
+        for (AdRecord& r : overflow) {
+            r.cold = r.cold < 0 ? -1 : r.cold + static_cast<int32_t>(w);
+        }
+        book.cold.insert(book.cold.end(), overflow_cold.begin(), overflow_cold.end());
+    }
     book.records.insert(book.records.end(), overflow.begin(), overflow.end());
     return book;
 }
@@ -742,9 +884,16 @@ void fill_working_fields(AdBook& book, const AdSettings& settings) {
     for (unsigned part = 0; part < parts; ++part) {
         const uint32_t shift = book.strings.absorb(std::move(arenas[part]));
         for (size_t i = ranges[part].first; i < ranges[part].second; ++i) {
-            uint32_t& ref = book.records[i].t[static_cast<size_t>(T::dis_to)];
-            ref = StringArena::moved(ref, shift);
+            move_working_texts(book.records[i], shift);
         }
+    }
+    if (book.columns == AdColumns::list) { // what only the working fields read goes now
+        for (AdRecord& r : book.records) {
+            r.cold = -1;
+            r.police = -1;
+        }
+        book.cold = {};
+        book.police = {};
     }
 }
 
@@ -1059,9 +1208,9 @@ QString ad_book_query(store::Engine engine) {
     return joined_query(items_query(Part::all), engine, true);
 }
 
-QString ad_book_range_query(bool history, store::Engine engine) {
+QString ad_book_range_query(bool history, store::Engine engine, AdColumns columns) {
     return joined_query(items_query(history ? Part::history_range : Part::live_range), engine,
-                        false);
+                        false, columns);
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
@@ -1082,7 +1231,7 @@ AdSettings ad_settings_of(const runtime::Settings& settings) {
 }
 
 AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoadProgress& progress,
-                    AdReader reader, qint64 piece_rows) {
+                    AdReader reader, qint64 piece_rows, AdColumns columns) {
     // The firearms expected, for the progress shown while they load and for the memory: SQLite's
     // reader counts them once itself, part by part in its snapshot; the others count them here.
     qint64 expected = -1;
@@ -1107,10 +1256,10 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
         if (progress) {
             progress(0, 0); // not counted yet
         }
-        book = load_sqlite(h.sqlite, settings, progress, piece_rows, &expected);
+        book = load_sqlite(h.sqlite, settings, progress, piece_rows, columns, &expected);
     } else if (h.pg != nullptr) {
         AdBook fresh;
-        BookBuilder builder(fresh, settings, count_here(), false, false);
+        BookBuilder builder(fresh, settings, count_here(), false, false, columns);
         if (load_postgresql(h.pg, pg_search_path(db), builder, fresh, progress, expected,
                             piece_rows)) {
             fill_working_fields(fresh, settings);
@@ -1120,7 +1269,7 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
     if (!book) {
         expected = -1; // counted again, on this connection
         AdBook fresh;
-        BookBuilder builder(fresh, settings, count_here(), false);
+        BookBuilder builder(fresh, settings, count_here(), false, true, columns);
         load_qtsql(db, builder, fresh, progress, expected); // failures went to the error hook
         book = std::move(fresh);
     }
@@ -1183,8 +1332,7 @@ AdBook load_ad_item(store::Database& db, qint64 item, const AdSettings& settings
     AdRecord r;
     book.set(r, u"item", item);
     book.records.push_back(r);
-    if (!refresh_ad_record(db, book, 0, settings) ||
-        book.records[0].n[static_cast<size_t>(N::catid)] != category_firearm) {
+    if (!refresh_ad_record(db, book, 0, settings) || book.row(0).n(N::catid) != category_firearm) {
         return {};
     }
     return book;

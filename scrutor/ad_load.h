@@ -22,13 +22,15 @@ namespace scrutor {
 QString ad_book_query(store::Engine engine = store::Engine::sqlite);
 // The same of one table's firearms (`invt_history`, else `invt`) with item numbers in a range
 // (two bound values): a part as the loader reads it, for the benchmark's floor.
-QString ad_book_range_query(bool history, store::Engine engine = store::Engine::sqlite);
+QString ad_book_range_query(bool history, store::Engine engine = store::Engine::sqlite,
+                            AdColumns columns = AdColumns::all);
 
 // A new libpq connection made as `like` was (server, database, role, the password libpq found),
 // for the readers of the book and the benchmark's floor; check its status before use.
 pg_conn* pg_connect_like(pg_conn* like);
 
-// Fills the browser's working fields of one record: `dis`, `dis_to`, `in_house`, `tagmove`.
+// Fills the browser's working fields of one record: `dis`, `dis_to`, "Acquisition From", the
+// status text, `in_house`, `tagmove`.
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings);
 // The same with `dis_to` kept in another arena (one thread's, for the book to take over).
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings,
@@ -45,10 +47,11 @@ enum class AdReader { engine, qtsql };
 // Whether the connection's engine can be read through its own interface (else QtSql reads).
 bool engine_reader_available(store::Database& db);
 
-// The book is read in pieces of about `piece_rows` firearms, several at once.
+// The book is read in pieces of about `piece_rows` firearms, several at once, with the fields
+// `columns` asks for.
 AdBook load_ad_book(store::Database& db, const AdSettings& settings,
                     const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine,
-                    qint64 piece_rows = 16384);
+                    qint64 piece_rows = 16384, AdColumns columns = AdColumns::all);
 
 // What the A & D texts need of the settings that start-up read.
 AdSettings ad_settings_of(const runtime::Settings& settings);

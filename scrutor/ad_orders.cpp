@@ -77,8 +77,7 @@ std::vector<uint32_t> indices_of(const std::vector<Keyed>& keyed) {
 }
 
 std::string_view view_of(const StringArena& strings, uint32_t ref) {
-    const QUtf8StringView v = strings.view(ref);
-    return {v.data(), static_cast<size_t>(v.size())};
+    return strings.utf8(ref);
 }
 
 } // namespace
@@ -304,6 +303,9 @@ std::vector<uint32_t> build_ad_order(const AdBook& book, const AdOrderTexts& tex
     case AdOrder::acq:
         return number_order(n, day(D::gunadate));
     case AdOrder::acq_from:
+        if (texts.acq_from.empty()) {
+            return ref_order(n, field(T::acq_from), strings, acq_from_width);
+        }
         return ref_order(
             n, [&texts](size_t i) { return texts.acq_from[i]; }, strings, acq_from_width);
     case AdOrder::dis:
@@ -314,6 +316,9 @@ std::vector<uint32_t> build_ad_order(const AdBook& book, const AdOrderTexts& tex
         return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); });
     case AdOrder::status:
     default:
+        if (texts.status.empty()) {
+            return ref_order(n, field(T::status_key), strings, status_width);
+        }
         return ref_order(
             n, [&texts](size_t i) { return texts.status[i]; }, strings, status_width);
     }

@@ -45,7 +45,8 @@ std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size
 // Sorts record indices by whole-number keys (dates as day numbers, 0 for an empty date).
 std::vector<uint32_t> order_by_number(std::span<const int64_t> keys);
 
-// What the orders are built from besides the records: the texts of the two formatted orders.
+// Texts of the two formatted orders other than the records' own working fields (an empty span:
+// the records' `acq_from` and `status_key`).
 struct AdOrderTexts {
     std::span<const uint32_t> acq_from; // arena references of `say_log_acquisition_from`
     std::span<const uint32_t> status;   // arena references of `say_log_status`

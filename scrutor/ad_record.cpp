@@ -7,67 +7,70 @@
 namespace scrutor {
 namespace {
 
-#define TXT(E, f, sh)                                                                              \
+// X: a field the list needs; O: one only the outputs and the record view read.
+#define TXT(E, f, sh, x)                                                                           \
     Column {                                                                                       \
-        u"" #f, Kind::text, static_cast<uint8_t>(E::f), sh                                         \
+        u"" #f, Kind::text, static_cast<uint8_t>(E::f), sh, x                                      \
     }
-#define NUM(E, f)                                                                                  \
+#define NUM(E, f, x)                                                                               \
     Column {                                                                                       \
-        u"" #f, Kind::number, static_cast<uint8_t>(E::f), false                                    \
+        u"" #f, Kind::number, static_cast<uint8_t>(E::f), false, x                                 \
     }
-#define DAY(E, f)                                                                                  \
+#define DAY(E, f, x)                                                                               \
     Column {                                                                                       \
-        u"" #f, Kind::date, static_cast<uint8_t>(E::f), false                                      \
+        u"" #f, Kind::date, static_cast<uint8_t>(E::f), false, x                                   \
     }
-#define LOG(E, f)                                                                                  \
+#define LOG(E, f, x)                                                                               \
     Column {                                                                                       \
-        u"" #f, Kind::logical, static_cast<uint8_t>(E::f), false                                   \
+        u"" #f, Kind::logical, static_cast<uint8_t>(E::f), false, x                                \
     }
+constexpr bool X = true;
+constexpr bool O = false;
 
 constexpr Column item_cols[] = {
-    NUM(N, item),           NUM(N, catid),        TXT(T, desc, true), DAY(D, itemdate),
-    TXT(T, origtype, true), NUM(N, pawn),         NUM(N, sellpawn),   NUM(N, lay),
-    TXT(T, ss, true),       TXT(T, status, true), NUM(N, substat),    LOG(L, open),
-    LOG(L, consign),        LOG(L, noninvt),      NUM(N, bundle),     DAY(D, disposed),
+    NUM(N, item, X),           NUM(N, catid, O),        TXT(T, desc, true, X), DAY(D, itemdate, O),
+    TXT(T, origtype, true, X), NUM(N, pawn, X),         NUM(N, sellpawn, X),   NUM(N, lay, X),
+    TXT(T, ss, true, X),       TXT(T, status, true, X), NUM(N, substat, X),    LOG(L, open, X),
+    LOG(L, consign, X),        LOG(L, noninvt, O),      NUM(N, bundle, O),     DAY(D, disposed, X),
 };
 
 constexpr Column gun_cols[] = {
-    NUM(N, gunnum),           NUM(N, tavix_num),        NUM(N, gun4473),
-    TXT(T, serial, false),    TXT(T, gunman, true),     TXT(T, gunmod, true),
-    TXT(T, guncal, true),     TXT(T, gunimport, true),  TXT(T, gunimportc, true),
-    TXT(T, guntype, true),    LOG(L, gunnew),           LOG(L, gun3310),
-    TXT(T, gunbarrel, true),  TXT(T, gunaction, true),  TXT(T, gunfinish, true),
-    TXT(T, gunmanncic, true), TXT(T, gunlength, true),  TXT(T, initials, true),
-    TXT(T, other, false),     TXT(T, gunnote, false),   DAY(D, gunadate),
-    TXT(T, gunafirst, true),  TXT(T, gunamid, true),    TXT(T, gunalast, true),
-    TXT(T, gunaadd, false),   TXT(T, gunacsz, true),    NUM(N, gunaidtype),
-    TXT(T, gunadln, false),   TXT(T, gunadlnsta, true), DAY(D, gunadlnexp),
-    LOG(L, gunadlnnev),       TXT(T, gunass, false),    LOG(L, vendoritem),
-    DAY(D, gundate),          TXT(T, gunfirst, true),   TXT(T, gunmid, true),
-    TXT(T, gunlast, true),    TXT(T, gunadd, false),    TXT(T, guncsz, true),
-    NUM(N, gunidtype),        TXT(T, gundln, false),    TXT(T, gundlnsta, true),
-    DAY(D, gundlnexp),        LOG(L, gundlnnev),        TXT(T, gunss, false),
-    LOG(L, atf_review),
+    NUM(N, gunnum, X),           NUM(N, tavix_num, X),        NUM(N, gun4473, X),
+    TXT(T, serial, false, X),    TXT(T, gunman, true, X),     TXT(T, gunmod, true, X),
+    TXT(T, guncal, true, X),     TXT(T, gunimport, true, X),  TXT(T, gunimportc, true, O),
+    TXT(T, guntype, true, X),    LOG(L, gunnew, O),           LOG(L, gun3310, O),
+    TXT(T, gunbarrel, true, O),  TXT(T, gunaction, true, O),  TXT(T, gunfinish, true, O),
+    TXT(T, gunmanncic, true, O), TXT(T, gunlength, true, O),  TXT(T, initials, true, O),
+    TXT(T, other, false, O),     TXT(T, gunnote, false, O),   DAY(D, gunadate, X),
+    TXT(T, gunafirst, true, X),  TXT(T, gunamid, true, X),    TXT(T, gunalast, true, X),
+    TXT(T, gunaadd, false, O),   TXT(T, gunacsz, true, O),    NUM(N, gunaidtype, O),
+    TXT(T, gunadln, false, O),   TXT(T, gunadlnsta, true, O), DAY(D, gunadlnexp, O),
+    LOG(L, gunadlnnev, O),       TXT(T, gunass, false, O),    LOG(L, vendoritem, X),
+    DAY(D, gundate, X),          TXT(T, gunfirst, true, X),   TXT(T, gunmid, true, X),
+    TXT(T, gunlast, true, X),    TXT(T, gunadd, false, O),    TXT(T, guncsz, true, O),
+    NUM(N, gunidtype, X),        TXT(T, gundln, false, O),    TXT(T, gundlnsta, true, O),
+    DAY(D, gundlnexp, O),        LOG(L, gundlnnev, O),        TXT(T, gunss, false, O),
+    LOG(L, atf_review, X),
 };
 
 constexpr Column work_cols[] = {
-    DAY(D, dis),
-    TXT(T, dis_to, false),
-    LOG(L, in_house),
-    LOG(L, tagmove),
+    DAY(D, dis, X),
+    TXT(T, dis_to, false, X),
+    LOG(L, in_house, X),
+    LOG(L, tagmove, X),
 };
 
 constexpr Column form_cols[] = {
-    NUM(FN, tavix_num),     NUM(FN, tavix_sub),       NUM(FN, estatus),
-    TXT(FT, e9_last, true), TXT(FT, e9_frst, true),   TXT(FT, e9_mid, true),
-    LOG(FL, e8_4biz),       TXT(FT, e8_name, true),   TXT(FT, e26a_type, true),
-    TXT(FT, e26a_ia, true), TXT(FT, e26a_num, false), DAY(FD, e36_dot),
-    DAY(FD, date),          LOG(FL, eprinted),        LOG(FL, epaperless),
+    NUM(FN, tavix_num, X),     NUM(FN, tavix_sub, X),       NUM(FN, estatus, X),
+    TXT(FT, e9_last, true, X), TXT(FT, e9_frst, true, X),   TXT(FT, e9_mid, true, X),
+    LOG(FL, e8_4biz, X),       TXT(FT, e8_name, true, X),   TXT(FT, e26a_type, true, O),
+    TXT(FT, e26a_ia, true, O), TXT(FT, e26a_num, false, O), DAY(FD, e36_dot, X),
+    DAY(FD, date, X),          LOG(FL, eprinted, X),        LOG(FL, epaperless, O),
 };
 
 constexpr Column police_cols[] = {
-    NUM(PN, status),         TXT(PT, complaint, false), TXT(PT, department, true),
-    TXT(PT, pofficer, true), DAY(PD, shoplift),         DAY(PD, pickup),
+    NUM(PN, status, X),         TXT(PT, complaint, false, X), TXT(PT, department, true, X),
+    TXT(PT, pofficer, true, X), DAY(PD, shoplift, X),         DAY(PD, pickup, X),
 };
 
 #undef TXT
@@ -86,22 +89,21 @@ const Column* find_column(QStringView name, std::initializer_list<std::span<cons
     return nullptr;
 }
 
-template <class P>
-bool set_packed(P& p, StringArena& strings, const Column* c, const QVariant& value) {
+template <class P> bool set_packed(AdBook& book, P& p, const Column* c, const QVariant& value) {
     if (c == nullptr) {
         return false;
     }
     switch (c->kind) {
     case Kind::text: {
         const QString s = value.toString().trimmed();
-        p.t[c->slot] = c->shared ? strings.intern(s) : strings.add(s);
+        text_slot(book, p, c->slot) = c->shared ? book.strings.intern(s) : book.strings.add(s);
         break;
     }
     case Kind::number:
-        p.n[c->slot] = static_cast<int32_t>(value.toLongLong());
+        number_slot(book, p, c->slot) = static_cast<int32_t>(value.toLongLong());
         break;
     case Kind::date:
-        p.d[c->slot] = day_number(value.toDate());
+        day_slot(book, p, c->slot) = day_number(value.toDate());
         break;
     case Kind::logical:
         p.l = value.toBool() ? (p.l | (1u << c->slot)) : (p.l & ~(1u << c->slot));
@@ -224,14 +226,41 @@ AdRow::AdRow(const AdBook& book, size_t index) : book_(&book) {
     if (rec_->police >= 0 && static_cast<size_t>(rec_->police) < book.police.size()) {
         police_ = &book.police[static_cast<size_t>(rec_->police)];
     }
+    if (rec_->cold >= 0 && static_cast<size_t>(rec_->cold) < book.cold.size()) {
+        cold_ = &book.cold[static_cast<size_t>(rec_->cold)];
+    }
+}
+
+uint32_t AdRow::text_ref(T f) const {
+    const auto k = static_cast<size_t>(f);
+    if (is_hot(f)) {
+        return rec_ ? rec_->t[k] : StringArena::empty;
+    }
+    return cold_ ? cold_->t[k - hot_count<T>] : StringArena::empty;
+}
+
+int AdRow::n(N f) const {
+    const auto k = static_cast<size_t>(f);
+    if (is_hot(f)) {
+        return rec_ ? rec_->n[k] : 0;
+    }
+    return cold_ ? cold_->n[k - hot_count<N>] : 0;
+}
+
+int32_t AdRow::day(D f) const {
+    const auto k = static_cast<size_t>(f);
+    if (is_hot(f)) {
+        return rec_ ? rec_->d[k] : 0;
+    }
+    return cold_ ? cold_->d[k - hot_count<D>] : 0;
 }
 
 QString AdRow::text(T f) const {
-    return rec_ ? book_->strings.text(rec_->t[static_cast<size_t>(f)]) : QString();
+    return rec_ ? book_->strings.text(text_ref(f)) : QString();
 }
 
 QUtf8StringView AdRow::utf8(T f) const {
-    return rec_ ? book_->strings.view(rec_->t[static_cast<size_t>(f)]) : QUtf8StringView();
+    return rec_ ? book_->strings.view(text_ref(f)) : QUtf8StringView();
 }
 
 QString AdRow::form_text(FT f) const {
@@ -251,24 +280,61 @@ QString AdRow::police_text(PT f) const {
 }
 
 bool AdBook::set(AdRecord& record, QStringView field, const QVariant& value) {
-    return set_packed(record, strings,
+    return set_packed(*this, record,
                       find_column(field, {item_columns(), gun_columns(), work_columns()}), value);
 }
 
 bool AdBook::set(AdForm& form, QStringView field, const QVariant& value) {
-    return set_packed(form, strings, find_column(field, {form_columns()}), value);
+    return set_packed(*this, form, find_column(field, {form_columns()}), value);
 }
 
 bool AdBook::set(AdPolice& p, QStringView field, const QVariant& value) {
     if (field == u"item") {
         return true; // the record's own item links it
     }
-    return set_packed(p, strings, find_column(field, {police_columns()}), value);
+    return set_packed(*this, p, find_column(field, {police_columns()}), value);
+}
+
+uint32_t cold_flags() {
+    static const uint32_t mask = [] {
+        uint32_t m = 0;
+        for (const auto cols : {item_columns(), gun_columns(), work_columns()}) {
+            for (const Column& c : cols) {
+                m |= c.kind == Kind::logical && !c.list ? 1u << c.slot : 0u;
+            }
+        }
+        return m;
+    }();
+    return mask;
+}
+
+AdCold& AdBook::cold_of(AdRecord& record) {
+    if (record.cold < 0) {
+        record.cold = static_cast<int32_t>(cold.size());
+        cold.emplace_back();
+    }
+    return cold[static_cast<size_t>(record.cold)];
+}
+
+uint32_t& AdBook::text_of(AdRecord& record, T f) {
+    const auto k = static_cast<size_t>(f);
+    return is_hot(f) ? record.t[k] : cold_of(record).t[k - hot_count<T>];
+}
+
+int32_t& AdBook::number_of(AdRecord& record, N f) {
+    const auto k = static_cast<size_t>(f);
+    return is_hot(f) ? record.n[k] : cold_of(record).n[k - hot_count<N>];
+}
+
+int32_t& AdBook::day_of(AdRecord& record, D f) {
+    const auto k = static_cast<size_t>(f);
+    return is_hot(f) ? record.d[k] : cold_of(record).d[k - hot_count<D>];
 }
 
 size_t AdBook::memory_bytes() const {
     return records.capacity() * sizeof(AdRecord) + forms.capacity() * sizeof(AdForm) +
-           police.capacity() * sizeof(AdPolice) + strings.memory_bytes();
+           police.capacity() * sizeof(AdPolice) + cold.capacity() * sizeof(AdCold) +
+           strings.memory_bytes();
 }
 
 } // namespace scrutor

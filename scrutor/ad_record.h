@@ -3,7 +3,8 @@
 // merged with its `invt_guns` details), with its linked form and police record. A book of a
 // million firearms must fit one PC, so a record is a packed struct of numbers, day numbers, bit
 // flags and four-byte references into the book's string arena; linked forms are shared between
-// the firearms of one transfer.
+// the firearms of one transfer. The fields only the outputs and the record view read are kept
+// apart in a cold part, which a book loaded for the list leaves out.
 
 #include "scrutor/string_arena.h"
 
@@ -19,19 +20,24 @@
 
 namespace scrutor {
 
-// Text fields of the record.
+// Text fields of the record. Those before `first_cold` are the list's (its columns, searches,
+// orders and status line) and live in the record itself; the others only in a record's cold part,
+// which a book loaded for the list alone leaves out (AdColumns).
 enum class T : uint8_t {
     desc,
     ss,
     origtype,
-    status,
     serial,
     gunman,
     gunmod,
     guncal,
     gunimport,
-    gunimportc,
     guntype,
+    dis_to,
+    acq_from,   // working: "Acquisition From" as the list shows it
+    status_key, // working: the status text as the list shows it
+    status,
+    gunimportc,
     gunbarrel,
     gunaction,
     gunfinish,
@@ -56,27 +62,38 @@ enum class T : uint8_t {
     gundln,
     gundlnsta,
     gunss,
-    dis_to,
-    count
+    count,
+    first_cold = status
 };
-// Whole-number fields.
+// Whole-number fields, the list's first.
 enum class N : uint8_t {
     item,
-    catid,
     gunnum,
     pawn,
     sellpawn,
+    tavix_num,
+    gun4473,
+    catid,
     lay,
     substat,
     bundle,
-    tavix_num,
-    gun4473,
     gunaidtype,
     gunidtype,
-    count
+    count,
+    first_cold = catid
 };
-// Date fields, held as day numbers (0 = empty).
-enum class D : uint8_t { itemdate, disposed, gunadate, gunadlnexp, gundate, gundlnexp, dis, count };
+// Date fields, held as day numbers (0 = empty), the list's first.
+enum class D : uint8_t {
+    gunadate,
+    dis,
+    itemdate,
+    disposed,
+    gunadlnexp,
+    gundate,
+    gundlnexp,
+    count,
+    first_cold = itemdate
+};
 // Logical fields.
 enum class L : uint8_t {
     open,
@@ -124,10 +141,42 @@ template <class TE, class NE, class DE, class LE> struct Packed {
 using AdForm = Packed<FT, FN, FD, FL>;
 using AdPolice = Packed<PT, PN, PD, PL>;
 
-struct AdRecord : Packed<T, N, D, L> {
+template <class E> constexpr size_t hot_count = static_cast<size_t>(E::first_cold);
+template <class E> constexpr size_t cold_count = count_of<E> - hot_count<E>;
+template <class E> constexpr bool is_hot(E f) {
+    return static_cast<size_t>(f) < hot_count<E>;
+}
+
+// The fields of a record the list does not need: kept apart, and only when the book holds them.
+struct AdCold {
+    std::array<uint32_t, cold_count<T>> t{};
+    std::array<int32_t, cold_count<N>> n{};
+    std::array<int32_t, cold_count<D>> d{};
+};
+
+// One firearm: the list's fields (kept for every firearm), the logical bits, and the links.
+struct AdRecord {
+    std::array<uint32_t, hot_count<T>> t{};
+    std::array<int32_t, hot_count<N>> n{};
+    std::array<int32_t, hot_count<D>> d{};
+    uint32_t l = 0;
     int32_t form = -1;   // index into the book's forms; -1 when absent
     int32_t police = -1; // index into the book's police records; -1 when absent
+    int32_t cold = -1;   // index into the book's cold parts; -1 when absent
+
+    bool flag(L f) const { return (l >> static_cast<unsigned>(f)) & 1u; }
+    void set_flag(L f, bool on) {
+        const uint32_t bit = 1u << static_cast<unsigned>(f);
+        l = on ? (l | bit) : (l & ~bit);
+    }
 };
+
+// Which fields a book is loaded with: all of them (the outputs, the record view, the tests), or
+// those the list, its searches, orders and counts need (the browser, `ffl ad search`); the latter
+// reads fewer columns, keeps no cold parts and no police records, and holds a third of the bytes.
+enum class AdColumns { all, list };
+// The logical fields a book of the list leaves unread (bits of AdRecord::l).
+uint32_t cold_flags();
 
 // A date as a day number of the packed records, and back.
 int32_t day_number(const QDate& date);
@@ -155,8 +204,9 @@ public:
 
     QString text(T f) const;
     QUtf8StringView utf8(T f) const;
-    int n(N f) const { return rec_ ? rec_->n[static_cast<size_t>(f)] : 0; }
-    QDate date(D f) const { return rec_ ? day_date(rec_->d[static_cast<size_t>(f)]) : QDate(); }
+    int n(N f) const;
+    int32_t day(D f) const;
+    QDate date(D f) const { return day_date(day(f)); }
     bool flag(L f) const { return rec_ && rec_->flag(f); }
 
     QString form_text(FT f) const;
@@ -179,6 +229,8 @@ private:
     const AdRecord* rec_ = nullptr;
     const AdForm* form_ = nullptr;
     const AdPolice* police_ = nullptr;
+    const AdCold* cold_ = nullptr;
+    uint32_t text_ref(T f) const;
 };
 
 class AdBook {
@@ -186,7 +238,9 @@ public:
     std::vector<AdRecord> records;
     std::vector<AdForm> forms;
     std::vector<AdPolice> police;
+    std::vector<AdCold> cold;
     StringArena strings;
+    AdColumns columns = AdColumns::all;
 
     size_t size() const { return records.size(); }
     AdRow row(size_t index) const { return AdRow(*this, index); }
@@ -196,6 +250,13 @@ public:
     bool set(AdRecord& record, QStringView field, const QVariant& value);
     bool set(AdForm& form, QStringView field, const QVariant& value);
     bool set(AdPolice& police, QStringView field, const QVariant& value);
+
+    // A field's place in a record, in its cold part for a field the list does not need (one is
+    // added when the record has none).
+    uint32_t& text_of(AdRecord& record, T f);
+    int32_t& number_of(AdRecord& record, N f);
+    int32_t& day_of(AdRecord& record, D f);
+    AdCold& cold_of(AdRecord& record);
 
     // Bytes held by the book: records, forms, police records and the string arena.
     size_t memory_bytes() const;

@@ -8,13 +8,10 @@ namespace scrutor {
 StringArena::StringArena() {
     uint32_t ref = 0;
     char* p = reserve(1, &ref);
-    *p = '\0';
+    *p = '\0'; // reference 0: a text of length 0
 }
 
 char* StringArena::reserve(size_t bytes, uint32_t* ref) {
-    if (bytes > block_size) {
-        bytes = block_size; // callers cut longer texts first
-    }
     if (blocks_.empty() || used_ + bytes > block_size) {
         blocks_.push_back(std::make_unique<char[]>(block_size));
         used_ = 0;
@@ -45,13 +42,18 @@ uint32_t StringArena::store(std::string_view utf8) {
     if (utf8.empty()) {
         return empty;
     }
-    if (utf8.size() >= block_size) {
-        utf8 = utf8.substr(0, block_size - 1);
-    }
+    utf8 = utf8.substr(0, max_text); // callers cut longer texts first
+    const size_t head = utf8.size() < long_text ? 1 : 5;
     uint32_t ref = 0;
-    char* p = reserve(utf8.size() + 1, &ref);
-    std::memcpy(p, utf8.data(), utf8.size());
-    p[utf8.size()] = '\0';
+    auto* p = reinterpret_cast<unsigned char*>(reserve(head + utf8.size(), &ref));
+    if (head == 1) {
+        p[0] = static_cast<unsigned char>(utf8.size());
+    } else {
+        p[0] = long_text;
+        const auto n = static_cast<uint32_t>(utf8.size());
+        std::memcpy(p + 1, &n, sizeof n);
+    }
+    std::memcpy(p + head, utf8.data(), utf8.size());
     return ref;
 }
 
@@ -64,8 +66,7 @@ uint32_t StringArena::add(QStringView text) {
 }
 
 bool StringArena::equals(uint32_t ref, std::string_view utf8) const {
-    const char* p = blocks_[ref >> block_bits].get() + (ref & (block_size - 1));
-    return std::memcmp(p, utf8.data(), utf8.size()) == 0 && p[utf8.size()] == '\0';
+    return this->utf8(ref) == utf8;
 }
 
 void StringArena::grow() {
@@ -96,9 +97,7 @@ uint32_t StringArena::intern_utf8(std::string_view utf8) {
     if (utf8.empty()) {
         return empty;
     }
-    if (utf8.size() >= block_size) {
-        utf8 = utf8.substr(0, block_size - 1); // as store() keeps it
-    }
+    utf8 = utf8.substr(0, max_text); // as store() keeps it
     // Eight bytes at a time: a million firearms intern some ten million texts while they load.
     uint64_t h = 0x9e3779b97f4a7c15ull ^ utf8.size();
     for (size_t at = 0; at < utf8.size(); at += 8) {
@@ -140,8 +139,8 @@ uint32_t StringArena::absorb(StringArena&& other) {
 }
 
 QUtf8StringView StringArena::view(uint32_t ref) const {
-    const char* p = blocks_[ref >> block_bits].get() + (ref & (block_size - 1));
-    return QUtf8StringView(p, static_cast<qsizetype>(std::strlen(p)));
+    const std::string_view v = utf8(ref);
+    return QUtf8StringView(v.data(), static_cast<qsizetype>(v.size()));
 }
 
 size_t StringArena::memory_bytes() const {

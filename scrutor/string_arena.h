@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUtf8StringView>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,17 @@ public:
         return ref == empty ? empty : ref + (shift << block_bits);
     }
 
+    // The text, with its length (kept beside it: no scan for an end, any byte may be in it).
+    std::string_view utf8(uint32_t ref) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(blocks_[ref >> block_bits].get() +
+                                                               (ref & (block_size - 1)));
+        if (p[0] != long_text) {
+            return {reinterpret_cast<const char*>(p + 1), p[0]};
+        }
+        uint32_t n = 0;
+        std::memcpy(&n, p + 1, sizeof n);
+        return {reinterpret_cast<const char*>(p + 5), n};
+    }
     QUtf8StringView view(uint32_t ref) const;
     QString text(uint32_t ref) const { return view(ref).toString(); }
 
@@ -43,7 +55,15 @@ public:
 private:
     static constexpr unsigned block_bits = 19;
     static constexpr uint32_t block_size = 1u << block_bits;
+    // Each text is stored behind its length: one byte below 255, else 255 and four bytes. The
+    // reference is that of the length, so a view needs no scan and a text may hold any byte.
+    static constexpr unsigned char long_text = 255;
 
+public:
+    // The longest text kept; a longer one is cut to it.
+    static constexpr size_t max_text = block_size - 5;
+
+private:
     char* reserve(size_t bytes, uint32_t* ref);
     uint32_t store(std::string_view utf8);
     bool equals(uint32_t ref, std::string_view utf8) const;

@@ -385,6 +385,13 @@ QWidget* AtfGunLogBrowser::build_buttons() {
     };
     auto output = [this](AdOutput which) {
         if (services_.output) {
+            // The outputs read every field of the book, which the list loaded without.
+            host_->begin_wait(loading_firearms_text);
+            const bool complete = logic_->complete_book(*services_.db);
+            host_->end_wait();
+            if (!complete) {
+                return; // the error hook has told the examiner
+            }
             services_.output(which, *logic_, this);
             show_highlight(); // the output puts the highlight back on its row
             apply_controls();
@@ -526,12 +533,15 @@ void atf_gun_log_browser(const AdBrowserServices& services, QWidget* parent) {
     progress.show();
     QCoreApplication::processEvents();
 
-    AdBook book =
-        load_ad_book(*services.db, services.settings, [&progress](qint64 read, qint64 expected) {
+    // The list's fields only: the outputs read the others when they are asked for.
+    AdBook book = load_ad_book(
+        *services.db, services.settings,
+        [&progress](qint64 read, qint64 expected) {
             progress.setMaximum(static_cast<int>(std::max(expected, read)));
             progress.setValue(static_cast<int>(read));
             QCoreApplication::processEvents();
-        });
+        },
+        AdReader::engine, 16384, AdColumns::list);
     // The orders are built on other threads while this one keeps the window alive.
     progress.setRange(0, 0);
     auto built = std::async(std::launch::async, [&book, &services] {

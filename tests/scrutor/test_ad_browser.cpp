@@ -6,6 +6,7 @@
 #include "ffl/demo_store.h"
 #include "runtime/settings.h"
 #include "scrutor/ad_browser.h"
+#include "scrutor/ad_export.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/form_files.h"
 #include "tests/scrutor/rendered_form.h"
@@ -819,6 +820,86 @@ TEST_P(AdBrowserTest, ViewingRefreshesTheRowFromTheStore) {
     EXPECT_EQ(say_log_status(row), QStringLiteral("Sale 99"));
     EXPECT_FALSE(row.flag(L::in_house));
     EXPECT_EQ(row.text(T::dis_to), QStringLiteral("BUYER,"));
+}
+
+// The screen and `ffl ad search` load the list's fields only. Through every reader (the engine's
+// in several parts, QtSql) such a list lists, sorts, counts and shows what the whole book does;
+// the outputs then read the other fields from the store, and a viewed row is whole again.
+TEST_P(AdBrowserTest, AListOfTheListsFieldsIsTheListOfTheWholeBook) {
+    QString out;
+    QTextStream log(&out);
+    ASSERT_TRUE(ffl::seed_firearms(folder.db(), 3000, log)); // forms, police records, addresses
+    const AdBrowser whole = open_browser();
+    const AdSettings& s = whole.settings();
+    ASSERT_GT(whole.book().police.size(), 0u);
+    for (const AdReader reader : {AdReader::engine, AdReader::qtsql}) {
+        SCOPED_TRACE(reader == AdReader::engine ? "engine" : "qtsql");
+        AdBrowser list(load_ad_book(folder.db(), s, {}, reader, 300, AdColumns::list), s,
+                       folder.path());
+        list.set_filter();
+        ASSERT_EQ(list.book().columns, AdColumns::list);
+        EXPECT_TRUE(list.book().cold.empty());
+        EXPECT_TRUE(list.book().police.empty());
+        EXPECT_EQ(list.counts(), whole.counts());
+        AdBrowser whole_sorted(load_ad_book(folder.db(), s), s, folder.path());
+        whole_sorted.set_filter();
+        for (const AdColumn& c : ad_columns()) {
+            list.set_headers(c.order);
+            whole_sorted.set_headers(c.order);
+            ASSERT_EQ(list.selection(), whole_sorted.selection()) << c.name;
+        }
+        for (size_t pos = 0; pos < list.size(); ++pos) {
+            for (size_t c = 0; c < ad_columns().size(); ++c) {
+                ASSERT_EQ(list.cell_text(pos, c), whole_sorted.cell_text(pos, c))
+                    << pos << " " << c;
+            }
+            list.set_highlighted(pos);
+            whole_sorted.set_highlighted(pos);
+            ASSERT_EQ(list.controls().lbl_stats, whole_sorted.controls().lbl_stats) << pos;
+            ASSERT_EQ(list.tagged(pos), whole_sorted.tagged(pos)) << pos;
+        }
+        // A search of every kind of text finds the same rows.
+        for (QString AdCriteria::*field :
+             {&AdCriteria::msearch_acq_from, &AdCriteria::msearch_dis_to,
+              &AdCriteria::msearch_serial, &AdCriteria::msearch_man}) {
+            list.set_text_criterion(field, QStringLiteral("a"));
+            whole_sorted.set_text_criterion(field, QStringLiteral("a"));
+            EXPECT_EQ(list.selection(), whole_sorted.selection());
+            EXPECT_EQ(list.counts(), whole_sorted.counts());
+            list.reset_search();
+            whole_sorted.reset_search();
+        }
+        // The list holds no address; the outputs read them before they write.
+        size_t with_address = 0;
+        for (size_t rec = 0; rec < whole.book().size(); ++rec) {
+            with_address += whole.book().row(rec).text(T::gunaadd).isEmpty() ? 0 : 1;
+            ASSERT_TRUE(list.book().row(rec).text(T::gunaadd).isEmpty());
+        }
+        ASSERT_GT(with_address, 0u);
+        ASSERT_TRUE(list.complete_book(folder.db()));
+        EXPECT_EQ(list.book().columns, AdColumns::all);
+        for (size_t rec = 0; rec < whole.book().size(); ++rec) {
+            QByteArray a, b;
+            append_ad_csv_line(a, list.book().row(rec), s);
+            append_ad_csv_line(b, whole.book().row(rec), s);
+            ASSERT_EQ(a.toStdString(), b.toStdString()) << rec;
+        }
+    }
+    // A viewed row of a list is read whole from the store.
+    AdBrowser list(load_ad_book(folder.db(), s, {}, AdReader::engine, 16384, AdColumns::list), s,
+                   folder.path());
+    list.set_filter();
+    highlight_gun(list, 4);
+    ASSERT_TRUE(folder.db().update(store::table(u"invt_guns"),
+                                   {{QStringLiteral("gunadd"), QStringLiteral("1 NEW ST")}},
+                                   QStringLiteral("item = ?"), {104}));
+    RecordingHost host;
+    list.view_highlighted(folder.db(), host);
+    ASSERT_EQ(host.viewed.size(), 1u);
+    const AdRow row = list.book().row(host.viewed[0]);
+    EXPECT_EQ(row.text(T::gunadd), QStringLiteral("1 NEW ST"));
+    EXPECT_EQ(row.text(T::status), QStringLiteral("I"));
+    EXPECT_EQ(list.record_text(host.viewed[0], AdOrder::status), say_log_status(row));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdBrowserTest, ::testing::ValuesIn(testing_support::engines()),

@@ -178,6 +178,9 @@ TEST_P(AdLoad, TheFirstOfRepeatedLinkedRecordsIsLinked) {
         {{u"event", 101}, {u"tavix_num", 40}, {u"e9_last", QStringLiteral("LATER")}});
     put("tavix_forms",
         {{u"event", 100}, {u"tavix_num", 40}, {u"e9_last", QStringLiteral("FIRST")}});
+    // A second firearm of the same transfer links the same first version of the form.
+    put("invt", {{u"item", 8}, {u"catid", 2}, {u"status", QStringLiteral("S")}});
+    put("invt_guns", {{u"item", 8}, {u"gunnum", 3}, {u"tavix_num", 40}});
     put("polcinvt", {{u"item", 7}, {u"status", 1}, {u"complaint", QStringLiteral("B-2")}});
     put("polcinvt", {{u"item", 7}, {u"status", 1}, {u"complaint", QStringLiteral("A-1")}});
     for (const char* sql :
@@ -187,18 +190,24 @@ TEST_P(AdLoad, TheFirstOfRepeatedLinkedRecordsIsLinked) {
         ASSERT_TRUE(folder.db().exec(QString::fromLatin1(sql))) << sql;
     }
     auto expect_first = [](const AdBook& book) {
-        ASSERT_EQ(book.size(), 1u);
+        ASSERT_EQ(book.size(), 2u);
+        EXPECT_EQ(book.row(1).form_text(FT::e9_last), QStringLiteral("FIRST"));
+        EXPECT_EQ(book.row(1).text(T::dis_to), QStringLiteral("FIRST,"));
         const AdRow row = book.row(0);
         EXPECT_EQ(row.n(N::gunnum), 1);
         EXPECT_EQ(row.text(T::serial), QStringLiteral("A"));
         ASSERT_TRUE(row.has_form());
         EXPECT_EQ(row.form_text(FT::e9_last), QStringLiteral("FIRST"));
-        ASSERT_TRUE(row.has_police());
+        EXPECT_TRUE(row.has_police() || book.columns == AdColumns::list);
         EXPECT_EQ(row.text(T::dis_to), QStringLiteral("ATF Incident # A-1"));
     };
     {
         SCOPED_TRACE("engine reader");
         expect_first(load_ad_book(folder.db(), AdSettings()));
+    }
+    for (const AdReader reader : {AdReader::engine, AdReader::qtsql}) {
+        SCOPED_TRACE("the list's fields");
+        expect_first(load_ad_book(folder.db(), AdSettings(), {}, reader, 1, AdColumns::list));
     }
     {
         SCOPED_TRACE("QtSql reader");
@@ -206,7 +215,11 @@ TEST_P(AdLoad, TheFirstOfRepeatedLinkedRecordsIsLinked) {
     }
     {
         SCOPED_TRACE("record view");
-        expect_first(load_ad_item(folder.db(), 7, AdSettings()));
+        const AdBook item = load_ad_item(folder.db(), 7, AdSettings());
+        ASSERT_EQ(item.size(), 1u);
+        EXPECT_EQ(item.row(0).text(T::serial), QStringLiteral("A"));
+        EXPECT_EQ(item.row(0).form_text(FT::e9_last), QStringLiteral("FIRST"));
+        EXPECT_EQ(item.row(0).text(T::dis_to), QStringLiteral("ATF Incident # A-1"));
     }
 }
 

@@ -2,6 +2,8 @@
 #include "scrutor/string_arena.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using scrutor::StringArena;
@@ -56,4 +58,35 @@ TEST(StringArena, AbsorbsAnotherArenaAndMovesItsReferences) {
     EXPECT_EQ(StringArena::moved(StringArena::empty, shift), StringArena::empty);
     EXPECT_EQ(book.text(own), QStringLiteral("COLT"));
     EXPECT_EQ(book.text(book.add(QStringLiteral("AFTER"))), QStringLiteral("AFTER"));
+}
+
+// A text's length is kept beside it: bytes a zero would have ended (a NUL inside a stored value)
+// and texts longer than one length byte read back whole, and intern never takes a text for one
+// it merely starts.
+TEST(StringArena, KeepsEachTextsLengthWhateverItHolds) {
+    using namespace std::string_view_literals;
+    const std::string long_254(254, 'a'), long_255(255, 'b'), long_256(256, 'c');
+    const std::string_view texts[] = {"A"sv,    "A\0B"sv,       "A\0C"sv, "\0"sv, "\0\0"sv,
+                                      long_254, long_255,       long_256, "AB"sv, "A\0"sv,
+                                      "\xff"sv, "\xff\xff\0"sv, "Z"sv};
+    StringArena arena;
+    std::vector<uint32_t> interned, added;
+    for (const std::string_view t : texts) {
+        interned.push_back(arena.intern_utf8(t));
+        added.push_back(arena.add_utf8(t));
+    }
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(arena.utf8(interned[i]), texts[i]) << i;
+        EXPECT_EQ(arena.utf8(added[i]), texts[i]) << i;
+        EXPECT_EQ(static_cast<size_t>(arena.view(added[i]).size()), texts[i].size()) << i;
+        EXPECT_EQ(arena.intern_utf8(texts[i]), interned[i]) << i;
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_NE(interned[i], interned[j]) << i << " " << j; // all distinct values
+        }
+    }
+    // The longest text kept, and one past it cut to it, as before.
+    const std::string longest(StringArena::max_text, 'x');
+    EXPECT_EQ(arena.utf8(arena.add_utf8(longest)).size(), StringArena::max_text);
+    EXPECT_EQ(arena.utf8(arena.add_utf8(longest + "yy")), longest);
+    EXPECT_EQ(arena.intern_utf8(longest + "z"), arena.intern_utf8(longest));
 }
