@@ -1,11 +1,13 @@
 // The form browser's event list on a store of 500,000 form events: the opening fill (the
 // browser's start state), "All History" with every status ticked, and a name search, each
-// against the same query read through SQLite's C API in the same run. Also the first screen of
+// against the same query read through the engine's C API (SQLite's, or libpq on a PostgreSQL
+// folder) in the same run. Also the first screen of
 // rows drawn (texts and business-day ages of the rows in view only).
 //
 //   bench_form_browser                          seeds a temporary store of 500,000 events
 //   FORM_BENCH_EVENTS=N bench_form_browser      another size
-//   FORM_BENCH_DATA=DIR bench_form_browser      an existing data folder (`ffl seed --forms N`)
+//   FORM_BENCH_DATA=DIR bench_form_browser      an existing data folder (`ffl seed --forms N`),
+//                                               SQLite or PostgreSQL
 #include "bench/bench_store.h"
 #include "ffl/demo_store.h"
 #include "scrutor/form_events.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -70,12 +73,50 @@ scrutor::SearchState search(int which) {
     return s;
 }
 
-// The floor: the list's own query through SQLite's C API on the same connection, every value of
-// every row fetched and touched (a text by its bytes, a number as a number).
+// PostgreSQL's floor: the list's own query through libpq on the store's connection, one result
+// of every row, every value touched.
+void bare_read_postgresql(benchmark::State& state, PGconn* c, const scrutor::EventQuery& q) {
+    const QByteArray sql = scrutor::numbered_placeholders(q.sql);
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    texts.reserve(static_cast<size_t>(q.binds.size()));
+    for (const QVariant& v : q.binds) {
+        texts.push_back(v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "t" : "f")
+                                                      : v.toString().toUtf8());
+        values.push_back(v.isNull() ? nullptr : texts.back().constData());
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        PGresult* res = PQexecParams(c, sql.constData(), static_cast<int>(values.size()), nullptr,
+                                     values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+            state.SkipWithError(PQerrorMessage(c));
+        }
+        rows = PQntuples(res);
+        const int columns = PQnfields(res);
+        size_t touched = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int k = 0; k < columns; ++k) {
+                touched += static_cast<size_t>(PQgetlength(res, r, k)) +
+                           static_cast<unsigned char>(*PQgetvalue(res, r, k));
+            }
+        }
+        PQclear(res);
+        benchmark::DoNotOptimize(touched);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The floor: the list's own query through the engine's C API on the same connection, every value
+// of every row fetched and touched (a text by its bytes, a number as a number).
 void bare_read(benchmark::State& state, int which) {
     auto db = open_store();
     const scrutor::EventQuery q = scrutor::event_list_query(*db, search(which), today, false);
     const QVariant handle = db->connection().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        bare_read_postgresql(state, *static_cast<PGconn* const*>(handle.data()), q);
+        return;
+    }
     sqlite3* c = *static_cast<sqlite3* const*>(handle.data());
     const QByteArray sql = q.sql.toUtf8();
     qint64 rows = 0;

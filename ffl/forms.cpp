@@ -10,10 +10,13 @@
 
 #include <QIODevice>
 #include <QSqlQuery>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -118,11 +121,154 @@ void append_json_string(std::string& out, QStringView text) {
     out += '"';
 }
 
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One JSON string of UTF-8 text. A text with other than ASCII characters goes through QString,
+// so that it is written exactly as the text form above writes it (a malformed byte included).
+void append_json_string(std::string& out, std::string_view utf8) {
+    if (!ascii(utf8)) {
+        append_json_string(out,
+                           QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        return;
+    }
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t from = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(utf8.data() + from, i - from);
+        from = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out.append(utf8.data() + from, utf8.size() - from);
+    out += '"';
+}
+
+std::string_view utf8_of(const scrutor::FormEventList& list, uint32_t ref) {
+    const QUtf8StringView v = list.strings.view(ref);
+    return {v.data(), static_cast<size_t>(v.size())};
+}
+
+// The JSON values of a listed event that are not the stored numbers, composed as UTF-8 into
+// buffers of their own (reused row after row); the status texts made once per status and day.
+class JsonTexts {
+public:
+    JsonTexts(const scrutor::FormEventList& list, scrutor::BusinessAges& ages)
+        : list_(list), ages_(ages) {}
+
+    // YYYY-MM-DD; empty for an empty date.
+    std::string_view date(int32_t day) {
+        const QDate d = scrutor::day_date(day);
+        date_.clear();
+        int y = 0, m = 0, dd = 0;
+        d.getDate(&y, &m, &dd);
+        if (!d.isValid() || y < 1000 || y > 9999) {
+            date_ = runtime::iso_date(d).toStdString();
+            return date_;
+        }
+        char buf[10] = {static_cast<char>('0' + y / 1000),
+                        static_cast<char>('0' + y / 100 % 10),
+                        static_cast<char>('0' + y / 10 % 10),
+                        static_cast<char>('0' + y % 10),
+                        '-',
+                        static_cast<char>('0' + m / 10),
+                        static_cast<char>('0' + m % 10),
+                        '-',
+                        static_cast<char>('0' + dd / 10),
+                        static_cast<char>('0' + dd % 10)};
+        date_.assign(buf, sizeof buf);
+        return date_;
+    }
+    // The list's number: 1234, or 1234(2) for a later version.
+    std::string_view number(int num, int sub) {
+        char buf[16];
+        number_.assign(buf, std::to_chars(buf, buf + sizeof buf, num).ptr);
+        if (sub > 0) {
+            number_ += '(';
+            number_.append(buf, std::to_chars(buf, buf + sizeof buf, sub).ptr);
+            number_ += ')';
+        }
+        return number_;
+    }
+    std::string_view status(const scrutor::FormEvent& e) {
+        const int64_t key =
+            (static_cast<int64_t>(e.estatus) << 32) |
+            static_cast<uint32_t>(e.estatus == scrutor::status_delayed ? e.e27a_date : 0);
+        auto it = statuses_.find(key);
+        if (it == statuses_.end()) {
+            it = statuses_.emplace(key, scrutor::status_text(e, ages_).toStdString()).first;
+        }
+        return it->second;
+    }
+    // The customer's names as the list keeps them ("LAST|FIRST|MIDDLE"), each trimmed.
+    void names(const scrutor::FormEvent& e, std::string_view (&out)[3]) {
+        std::string_view rest = utf8_of(list_, e.names);
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t bar = rest.find('|');
+            const std::string_view piece = rest.substr(0, bar);
+            rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+            out[k] = scrutor::trimmed_text_utf8(piece, spares_[k]);
+        }
+    }
+    std::string_view user(const scrutor::FormEvent& e) {
+        return scrutor::trimmed_text_utf8(utf8_of(list_, e.user), spares_[3]);
+    }
+    std::string_view type(const scrutor::FormEvent& e) {
+        const auto c = static_cast<unsigned char>(e.type);
+        if (c > 0x20 && c < 0x80) {
+            type_.assign(1, e.type);
+        } else if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            type_.clear();
+        } else {
+            type_ = QString(QLatin1Char(e.type)).trimmed().toStdString();
+        }
+        return type_;
+    }
+
+private:
+    const scrutor::FormEventList& list_;
+    scrutor::BusinessAges& ages_;
+    std::unordered_map<int64_t, std::string> statuses_;
+    std::string date_, number_, type_, spares_[4];
+};
+
 // The listed events as a JSON array written row by row (a list of half a million events is
 // never held as a document), compact on one line as every --json answer is.
 class JsonRows {
 public:
-    using Value = std::variant<QString, qint64, bool>;
+    using Value = std::variant<std::string_view, qint64, bool>;
 
     explicit JsonRows(QTextStream& out) : out_(out) { buffer_.reserve(1 << 17); }
     ~JsonRows() {
@@ -141,7 +287,7 @@ public:
             buffer_ += key;
             buffer_ += "\":";
             first = false;
-            if (const auto* text = std::get_if<QString>(&value)) {
+            if (const auto* text = std::get_if<std::string_view>(&value)) {
                 append_json_string(buffer_, *text);
             } else if (const auto* logical = std::get_if<bool>(&value)) {
                 buffer_ += *logical ? "true" : "false";
@@ -202,53 +348,63 @@ int list_events(store::Database& db, const scrutor::SearchState& state, const QD
                    .arg(QStringLiteral("Status"), -36)
                    .arg(QStringLiteral("Customer"));
     }
+    JsonTexts texts(list, ages);
     for (const scrutor::FormEvent& e : list.rows) {
-        const QString number = scrutor::form_number_text(e.tavix_num, e.tavix_sub);
-        const QString status = scrutor::status_text(e, ages);
-        const QString customer =
-            customer_of(list, e) + (lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString());
         if (json) {
             // What the list's columns show, as a script reads it: the names, the type and the
             // saving apart, the day in ISO and the time on the 24-hour clock, amounts in cents.
-            const QStringList names = list.names(e);
-            char clock[16] = "";
+            std::string_view names[3];
+            texts.names(e, names);
+            char clock[8] = {};
+            size_t clock_size = 0;
             if (e.time >= 0) {
                 const auto t = static_cast<unsigned>(e.time);
-                std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", t / 3600 % 100, t / 60 % 60,
-                              t % 60);
+                const unsigned parts[3] = {t / 3600 % 100, t / 60 % 60, t % 60};
+                for (size_t k = 0; k < 3; ++k) {
+                    clock[3 * k] = static_cast<char>('0' + parts[k] / 10);
+                    clock[3 * k + 1] = static_cast<char>('0' + parts[k] % 10);
+                    if (k < 2) {
+                        clock[3 * k + 2] = ':';
+                    }
+                }
+                clock_size = 8;
             }
-            const QString saved = e.flag(scrutor::FormEvent::printed) ? QStringLiteral("printed")
-                                  : e.flag(scrutor::FormEvent::paperless)
-                                      ? QStringLiteral("paperless")
-                                      : QString();
+            const std::string_view saved = e.flag(scrutor::FormEvent::printed)     ? "printed"
+                                           : e.flag(scrutor::FormEvent::paperless) ? "paperless"
+                                                                                   : "";
+            const std::string seal =
+                lo.seals ? seal_mark_of(db, lo.data_dir, e).toStdString() : std::string();
             // In key order, as a QJsonObject writes its keys.
-            rows->row({{"date", runtime::iso_date(scrutor::day_date(e.date))},
+            rows->row({{"date", texts.date(e.date)},
                        {"estatus", qint64{e.estatus}},
                        {"event", qint64{e.event}},
                        {"fee_cents", qint64{e.fee_cents}},
                        {"fee_void", e.flag(scrutor::FormEvent::fee_void)},
-                       {"first", names.value(1).trimmed()},
-                       {"last", names.value(0).trimmed()},
-                       {"middle", names.value(2).trimmed()},
+                       {"first", names[1]},
+                       {"last", names[0]},
+                       {"middle", names[2]},
                        {"saved", saved},
-                       {"seal", lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString()},
-                       {"status", status},
-                       {"tavix", number},
+                       {"seal", std::string_view(seal)},
+                       {"status", texts.status(e)},
+                       {"tavix", texts.number(e.tavix_num, e.tavix_sub)},
                        {"tavix_num", qint64{e.tavix_num}},
                        {"tavix_sub", qint64{e.tavix_sub}},
-                       {"time", QString::fromLatin1(clock)},
-                       {"type", QString(QLatin1Char(e.type)).trimmed()},
-                       {"user", list.user(e)}});
-        } else {
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                       .arg(number, -10)
-                       .arg(scrutor::event_date_text(e), -8)
-                       .arg(scrutor::event_time_text(e), -8)
-                       .arg(list.user(e), -8)
-                       .arg(scrutor::fee_text(e), 7)
-                       .arg(status, -36)
-                       .arg(customer);
+                       {"time", std::string_view(clock, clock_size)},
+                       {"type", texts.type(e)},
+                       {"user", texts.user(e)}});
+            continue;
         }
+        const QString status = scrutor::status_text(e, ages);
+        const QString customer =
+            customer_of(list, e) + (lo.seals ? seal_mark_of(db, lo.data_dir, e) : QString());
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                   .arg(scrutor::form_number_text(e.tavix_num, e.tavix_sub), -10)
+                   .arg(scrutor::event_date_text(e), -8)
+                   .arg(scrutor::event_time_text(e), -8)
+                   .arg(list.user(e), -8)
+                   .arg(scrutor::fee_text(e), 7)
+                   .arg(status, -36)
+                   .arg(customer);
     }
     if (!json) {
         out << list.size() << " events\n";

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 namespace scrutor {
 namespace {
@@ -43,55 +45,379 @@ void append_quoted_utf8(QByteArray& out, std::string_view utf8) {
     out.append('"');
 }
 
-QString joined_trimmed(std::initializer_list<QString> parts) {
-    QString out;
-    for (const QString& p : parts) {
-        const QString t = p.trimmed();
-        if (t.isEmpty()) {
-            continue;
+bool all_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void append_bytes(std::string& out, const QByteArray& b) {
+    out.append(b.constData(), static_cast<size_t>(b.size()));
+}
+
+// An ID type's text of a table as UTF-8 (the tables made once); empty for no type.
+std::string_view id_text(const std::array<QString, 8>& table, int code) {
+    using Texts = std::array<std::string, 8>;
+    static const auto convert = [](const std::array<QString, 8>& t) {
+        Texts out;
+        for (size_t i = 0; i < t.size(); ++i) {
+            out[i] = t[i].toStdString();
         }
-        if (!out.isEmpty()) {
-            out += u' ';
-        }
-        out += t;
+        return out;
+    };
+    static const Texts ticket = convert(midticket);
+    static const Texts short_id = convert(midpolc_vabch);
+    if (code < 1 || code > static_cast<int>(table.size())) {
+        return {};
     }
-    return out;
+    return (&table == &midticket ? ticket : short_id)[static_cast<size_t>(code - 1)];
 }
 
-// The party's ID in one line: issuing state, the ID type's short text, the number.
-QString id_line(const QString& state, int type, const QString& number) {
-    return joined_trimmed({state, id_type_text(midticket, type), number});
+int id_type(int code) {
+    return code >= 1 && code <= id_type_ffl ? code : 0;
 }
 
-QString acquisition_line_name(const AdRow& row) {
-    return joined_trimmed({row.text(T::gunafirst), row.text(T::gunamid), row.text(T::gunalast)});
+// Trims the blanks this code put at the ends of a composed value: its parts were trimmed
+// already, so only ASCII blanks can stand there.
+void trim_ends(std::string& s) {
+    size_t from = 0;
+    while (from < s.size() && is_blank(s[from])) {
+        ++from;
+    }
+    size_t to = s.size();
+    while (to > from && is_blank(s[to - 1])) {
+        --to;
+    }
+    s.assign(s, from, to - from);
 }
 
-// The one list of the file's columns: each value goes to `sink` either as stored UTF-8 (a
-// trimmed stored text) or as a composed text.
-template <class Sink> void for_each_csv_value(const AdRow& row, const AdSettings& s, Sink&& sink) {
-    auto stored = [&](T f) { sink(trimmed_utf8(row.utf8(f))); };
-    sink(QString::number(row.n(N::gunnum)));
-    sink(QString::number(row.n(N::item)));
-    sink(atf_gun_type(row.text(T::guntype)));
-    stored(T::serial);
-    stored(T::gunman);
-    stored(T::gunmod);
-    stored(T::guncal);
-    stored(T::gunimport);
-    stored(T::gunimportc);
-    sink(row.flag(L::gunnew) ? QStringLiteral("New") : QStringLiteral("Used"));
-    sink(runtime::format_date(row.date(D::itemdate)));
-    sink(acquisition_line_name(row));
-    stored(T::gunaadd);
-    sink(csv_city_line(row.text(T::gunacsz)));
-    sink(id_line(row.text(T::gunadlnsta), row.n(N::gunaidtype), row.text(T::gunadln)));
-    sink(dispose_date(row, s));
-    sink(dispose_name(row, s));
-    sink(dispose_address(row, s, QStringLiteral("A")));
-    sink(csv_city_line(dispose_address(row, s, QStringLiteral("C"))));
-    sink(dispose_id(row));
+// A city line: every comma removed, then every pair of blanks made one, from the left.
+void city_line_of(std::string_view trimmed, std::string& out) {
+    std::string no_commas;
+    no_commas.reserve(trimmed.size());
+    for (const char c : trimmed) {
+        if (c != ',') {
+            no_commas += c;
+        }
+    }
+    for (size_t i = 0; i < no_commas.size(); ++i) {
+        out += no_commas[i];
+        if (no_commas[i] == ' ' && i + 1 < no_commas.size() && no_commas[i + 1] == ' ') {
+            ++i;
+        }
+    }
 }
+
+// The file's twenty values of a firearm composed as UTF-8, each handed to a sink as it is made.
+// The rules are those of the screens' texts (dispose_name, dispose_address, dispose_id in
+// ad_format): the common case, ASCII texts, composes in place; a text with other characters goes
+// through QString where its trimming, its first letter or its upper case needs Unicode.
+class CsvComposer {
+public:
+    explicit CsvComposer(const AdSettings& s) : s_(s), in_house_name_(in_house_name_utf8(s)) {
+        if (s.defaults.d_consign_ffl.trimmed().isEmpty()) {
+            in_house_street_ = s.gun.g_add.trimmed().toStdString();
+            in_house_city_ = s.gun.g_csz.trimmed().toStdString();
+        } else {
+            in_house_street_ =
+                (QStringLiteral("FFL ") + formatted_ffl(s.defaults.d_consign_ffl, s)).toStdString();
+        }
+    }
+
+    template <class Sink> void values(const AdRow& row, Sink&& sink) {
+        auto stored = [&](T f) { sink(trimmed_utf8(row.utf8(f))); };
+        auto composed = [&](auto&& compose) {
+            cell_.clear();
+            compose(cell_);
+            sink(std::string_view(cell_));
+        };
+        composed([&](std::string& out) { number(row.n(N::gunnum), out); });
+        composed([&](std::string& out) { number(row.n(N::item), out); });
+        composed([&](std::string& out) { gun_type(row.utf8(T::guntype), out); });
+        stored(T::serial);
+        stored(T::gunman);
+        stored(T::gunmod);
+        stored(T::guncal);
+        stored(T::gunimport);
+        stored(T::gunimportc);
+        sink(std::string_view(row.flag(L::gunnew) ? "New" : "Used"));
+        composed([&](std::string& out) { date(row.date(D::itemdate), out); });
+        composed([&](std::string& out) {
+            joined(out, {part(row.utf8(T::gunafirst)), part(row.utf8(T::gunamid)),
+                         part(row.utf8(T::gunalast))});
+        });
+        stored(T::gunaadd);
+        composed([&](std::string& out) { city_line_of(part(row.utf8(T::gunacsz)), out); });
+        composed([&](std::string& out) {
+            joined(out, {part(row.utf8(T::gunadlnsta)), id_text(midticket, row.n(N::gunaidtype)),
+                         part(row.utf8(T::gunadln))});
+        });
+        composed([&](std::string& out) { date(dispose_day(row, s_), out); });
+        composed([&](std::string& out) { dispose_name(row, out); });
+        composed([&](std::string& out) { dispose_street(row, out); });
+        composed([&](std::string& out) {
+            scratch_.clear();
+            dispose_city(row, scratch_);
+            trim_ends(scratch_);
+            city_line_of(scratch_, out);
+        });
+        composed([&](std::string& out) { dispose_id(row, out); });
+    }
+
+private:
+    // A text trimmed as QString::trimmed() trims it.
+    std::string_view part(QUtf8StringView v) {
+        const std::string_view s(v.data(), static_cast<size_t>(v.size()));
+        if (!all_ascii(s)) {
+            std::string& spare = spares_[next_spare_++ % spares_.size()];
+            spare.clear();
+            append_bytes(spare, QString::fromUtf8(v).trimmed().toUtf8());
+            return spare;
+        }
+        return trimmed_utf8(v);
+    }
+
+    static void number(int n, std::string& out) {
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, n);
+        out.append(buf, r.ptr);
+    }
+
+    // MM/DD/YY; nothing for an empty date.
+    static void date(const QDate& d, std::string& out) {
+        if (!d.isValid()) {
+            return;
+        }
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);
+        if (y < 0) {
+            append_bytes(out, runtime::format_date(d).toUtf8());
+            return;
+        }
+        const int parts[3] = {m, day, y % 100};
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) {
+                out += '/';
+            }
+            out += static_cast<char>('0' + parts[k] / 10);
+            out += static_cast<char>('0' + parts[k] % 10);
+        }
+    }
+
+    // The non-empty parts joined by one blank.
+    static void joined(std::string& out, std::initializer_list<std::string_view> parts) {
+        for (const std::string_view p : parts) {
+            if (p.empty()) {
+                continue;
+            }
+            if (!out.empty()) {
+                out += ' ';
+            }
+            out.append(p);
+        }
+    }
+
+    void gun_type(QUtf8StringView stored, std::string& out) {
+        const std::string_view code = part(stored);
+        if (!all_ascii(code)) {
+            append_bytes(out, atf_gun_type(QString::fromUtf8(stored)).toUtf8());
+            return;
+        }
+        const size_t from = out.size();
+        for (const char c : code) {
+            out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        const std::string_view text = atf_gun_type_text(std::string_view(out).substr(from));
+        if (!text.empty()) {
+            out.resize(from);
+            out.append(text);
+        }
+    }
+
+    // formatted_ffl of a stored licence number.
+    void ffl(QUtf8StringView stored, std::string& out) {
+        const std::string_view raw(stored.data(), static_cast<size_t>(stored.size()));
+        if (!all_ascii(raw)) {
+            append_bytes(out, formatted_ffl(QString::fromUtf8(stored), s_).toUtf8());
+            return;
+        }
+        std::string digits;
+        for (const char c : raw) {
+            if (c != '-' && c != '#' && c != ' ' && (!digits.empty() || (c >= '0' && c <= '9'))) {
+                digits += c;
+            }
+        }
+        if (s_.gun.g_ad_ffl) {
+            out.append(digits);
+            return;
+        }
+        const std::string_view d(digits);
+        std::string joined(d.substr(0, 3));
+        joined.append(d.substr(d.size() - std::min<size_t>(d.size(), 5)));
+        trim_ends(joined);
+        if (joined.size() < 8) {
+            out.append(joined);
+            return;
+        }
+        out.append(joined, 0, 1).append("-").append(joined, 1, 2).append("-").append(joined, 3, 5);
+    }
+
+    // Between a first and a last name: the middle name in full or as an initial, or one blank.
+    void middle(std::string_view m, std::string& out) {
+        if (m.empty()) {
+            out += ' ';
+            return;
+        }
+        out += ' ';
+        if (s_.gun.g_ad_middle) {
+            out.append(m).append(" ");
+            return;
+        }
+        if (static_cast<unsigned char>(m.front()) < 0x80) {
+            out += m.front();
+        } else {
+            append_bytes(
+                out,
+                QString::fromUtf8(m.data(), static_cast<qsizetype>(m.size())).left(1).toUtf8());
+        }
+        out.append(". ");
+    }
+
+    void dispose_name(const AdRow& row, std::string& out) {
+        switch (disposition_case(row)) {
+        case Disposition::stolen:
+            out.append("Reported Stolen");
+            return;
+        case Disposition::police_pickup:
+            out.append("Police Pickup");
+            if (row.police_n(PN::status) == 3) {
+                out.append(" by ").append(part(row.police_utf8(PT::department)));
+            }
+            return;
+        case Disposition::in_house:
+            out.append(in_house_name_);
+            return;
+        case Disposition::transferred:
+            break;
+        }
+        const bool via_form = row.n(N::tavix_num) != 0 && row.has_form();
+        std::string_view first, mid, last;
+        if (via_form) {
+            first = part(row.form_utf8(FT::e9_frst));
+            mid = part(row.form_utf8(FT::e9_mid));
+            last = part(row.form_utf8(FT::e9_last));
+        }
+        if (first.empty() && mid.empty() && last.empty()) {
+            first = part(row.utf8(T::gunfirst));
+            mid = part(row.utf8(T::gunmid));
+            last = part(row.utf8(T::gunlast));
+        }
+        const bool blank = first.empty() && mid.empty() && last.empty();
+        const std::string_view business =
+            via_form && row.form_flag(FL::e8_4biz) ? part(row.form_utf8(FT::e8_name)) : "";
+        if (blank && !business.empty()) {
+            out.append(business);
+        } else {
+            out.append(first);
+            middle(mid, out);
+            out.append(last);
+            if (!business.empty()) {
+                out.append(" on behalf of ").append(business);
+            }
+        }
+        const int idt = id_type(row.n(N::gunidtype));
+        if (s_.gun.g_ad_id && idt >= 1 && idt < id_type_ffl) {
+            out.append("\r\n");
+            const std::string_view type = row.has_form() ? part(row.form_utf8(FT::e26a_type)) : "";
+            if (!type.empty()) {
+                const std::string_view ia = part(row.form_utf8(FT::e26a_ia));
+                if (!ia.empty()) {
+                    out.append(ia).append(" ");
+                }
+                out.append(type).append(" ").append(part(row.form_utf8(FT::e26a_num)));
+            } else {
+                const std::string_view state = part(row.utf8(T::gundlnsta));
+                if (!state.empty()) {
+                    out.append(state).append(" ");
+                }
+                out.append(id_text(midpolc_vabch, idt))
+                    .append(" ")
+                    .append(part(row.utf8(T::gundln)));
+            }
+        }
+    }
+
+    // dispose_address's street line ("A").
+    void dispose_street(const AdRow& row, std::string& out) {
+        switch (disposition_case(row)) {
+        case Disposition::stolen:
+            out.append("ATF Incident # ").append(part(row.police_utf8(PT::complaint)));
+            return;
+        case Disposition::police_pickup:
+            out.append("Officer: ").append(part(row.police_utf8(PT::pofficer)));
+            return;
+        case Disposition::in_house:
+            out.append(in_house_street_);
+            return;
+        case Disposition::transferred:
+            break;
+        }
+        if (id_type(row.n(N::gunidtype)) == id_type_ffl) {
+            out.append("FFL ");
+            ffl(row.utf8(T::gundln), out);
+            return;
+        }
+        out.append(part(row.utf8(T::gunadd)));
+    }
+
+    // dispose_address's city line ("C"), before the city-line rule.
+    void dispose_city(const AdRow& row, std::string& out) {
+        switch (disposition_case(row)) {
+        case Disposition::stolen:
+            return;
+        case Disposition::police_pickup:
+            out.append("Ref# ").append(part(row.police_utf8(PT::complaint)));
+            return;
+        case Disposition::in_house:
+            out.append(in_house_city_);
+            return;
+        case Disposition::transferred:
+            break;
+        }
+        if (id_type(row.n(N::gunidtype)) != id_type_ffl) {
+            out.append(part(row.utf8(T::guncsz)));
+        }
+    }
+
+    void dispose_id(const AdRow& row, std::string& out) {
+        if (disposition_case(row) != Disposition::transferred) {
+            return;
+        }
+        const std::string_view num = part(row.form_utf8(FT::e26a_num));
+        const std::string_view type = part(row.form_utf8(FT::e26a_type));
+        if (row.n(N::tavix_num) == 0 || num.empty() || type.empty()) {
+            out.append(part(row.utf8(T::gundlnsta)));
+            if (const int idt = id_type(row.n(N::gunidtype)); idt > 0) {
+                out.append(" ").append(id_text(midticket, idt));
+            }
+            if (const std::string_view dln = part(row.utf8(T::gundln)); !dln.empty()) {
+                out.append(" ").append(dln);
+            }
+            trim_ends(out);
+            return;
+        }
+        out.append(part(row.form_utf8(FT::e26a_ia)))
+            .append(" ")
+            .append(type)
+            .append(" ")
+            .append(num);
+    }
+
+    const AdSettings& s_;
+    std::string in_house_name_, in_house_street_, in_house_city_;
+    std::string cell_, scratch_;
+    std::array<std::string, 16> spares_;
+    size_t next_spare_ = 0;
+};
 
 struct LineSink {
     QByteArray& out;
@@ -188,17 +514,16 @@ std::array<QString, ad_csv_column_count> ad_csv_values(const AdRow& row, const A
         void operator()(std::string_view utf8) {
             out[i++] = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
         }
-        void operator()(const QString& text) { out[i++] = text; }
     };
-    for_each_csv_value(row, s, Collect{out, i});
+    CsvComposer(s).values(row, Collect{out, i});
     return out;
 }
 
 QString csv_city_line(const QString& line) {
-    QString out = line.trimmed();
-    out.remove(u',');
-    out.replace(QStringLiteral("  "), QStringLiteral(" "));
-    return out;
+    const QByteArray trimmed = line.trimmed().toUtf8();
+    std::string out;
+    city_line_of(std::string_view(trimmed.constData(), static_cast<size_t>(trimmed.size())), out);
+    return QString::fromStdString(out);
 }
 
 bool csv_needs_neutralising(std::string_view utf8) {
@@ -253,7 +578,7 @@ QByteArray ad_csv_header_line() {
 }
 
 void append_ad_csv_line(QByteArray& out, const AdRow& row, const AdSettings& s) {
-    for_each_csv_value(row, s, LineSink{out});
+    CsvComposer(s).values(row, LineSink{out});
     out.append("\r\n");
 }
 
@@ -311,8 +636,10 @@ WriteResult write_ad_data_file(const QString& folder, const QString& file_name, 
             QByteArray& out = buffers[part];
             out.clear();
             out.reserve(static_cast<qsizetype>((to - from) * 160));
+            CsvComposer composer(s);
             for (size_t i = done + from; i < done + to; ++i) {
-                append_ad_csv_line(out, book.row(rows[i]), s);
+                composer.values(book.row(rows[i]), LineSink{out});
+                out.append("\r\n");
             }
         });
         for (unsigned part = 0; part < parts && ok; ++part) {

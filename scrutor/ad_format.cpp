@@ -449,34 +449,41 @@ QString status_to_text(const AdRow& row) {
     return QStringLiteral("Unknown");
 }
 
-QString atf_gun_type(const QString& code_in) {
+std::string_view atf_gun_type_text(std::string_view code) {
     struct Type {
-        const char16_t* code;
-        const char16_t* text;
+        std::string_view code, text;
     };
     static constexpr std::array<Type, 14> types = {{
-        {u"PIST", u"Pistol"},
-        {u"REVL", u"Revolver"},
-        {u"DERR", u"Derringer"},
-        {u"RIFL", u"Rifle"},
-        {u"SHOT", u"Shotgun"},
-        {u"SBR", u"Short Barrel Rifle"},
-        {u"SBS", u"Short Barrel Shotgun"},
-        {u"PGF", u"Pistol Grip Firearm"},
-        {u"FRAM", u"Frame"},
-        {u"RCVR", u"Receiver"},
-        {u"SUPR", u"Suppressor"},
-        {u"MGUN", u"Machine Gun"},
-        {u"CMBO", u"Combo Firearm"},
-        {u"OTHR", u"Other / Variant"},
+        {"PIST", "Pistol"},
+        {"REVL", "Revolver"},
+        {"DERR", "Derringer"},
+        {"RIFL", "Rifle"},
+        {"SHOT", "Shotgun"},
+        {"SBR", "Short Barrel Rifle"},
+        {"SBS", "Short Barrel Shotgun"},
+        {"PGF", "Pistol Grip Firearm"},
+        {"FRAM", "Frame"},
+        {"RCVR", "Receiver"},
+        {"SUPR", "Suppressor"},
+        {"MGUN", "Machine Gun"},
+        {"CMBO", "Combo Firearm"},
+        {"OTHR", "Other / Variant"},
     }};
-    const QString code = code_in.trimmed().toUpper();
     for (const Type& t : types) {
-        if (runtime::text_equals(code, t.code)) {
-            return QString::fromUtf16(t.text);
+        if (code.starts_with(t.code)) { // the store's text equality: "PISTOL" is "PIST"
+            return t.text;
         }
     }
-    return code;
+    return {};
+}
+
+QString atf_gun_type(const QString& code_in) {
+    const QString code = code_in.trimmed().toUpper();
+    const QByteArray utf8 = code.toUtf8();
+    const std::string_view text =
+        atf_gun_type_text(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    return text.empty() ? code
+                        : QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString formatted_ffl(const QString& ffl, const AdSettings& s) {

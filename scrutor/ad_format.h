@@ -42,6 +42,9 @@ void say_log_acquisition_from_utf8(const AdRow& row, std::string& out);
 void say_log_status_utf8(const AdRow& row, std::string& out);
 QString status_to_text(const AdRow& row);
 QString atf_gun_type(const QString& code);
+// The ATF type of a trimmed, upper-case type code (one that begins with a type's code is that
+// type); empty when the code is none of them.
+std::string_view atf_gun_type_text(std::string_view code);
 QString formatted_ffl(const QString& ffl, const AdSettings& s);
 
 QDate dispose_day(const AdRow& row, const AdSettings& s);

@@ -8,11 +8,16 @@
 #include "scrutor/constants.h"
 #include "scrutor/form_files.h"
 
+#include "scrutor/ad_load.h"
+
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -213,6 +218,34 @@ private:
     sqlite3_stmt* s_;
 };
 
+// One row of a libpq result in text form (a NULL reads as an empty text, zero or false, as
+// QtSql reads it).
+class PgEventRow {
+public:
+    PgEventRow(const PGresult* res, int row) : res_(res), row_(row) {}
+    int64_t integer(int c) const {
+        const std::string_view t = utf8(c);
+        int64_t v = 0;
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    }
+    double real(int c) const {
+        const std::string_view t = utf8(c);
+        double v = 0;
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    }
+    bool logical(int c) const { return utf8(c) == "t"; }
+    int32_t day(int c) const { return PQgetisnull(res_, row_, c) ? 0 : iso_day(utf8(c)); }
+    std::string_view utf8(int c) const {
+        return {PQgetvalue(res_, row_, c), static_cast<size_t>(PQgetlength(res_, row_, c))};
+    }
+
+private:
+    const PGresult* res_;
+    int row_;
+};
+
 QString qtext(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -321,6 +354,112 @@ bool fill_from_sqlite(sqlite3* handle, const EventQuery& query, EventBuilder& bu
     return true;
 }
 
+PGconn* pg_handle(store::Database& db) {
+    const QVariant handle = db.connection().driver()->handle();
+    return handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                qstrcmp(handle.typeName(), "pg_conn*") == 0)
+               ? *static_cast<PGconn* const*>(handle.data())
+               : nullptr;
+}
+
+} // namespace
+
+QByteArray numbered_placeholders(const QString& sql) {
+    QByteArray out;
+    int n = 0;
+    char quote = 0;
+    for (const char c : sql.toUtf8()) {
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '?') {
+            out += '$' + QByteArray::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// The list's query through libpq on a connection of its own, made like the QtSql one (that
+// connection's wake-up notifications stay with it), in a read-only transaction whose cursor
+// hands the rows over in batches; false, with nothing added, when it could not be read.
+bool fill_from_postgresql(store::Database& db, PGconn* like, const EventQuery& query,
+                          EventBuilder& builder) {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    texts.reserve(static_cast<size_t>(query.binds.size()));
+    for (const QVariant& v : query.binds) {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            texts.push_back(v.toBool() ? "t" : "f");
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            texts.push_back(QByteArray::number(v.toLongLong()));
+            break;
+        case QMetaType::QString:
+            texts.push_back(v.toString().toUtf8());
+            break;
+        default:
+            return false; // a value of a kind this reader does not bind: QtSql reads
+        }
+        values.push_back(v.isNull() ? nullptr : texts.back().constData());
+    }
+    auto path = db.exec(QStringLiteral("SELECT current_setting('search_path')"));
+    if (!path || !path->next()) {
+        return false;
+    }
+    const QByteArray search_path = path->value(0).toString().toUtf8();
+    PGconn* conn = pg_connect_like(like);
+    const auto finish = qScopeGuard([conn] { PQfinish(conn); });
+    auto ok = [](PGresult* res, ExecStatusType wanted) {
+        const bool done = PQresultStatus(res) == wanted;
+        PQclear(res);
+        return done;
+    };
+    const char* path_value[] = {search_path.constData()};
+    if (PQstatus(conn) != CONNECTION_OK || PQsetClientEncoding(conn, "UTF8") != 0 ||
+        !ok(PQexecParams(conn,
+                         "SELECT set_config('search_path', $1, false), "
+                         "set_config('datestyle', 'ISO', false)",
+                         1, nullptr, path_value, nullptr, nullptr, 0),
+            PGRES_TUPLES_OK) ||
+        !ok(PQexec(conn, "BEGIN READ ONLY"), PGRES_COMMAND_OK) ||
+        !ok(PQexecParams(conn,
+                         QByteArray("DECLARE form_list NO SCROLL CURSOR FOR " +
+                                    numbered_placeholders(query.sql))
+                             .constData(),
+                         static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
+                         0),
+            PGRES_COMMAND_OK)) {
+        return false;
+    }
+    for (;;) {
+        PGresult* res = PQexec(conn, "FETCH FORWARD 8192 FROM form_list");
+        if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+            PQclear(res);
+            builder.list.rows.clear();
+            builder.list.strings = StringArena();
+            return false;
+        }
+        const int n = PQntuples(res);
+        for (int r = 0; r < n; ++r) {
+            builder.add(PgEventRow(res, r));
+        }
+        PQclear(res);
+        if (n == 0) {
+            break;
+        }
+    }
+    return ok(PQexec(conn, "COMMIT"), PGRES_COMMAND_OK);
+}
+
 } // namespace
 
 bool fill_event_list(store::Database& db, const SearchState& state, const QDate& today,
@@ -332,9 +471,16 @@ bool fill_event_list(store::Database& db, const SearchState& state, const QDate&
     const bool by_name = state.msearch_number == 0 && !wanted.isEmpty();
     EventBuilder builder{query, by_name, wanted, options, list, {}, {}};
     sqlite3* handle = options.engine ? sqlite_handle(db) : nullptr;
-    if (handle == nullptr || !fill_from_sqlite(handle, query, builder)) {
-        // QtSql: PostgreSQL, and what SQLite's own statement could not run (the failure
-        // then reaches the error hook).
+    PGconn* pg = options.engine ? pg_handle(db) : nullptr;
+    const bool read = handle != nullptr ? fill_from_sqlite(handle, query, builder)
+                      : pg != nullptr   ? fill_from_postgresql(db, pg, query, builder)
+                                        : false;
+    if (options.read_by_engine != nullptr) {
+        *options.read_by_engine = read;
+    }
+    if (!read) {
+        // QtSql: what the engine's own interface could not run (the failure then reaches the
+        // error hook).
         auto q = db.exec(query.sql, query.binds);
         if (!q) {
             return false;

@@ -80,9 +80,11 @@ public:
 
 struct FillOptions {
     bool with_names = false; // keep each event's customer names (the console's lines)
-    // SQLite's own statement on the connection (QtSql reads PostgreSQL, and SQLite when false);
-    // both give the same list.
+    // The engine's own interface (SQLite's statement on the connection, libpq on a connection
+    // like it for PostgreSQL), else QtSql; both give the same list.
     bool engine = true;
+    // Set to whether the engine's own interface gave the list (QtSql did when it could not).
+    bool* read_by_engine = nullptr;
 };
 
 // The SELECT of the list and its values for a search state (the benchmark reads it bare).
@@ -93,6 +95,9 @@ struct EventQuery {
 };
 EventQuery event_list_query(const store::Database& db, const SearchState& state, const QDate& today,
                             bool with_names);
+
+// The query's "?" placeholders as libpq's numbered ones ($1, $2, ...); none stands in quotes.
+QByteArray numbered_placeholders(const QString& sql);
 
 // Fills the event list in its steps. False when the database failed (the list is then empty).
 bool fill_event_list(store::Database& db, const SearchState& state, const QDate& today,

@@ -4,6 +4,7 @@
 #include "ffl/cli.h"
 #include "scrutor/ad_export.h"
 #include "scrutor/ad_load.h"
+#include "scrutor/constants.h"
 #include "tests/scrutor/ad_fixture.h"
 #include "tests/scrutor/csv_reader.h"
 #include "tests/support/cups_queue.h"
@@ -582,6 +583,133 @@ TEST(AdCsvValues, CityLineAndIdRules) {
         EXPECT_EQ(v[11], c.name);
         EXPECT_EQ(v[14], c.id);
     }
+}
+
+// The file's values are composed as UTF-8 without the screens' QString texts; for records whose
+// texts need Unicode trimming, start with a letter outside the basic plane, look like formulas,
+// carry quotes, commas and double blanks, or leave parts empty, under every A & D switch, each
+// value is still the text the screens' rules give, and the line is those values quoted.
+TEST(AdCsvValues, TheComposedValuesAreTheScreensTexts) {
+    using scrutor_tests::AdCase;
+    using scrutor_tests::Fields;
+    const QString wide = QStringLiteral("\u2003\u00e9COLE\u00a0");
+    const QString astral = QStringLiteral("\U0001F600ARK");
+    const QDate day(2024, 5, 3);
+    const Fields buyer = {{u"gunfirst", QStringLiteral(" ANN ")},
+                          {u"gunmid", QStringLiteral("  QUINN")},
+                          {u"gunlast", QStringLiteral("LEE \"JR\"")},
+                          {u"gunadd", QStringLiteral(" 9 OAK,  AVE ")},
+                          {u"guncsz", QStringLiteral(" WACO,  TX   76701 ")},
+                          {u"gundlnsta", QStringLiteral(" TX")},
+                          {u"gundln", QStringLiteral("=D123 ")},
+                          {u"gunidtype", 1},
+                          {u"gundate", day}};
+    auto with = [](Fields base, const Fields& more) {
+        base.insert(base.end(), more.begin(), more.end());
+        return base;
+    };
+    const Fields acquired = {{u"guntype", QStringLiteral(" pistol ")},
+                             {u"itemdate", QDate(1999, 12, 31)},
+                             {u"gunafirst", wide},
+                             {u"gunamid", QStringLiteral(" ")},
+                             {u"gunalast", QStringLiteral("@SMITH")},
+                             {u"gunacsz", QStringLiteral(",AUSTIN ,  TX")},
+                             {u"gunadlnsta", QStringLiteral("TX ")},
+                             {u"gunaidtype", 2},
+                             {u"gunadln", QStringLiteral("+1")}};
+    const Fields form = {{u"e9_last", wide},
+                         {u"e9_frst", QStringLiteral("MARY")},
+                         {u"e9_mid", astral},
+                         {u"e8_4biz", true},
+                         {u"e8_name", QStringLiteral(" ACME, \"LLC\" ")},
+                         {u"e26a_type", QStringLiteral("TEXAS DL")},
+                         {u"e26a_ia", QStringLiteral(" ")},
+                         {u"e26a_num", QStringLiteral("T-777")},
+                         {u"e36_dot", QDate(2024, 6, 1)}};
+    const Fields blank_form = {{u"e8_4biz", true}, {u"e8_name", QStringLiteral("ACME")}};
+    const std::vector<AdCase> records = {
+        {with(with(buyer, acquired), {{u"tavix_num", 7}, {u"status", QStringLiteral("S")}}), form},
+        {with(buyer, {{u"tavix_num", 7}, {u"status", QStringLiteral("S")}}), blank_form},
+        {{{u"tavix_num", 7}, {u"status", QStringLiteral("S")}, {u"gunidtype", 3}}, blank_form},
+        {{{u"status", QStringLiteral("S")}, {u"gunmid", astral}}},
+        {{{u"status", QStringLiteral("S")}}},
+        {with(buyer, {{u"tavix_num", 7}, {u"status", QStringLiteral("S")}})},
+        {with(buyer, {{u"gun4473", 12}, {u"status", QStringLiteral("S")}, {u"guntype", wide}})},
+        {with(buyer, {{u"gunidtype", 8}, {u"gundln", QStringLiteral(" #\t5-87-12-345-X ")}})},
+        {with(buyer, {{u"gunidtype", 8}, {u"gundln", QStringLiteral("A1234")}})},
+        {with(buyer, {{u"gunidtype", 8}, {u"gundln", QStringLiteral("5\u0663-87")}})},
+        {{{u"status", QStringLiteral("1")}, {u"substat", 1}, {u"guntype", QStringLiteral("sbrx")}},
+         std::nullopt,
+         Fields{{u"complaint", wide}, {u"status", 1}, {u"shoplift", day}}},
+        {{{u"status", QStringLiteral("1")}, {u"substat", 0}}},
+        {{{u"status", QStringLiteral("1")}, {u"substat", 3}},
+         std::nullopt,
+         Fields{{u"department", QStringLiteral(" TPD ")},
+                {u"pofficer", QStringLiteral("LEE")},
+                {u"complaint", QStringLiteral("-5")},
+                {u"status", 3},
+                {u"pickup", day}}},
+        {{{u"status", QStringLiteral("1")}, {u"substat", 3}}, std::nullopt, Fields{}},
+        {with(acquired, {{u"status", QStringLiteral("I")}})},
+    };
+    const scrutor_tests::Switches switches[] = {
+        {},
+        {.middle = true, .id = true},
+        {.id = true, .ffl = true},
+        {.consign_ffl = QStringLiteral("5-87-12345")},
+        {.middle = true, .ffl = true, .consign_ffl = QStringLiteral(" 9 87 1 ")},
+    };
+    auto joined = [](const QStringList& parts) {
+        QStringList kept;
+        for (const QString& p : parts) {
+            if (!p.trimmed().isEmpty()) {
+                kept << p.trimmed();
+            }
+        }
+        return kept.join(u' ');
+    };
+    // Compared as the file's bytes: a lone half of a surrogate pair (the initial of a name that
+    // starts outside the basic plane) is one "?" there, whichever way it was composed.
+#define EXPECT_EQ_BYTES(a, b) EXPECT_EQ((a).toUtf8(), (b).toUtf8())
+    for (const scrutor_tests::Switches& sw : switches) {
+        const AdSettings settings = scrutor_tests::settings_of(sw);
+        for (size_t k = 0; k < records.size(); ++k) {
+            const AdBook book = scrutor_tests::book_of(records[k]);
+            const AdRow row = book.row(0);
+            const auto v = ad_csv_values(row, settings);
+            const std::string where = "record " + std::to_string(k) + " consign " +
+                                      sw.consign_ffl.toStdString() + (sw.middle ? " middle" : "") +
+                                      (sw.id ? " id" : "") + (sw.ffl ? " ffl" : "");
+            EXPECT_EQ_BYTES(v[0], QString::number(row.n(N::gunnum))) << where;
+            EXPECT_EQ_BYTES(v[2], atf_gun_type(row.text(T::guntype))) << where;
+            EXPECT_EQ_BYTES(v[10], runtime::format_date(row.date(D::itemdate))) << where;
+            EXPECT_EQ_BYTES(v[11], joined({row.text(T::gunafirst), row.text(T::gunamid),
+                                           row.text(T::gunalast)}))
+                << where;
+            EXPECT_EQ_BYTES(v[13], csv_city_line(row.text(T::gunacsz))) << where;
+            EXPECT_EQ_BYTES(v[14], joined({row.text(T::gunadlnsta),
+                                           id_type_text(midticket, row.n(N::gunaidtype)),
+                                           row.text(T::gunadln)}))
+                << where;
+            EXPECT_EQ_BYTES(v[15], dispose_date(row, settings)) << where;
+            EXPECT_EQ_BYTES(v[16], dispose_name(row, settings)) << where;
+            EXPECT_EQ_BYTES(v[17], dispose_address(row, settings, QStringLiteral("A"))) << where;
+            EXPECT_EQ_BYTES(v[18],
+                            csv_city_line(dispose_address(row, settings, QStringLiteral("C"))))
+                << where;
+            EXPECT_EQ_BYTES(v[19], dispose_id(row)) << where;
+            QByteArray line, expected;
+            append_ad_csv_line(line, row, settings);
+            for (size_t c = 0; c < v.size(); ++c) {
+                if (c > 0) {
+                    expected += ',';
+                }
+                append_csv_value(expected, QStringView(v[c]));
+            }
+            EXPECT_EQ(line, expected + "\r\n") << where;
+        }
+    }
+#undef EXPECT_EQ_BYTES
 }
 
 } // namespace

@@ -600,8 +600,8 @@ QStringList fields_of(const FormEventList& list) {
     return out;
 }
 
-// SQLite's list is read through the engine's own statement; it is the list QtSql reads, in
-// every search, names kept or not (PostgreSQL reads through QtSql both times).
+// The list is read through the engine's own interface (SQLite's statement, libpq on PostgreSQL)
+// and not handed to QtSql; it is the list QtSql reads, in every search, names kept or not.
 TEST_P(FormBrowser, TheEngineFillIsTheQtSqlFill) {
     const auto r = ffl_testing::run({"seed", "--forms", "2000", "--data", folder.path()});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
@@ -629,7 +629,10 @@ TEST_P(FormBrowser, TheEngineFillIsTheQtSqlFill) {
     for (size_t k = 0; k < states.size(); ++k) {
         for (const bool names : {false, true}) {
             FormEventList engine, qtsql;
-            ASSERT_TRUE(fill_event_list(folder.db(), states[k], today, engine, {names, true}));
+            bool by_engine = false;
+            ASSERT_TRUE(
+                fill_event_list(folder.db(), states[k], today, engine, {names, true, &by_engine}));
+            EXPECT_TRUE(by_engine) << "search " << k << " names " << names;
             ASSERT_TRUE(fill_event_list(folder.db(), states[k], today, qtsql, {names, false}));
             EXPECT_EQ(fields_of(engine), fields_of(qtsql)) << "search " << k << " names " << names;
             EXPECT_FALSE(engine.rows.empty()) << "search " << k;
