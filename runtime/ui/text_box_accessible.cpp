@@ -55,7 +55,7 @@ public:
         if (t != QAccessible::Value) {
             QAccessibleWidget::setText(t, value);
         } else if (open()) {
-            box()->setText(value);
+            as_typed([&] { box()->setText(value); });
         }
     }
 
@@ -134,8 +134,10 @@ public:
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
     void insertText(int offset, const QString& text) override {
         if (open()) {
-            box()->setCursorPosition(offset);
-            box()->insert(text);
+            as_typed([&] {
+                box()->setCursorPosition(offset);
+                box()->insert(text);
+            });
         }
     }
     void replaceText(int start, int end, const QString& text) override {
@@ -145,10 +147,20 @@ public:
         QString all = spoken_text(box());
         start = std::clamp(start, 0, static_cast<int>(all.size()));
         end = std::clamp(end, start, static_cast<int>(all.size()));
-        box()->setText(all.replace(start, end - start, text));
+        as_typed([&] { box()->setText(all.replace(start, end - start, text)); });
     }
 
 private:
+    // An edit through the reader (dictation types this way) is the buyer's typing: the box has
+    // the focus and is told it was edited, so it is kept when the box is left as typing is.
+    template <class Edit> void as_typed(Edit edit) {
+        if (!box()->hasFocus()) {
+            box()->setFocus(Qt::OtherFocusReason);
+        }
+        edit();
+        box()->setModified(true);
+        Q_EMIT box()->textEdited(box()->text());
+    }
     QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
     bool open() const { return box()->isEnabled() && !box()->isReadOnly(); }
     // Where the text starts: the box's contents less its margins.

@@ -513,9 +513,20 @@ def edit(app, focus, form_number):
             if birth is None:
                 return
             value_is(where, birth, "")
+            # Typed through the reader's text interface (as dictation types), then left: the
+            # station keeps it as it keeps the buyer's typing.
             birth.queryEditableText().insertText(0, "01021990", 8)
             time.sleep(0.3)
             value_is(where, birth, "01/02/1990")
+            others = [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                      has(n, pyatspi.STATE_FOCUSABLE) and has(n, pyatspi.STATE_SENSITIVE)]
+            if others:
+                others[0].queryComponent().grabFocus()
+            time.sleep(0.5)
+            dob = snapshot(event).get("form", {}).get("e15_dob")
+            if dob != "1990-01-02":
+                faults.append("EDITCUST: the birth date typed through the reader was not kept "
+                              "(the record has %s)" % dob)
 
     pages_by_tab(where, app, event, page)
     for name in opened - seen:
