@@ -224,10 +224,16 @@ def press_every_shut(where, app, event, nodes):
     say("%s: %d shut controls, %d actions on them" % (where, len(shut), pressed))
 
 
+# The pattern that finds the form's question number in a control's spoken name; the in-process
+# reading-order test reads the same file.
+QUESTION = re.compile(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                        "support", "question_number.pattern")).read().strip())
+
+
 def question_number(name):
     """The form's number of the question a control answers ("Question 18.a, ..." -> (18, 'a', 0)),
     None for one that carries none."""
-    m = re.match(r"Question (\d+)(?:\.([a-z])(\d*))?[,:]", name)
+    m = QUESTION.match(name)
     return (int(m.group(1)), m.group(2) or "", int(m.group(3) or 0)) if m else None
 
 
