@@ -28,6 +28,8 @@ CONTROLS = {
     pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_TREE,
     pyatspi.ROLE_PASSWORD_TEXT,
 }
+ANSWERS = {pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX,
+           pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_SPIN_BUTTON}
 faults = []
 STARTED = time.time()
 
@@ -102,6 +104,14 @@ def value_of(node):
         return ""
 
 
+def action_names(node):
+    try:
+        actions = node.queryAction()
+        return [actions.getName(i) for i in range(actions.nActions)]
+    except NotImplementedError:
+        return []
+
+
 def check_screen(where, root):
     nodes = []
     walk(root, nodes)
@@ -130,6 +140,10 @@ def check_screen(where, root):
                 faults.append(label + " is named by its value")
         if name in ("NEXT", "BACK") and role != pyatspi.ROLE_PUSH_BUTTON:
             faults.append(label + " is not a push button")
+        if role not in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                        pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON) and \
+                "Press" in action_names(n):
+            faults.append(label + " is pressed like a button but is no push button")
         names.setdefault(name, 0)
         names[name] += 1
     say("%s: %d controls read, %d named" % (where, len(nodes), sum(names.values())))
@@ -151,9 +165,10 @@ def text_of(node):
         return None
 
 
-def check_states(where, nodes):
-    """What is heard of each control is what it is: a shut box is read-only and offers no edit,
-    an open one takes typing, and a value says something ("//" is no date)."""
+def check_states(where, nodes, station=True):
+    """What is heard of each control is what it is: a shut box is read-only (at the customer
+    station, where every shut box is a locked answer; elsewhere one with a value) and offers no
+    edit, an open one takes typing, and a value says something ("//" is no date)."""
     for n in nodes:
         role, name = n.getRole(), (n.name or "").strip()
         label = "%s: %s \"%s\"" % (where, n.getRoleName(), name)
@@ -162,13 +177,15 @@ def check_states(where, nodes):
         shut = not has(n, pyatspi.STATE_SENSITIVE)
         read_only = has(n, pyatspi.STATE_READ_ONLY)
         editable = has(n, pyatspi.STATE_EDITABLE)
-        if shut and not read_only:
+        value = text_of(n) or ""
+        # A shut box with a value is a value to read: read-only. An empty one of the examiner's
+        # (a search range not chosen) is merely unavailable.
+        if shut and (value or station) and not read_only:
             faults.append(label + " is shut but not read-only")
         if (shut or read_only) and editable:
             faults.append(label + " is %s but editable" % ("shut" if shut else "read-only"))
         if not shut and not read_only and not editable:
             faults.append(label + " is open but not editable")
-        value = text_of(n) or ""
         if value.strip() and not any(c.isalnum() for c in value):
             faults.append("%s reads \"%s\"" % (label, value))
 
@@ -366,16 +383,16 @@ def examiner():
         app = wait_for(lambda: application("scrutor"), 30, "the examiner station on the bus")
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
         time.sleep(1.0)
-        check_screen("examiner menu", menu)
+        check_states("examiner menu", check_screen("examiner menu", menu), False)
         if press(menu, "A & D Book Browser"):
             browser = wait_for(lambda: window(app, "ATF A & D Book Browser"), 60, "the A & D browser")
             time.sleep(1.5)
-            check_screen("A & D browser", browser)
+            check_states("A & D browser", check_screen("A & D browser", browser), False)
             if press(browser, "View Highlighted Firearm Record"):
                 view = wait_for(lambda: window(app, "ATF A & D Book Browser - View Record"), 30,
                                 "the record view")
                 time.sleep(1.0)
-                check_screen("record view", view)
+                check_states("record view", check_screen("record view", view), False)
                 press(view, "Exit")
                 time.sleep(1.0)
             press(wait_for(lambda: window(app, "ATF A & D Book Browser"), 30, "the browser again"),
@@ -384,7 +401,7 @@ def examiner():
         if press(menu, "Tavix Form Browser"):
             forms = wait_for(lambda: window(app, "ATF Tavix Browser"), 60, "the form browser")
             time.sleep(1.5)
-            check_screen("form browser", forms)
+            check_states("form browser", check_screen("form browser", forms), False)
             press(forms, "Exit")
         say("walked the examiner station: menu, A & D browser, record view, form browser")
     finally:
@@ -432,15 +449,27 @@ def value_is(where, node, wanted):
         faults.append("%s: \"%s\" reads \"%s\", not \"%s\"" % (where, node.name, got, wanted))
 
 
+# Ticked answers beside 21.a to 21.n, by spoken name, and the record's field of each.
+TICKS = {
+    "Question 19, citizenship: United States of America (U.S.A)": "e19_usa",
+    "Section B certification: I agree with and certify the above statement": "eb_cert",
+    "Someone helped fill out this form: Yes": "eb_rw_y",
+    "Someone helped fill out this form: No": "eb_rw_n",
+    "Question 14, sex: Male": "e14_male",
+}
+
+
 def checked_as_recorded(where, nodes, form):
-    """Each ticked answer of 21.a to 21.n heard ticked exactly when the record has it."""
+    """Each ticked answer of 21.a to 21.n (and a few others) heard ticked exactly when the record
+    has it."""
     compared = 0
     for n in nodes:
-        m = re.match(r"Question 21\.([a-z]\d?): (Yes|No)$", (n.name or "").strip())
-        if not m:
+        name = (n.name or "").strip()
+        m = re.match(r"Question 21\.([a-z]\d?): (Yes|No)$", name)
+        if not m and name not in TICKS:
             continue
         # The record leaves out the answers not given.
-        field = "e21%s_%s" % (m.group(1), m.group(2)[0].lower())
+        field = "e21%s_%s" % (m.group(1), m.group(2)[0].lower()) if m else TICKS[name]
         compared += 1
         if bool(form.get(field)) != has(n, pyatspi.STATE_CHECKED):
             faults.append("%s: \"%s\" is heard %s, the record says %s"
@@ -481,6 +510,11 @@ def recertification(app, focus, form_number):
             press(app, "Clear")
             time.sleep(0.3)
             value_is(where, date, "")
+        # The buyer's answers are the certified ones: only Section D (the Recertify page) and
+        # the way between pages are open.
+        for n in nodes:
+            if tab != "Recertify" and n.getRole() in ANSWERS and has(n, pyatspi.STATE_SENSITIVE):
+                faults.append("NICSCUST %s: the answer \"%s\" is open" % (tab, n.name))
         compared[0] += checked_as_recorded("%s %s" % (where, tab), nodes, form)
         press_every_shut("%s %s" % (where, tab), app, event, nodes)
 
