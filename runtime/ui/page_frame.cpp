@@ -1,6 +1,7 @@
 #include "runtime/ui/page_frame.h"
 
 #include "runtime/ui/literal_text.h"
+#include "runtime/ui/text_box_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -157,6 +158,8 @@ PageFrame::PageFrame(QWidget* parent) : QTabWidget(parent) {
         return true;
     }();
     (void)installed;
+    // The pages' answers are read before any of them is shown.
+    install_text_box_accessibility();
     setTabBar(new PageTabBar(this));
 }
 

@@ -2,17 +2,23 @@
 # Reads the customer station and the examiner's screens through the desktop's accessibility bus,
 # as a screen reader does (AT-SPI, pyatspi), and reports what such a reader would stumble over:
 # a reachable control without a name or named by its value, two controls of a screen under one
-# name (cells aside), NEXT and BACK that are not push buttons, a shut page tab exposed as usable,
-# and a press on a shut tab that moves the station. Run inside a session bus on an X display:
+# name (cells aside), NEXT and BACK that are not push buttons, a state heard that is not the one
+# shown (a locked answer offered for editing, a shut box heard usable), a value that says nothing
+# ("//" for an empty date), a shut tab or control whose actions still change the station, and a
+# Tab key that leaves the paper form's question order. It reads the customer station in each
+# state a buyer meets it (FFL1, CUST, a recertification NICSCUST and an edit EDITCUST) and the
+# examiner's menu, browsers and record view. Run inside a session bus on an X display:
 #   walk.py BIN_DIR DATA_DIR
 # Exit status 0 when nothing was found; each fault is printed on a line of its own.
 import json
 import os
+import re
 import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 BIN, DATA = sys.argv[1], sys.argv[2]
 STATION = "ATSPIPC"
@@ -22,7 +28,14 @@ CONTROLS = {
     pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_TREE,
     pyatspi.ROLE_PASSWORD_TEXT,
 }
+ANSWERS = {pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX,
+           pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_SPIN_BUTTON}
 faults = []
+STARTED = time.time()
+
+
+def say(line):
+    print("%5.1f s  %s" % (time.time() - STARTED, line), flush=True)
 
 
 def env():
@@ -46,7 +59,7 @@ def wait_for(test, seconds=20, what="the screen"):
         found = test()
         if found:
             return found
-        time.sleep(0.25)
+        time.sleep(0.1)
     raise SystemExit("timed out waiting for " + what)
 
 
@@ -91,6 +104,14 @@ def value_of(node):
         return ""
 
 
+def action_names(node):
+    try:
+        actions = node.queryAction()
+        return [actions.getName(i) for i in range(actions.nActions)]
+    except NotImplementedError:
+        return []
+
+
 def check_screen(where, root):
     nodes = []
     walk(root, nodes)
@@ -119,28 +140,208 @@ def check_screen(where, root):
                 faults.append(label + " is named by its value")
         if name in ("NEXT", "BACK") and role != pyatspi.ROLE_PUSH_BUTTON:
             faults.append(label + " is not a push button")
+        if role not in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                        pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON) and \
+                "Press" in action_names(n):
+            faults.append(label + " is pressed like a button but is no push button")
         names.setdefault(name, 0)
         names[name] += 1
-    print("%s: %d controls read, %d named" % (where, len(nodes), sum(names.values())))
+    say("%s: %d controls read, %d named" % (where, len(nodes), sum(names.values())))
     for name, count in names.items():
         if count > 1:
             faults.append("%s: %d controls are named \"%s\"" % (where, count, name))
     return nodes
 
 
+def has(node, state):
+    return node.getState().contains(state)
+
+
+def text_of(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, -1)
+    except NotImplementedError:
+        return None
+
+
+def check_states(where, nodes, station=True):
+    """What is heard of each control is what it is: a shut box is read-only (at the customer
+    station, where every shut box is a locked answer; elsewhere one with a value) and offers no
+    edit, an open one takes typing, and a value says something ("//" is no date)."""
+    for n in nodes:
+        role, name = n.getRole(), (n.name or "").strip()
+        label = "%s: %s \"%s\"" % (where, n.getRoleName(), name)
+        if role not in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT):
+            continue
+        shut = not has(n, pyatspi.STATE_SENSITIVE)
+        read_only = has(n, pyatspi.STATE_READ_ONLY)
+        editable = has(n, pyatspi.STATE_EDITABLE)
+        value = text_of(n) or ""
+        # A shut box with a value is a value to read: read-only. An empty one of the examiner's
+        # (a search range not chosen) is merely unavailable.
+        if shut and (value or station) and not read_only:
+            faults.append(label + " is shut but not read-only")
+        if (shut or read_only) and editable:
+            faults.append(label + " is %s but editable" % ("shut" if shut else "read-only"))
+        if not shut and not read_only and not editable:
+            faults.append(label + " is open but not editable")
+        if value.strip() and not any(c.isalnum() for c in value):
+            faults.append("%s reads \"%s\"" % (label, value))
+
+
+def heard(nodes):
+    """Name -> node of the controls read."""
+    return {(n.name or "").strip(): n for n in nodes}
+
+
+def snapshot(event):
+    """What the store sees of the event: the page, the answers and the firearm lines."""
+    shown = json.loads(ffl("event", "show", str(event), "--json"))
+    shown["control"] = {"custpage": shown["control"]["custpage"].strip()}
+    return shown
+
+
+def press_every_shut(where, app, event, nodes):
+    """Every action a reader offers on a shut control, and a typed value into every shut box:
+    the station stays on its page and the store's record is unchanged."""
+    shut = [n for n in nodes if not has(n, pyatspi.STATE_SENSITIVE)]
+    if not shut:
+        return
+    before = snapshot(event)
+    values = {}
+    pressed = 0
+    for n in shut:
+        try:
+            actions = n.queryAction()
+            for i in range(actions.nActions):
+                actions.doAction(i)
+                pressed += 1
+        except NotImplementedError:
+            pass
+        if n.getRole() == pyatspi.ROLE_TEXT:
+            values[n] = text_of(n)
+            try:
+                n.queryEditableText().setTextContents("7")
+                pressed += 1
+            except NotImplementedError:
+                pass
+    time.sleep(0.4)
+    for n, value in values.items():
+        if text_of(n) != value:
+            faults.append("%s: typing into the shut \"%s\" through the reader changed it to \"%s\""
+                          % (where, n.name, text_of(n)))
+    after = snapshot(event)
+    if after["control"] != before["control"]:
+        faults.append("%s: an action on a shut control took the station to %s"
+                      % (where, after["control"]["custpage"]))
+    for part in after:
+        if part != "control" and after[part] != before[part]:
+            faults.append("%s: an action on a shut control changed the store's %s" % (where, part))
+    say("%s: %d shut controls, %d actions on them" % (where, len(shut), pressed))
+
+
+# The pattern that finds the form's question number in a control's spoken name; the in-process
+# reading-order test reads the same file.
+QUESTION = re.compile(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                        "support", "question_number.pattern")).read().strip())
+
+
+def question_number(name):
+    """The form's number of the question a control answers ("Question 18.a, ..." -> (18, 'a', 0)),
+    None for one that carries none."""
+    m = QUESTION.match(name)
+    return (int(m.group(1)), m.group(2) or "", int(m.group(3) or 0)) if m else None
+
+
+class Focus:
+    """The controls the keyboard focus lands on, as the reader is told of them."""
+
+    def __init__(self):
+        self.landed = []
+        pyatspi.Registry.registerEventListener(self.heard, "object:state-changed:focused")
+
+    def heard(self, event):
+        if event.detail1 == 1:
+            self.landed.append(event.source)
+
+    def pump(self, seconds, until=None):
+        end = time.time() + seconds
+        context = GLib.MainContext.default()
+        while time.time() < end:
+            while context.iteration(False):
+                pass
+            if until is not None and until():
+                return
+            time.sleep(0.005)
+
+
+TAB_KEY = 23  # the X key code of Tab
+
+
+def tab_order(where, focus, nodes):
+    """From the page's first control, Tab visits every control the buyer may use, in the form's
+    question order, before it comes round again."""
+    stops = [n for n in nodes if n.getRole() != pyatspi.ROLE_PAGE_TAB and
+             has(n, pyatspi.STATE_FOCUSABLE) and has(n, pyatspi.STATE_SENSITIVE)]
+    if not stops:
+        return
+    first = stops[0]
+    first.queryComponent().grabFocus()
+    focus.pump(1.0, lambda: focus.landed and focus.landed[-1] == first)
+    focus.landed = []
+    order = [(first.name or "").strip()]
+    for _ in range(3 * len(stops) + 10):
+        count = len(focus.landed)
+        pyatspi.Registry.generateKeyboardEvent(TAB_KEY, None, pyatspi.KEY_PRESSRELEASE)
+        focus.pump(1.0, lambda: len(focus.landed) > count)
+        if len(focus.landed) == count:
+            faults.append("%s: Tab after \"%s\" moved the focus nowhere" % (where, order[-1]))
+            return
+        name = (focus.landed[-1].name or "").strip()
+        if name == order[0]:
+            break
+        order.append(name)
+    else:
+        faults.append("%s: Tab never came back to \"%s\"" % (where, order[0]))
+    wanted = [(n.name or "").strip() for n in stops]
+    missed = [n for n in wanted if n not in order]
+    if missed:
+        faults.append("%s: Tab never reaches %s" % (where, ", ".join('"%s"' % n for n in missed)))
+    last = None
+    for name in order:
+        number = question_number(name)
+        if number is None:
+            continue
+        if last is not None and number < last[0]:
+            faults.append("%s: Tab goes from \"%s\" back to \"%s\"" % (where, last[1], name))
+        last = (number, name)
+    say("%s: Tab visits %d stops in question order" % (where, len(order)))
+
+
+TAB_LISTS = {}
+
+
 def tabs(app):
+    """The page tabs, in their order; the tab list is looked for once (a walk of every page)."""
+    lists = TAB_LISTS.get(app)
+    if lists is None:
+        lists = []
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            if node is None:
+                continue
+            if node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST:
+                lists.append(node)
+                continue
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        if lists:
+            TAB_LISTS[app] = lists
     found = []
-    stack = [app]
-    while stack:
-        node = stack.pop()
-        if node is None:
-            continue
-        if node.getRole() == pyatspi.ROLE_PAGE_TAB:
-            found.append(node)
-            continue
-        stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-    found.sort(key=lambda t: t.getIndexInParent())
-    return found
+    for tab_list in lists:
+        found.extend(tab_list.getChildAtIndex(i) for i in range(tab_list.childCount))
+    return [t for t in found if t is not None and t.getRole() == pyatspi.ROLE_PAGE_TAB]
 
 
 def custpage(event):
@@ -182,16 +383,16 @@ def examiner():
         app = wait_for(lambda: application("scrutor"), 30, "the examiner station on the bus")
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
         time.sleep(1.0)
-        check_screen("examiner menu", menu)
+        check_states("examiner menu", check_screen("examiner menu", menu), False)
         if press(menu, "A & D Book Browser"):
             browser = wait_for(lambda: window(app, "ATF A & D Book Browser"), 60, "the A & D browser")
             time.sleep(1.5)
-            check_screen("A & D browser", browser)
+            check_states("A & D browser", check_screen("A & D browser", browser), False)
             if press(browser, "View Highlighted Firearm Record"):
                 view = wait_for(lambda: window(app, "ATF A & D Book Browser - View Record"), 30,
                                 "the record view")
                 time.sleep(1.0)
-                check_screen("record view", view)
+                check_states("record view", check_screen("record view", view), False)
                 press(view, "Exit")
                 time.sleep(1.0)
             press(wait_for(lambda: window(app, "ATF A & D Book Browser"), 30, "the browser again"),
@@ -200,16 +401,184 @@ def examiner():
         if press(menu, "Tavix Form Browser"):
             forms = wait_for(lambda: window(app, "ATF Tavix Browser"), 60, "the form browser")
             time.sleep(1.5)
-            check_screen("form browser", forms)
+            check_states("form browser", check_screen("form browser", forms), False)
             press(forms, "Exit")
-        print("walked the examiner station: menu, A & D browser, record view, form browser")
+        say("walked the examiner station: menu, A & D browser, record view, form browser")
     finally:
         scrutor.kill()
         scrutor.wait(10)
 
 
+def pages_by_tab(where, app, event, each):
+    """Opens every page the state leaves open with its tab's own press and reads it."""
+    for node in tabs(app):
+        tab = node.name
+        if not has(node, pyatspi.STATE_SENSITIVE):
+            continue
+        before = custpage(event)
+        node.queryAction().doAction(0)
+        wait_for(lambda: custpage(event) != before, 10, "tab " + tab)
+        time.sleep(0.3)
+        nodes = check_screen("%s %s" % (where, tab), app)
+        check_states("%s %s" % (where, tab), nodes)
+        each(tab, nodes)
+
+
+def shut_tabs_do_nothing(where, app, event):
+    """Every tab the state shuts is exposed shut, and pressing it anyway moves nothing."""
+    page = custpage(event)
+    shut = [tab for tab in tabs(app) if not has(tab, pyatspi.STATE_SENSITIVE)]
+    for tab in shut:
+        try:
+            actions = tab.queryAction()
+            for i in range(actions.nActions):
+                actions.doAction(i)
+        except NotImplementedError:
+            pass
+    time.sleep(0.4)
+    now = custpage(event)
+    if now != page:
+        faults.append("%s: pressing the shut tabs (%s) took the station to %s"
+                      % (where, ", ".join(t.name for t in shut), now))
+    return len(shut)
+
+
+def value_is(where, node, wanted):
+    got = text_of(node)
+    if got != wanted:
+        faults.append("%s: \"%s\" reads \"%s\", not \"%s\"" % (where, node.name, got, wanted))
+
+
+# Ticked answers beside 21.a to 21.n, by spoken name, and the record's field of each.
+TICKS = {
+    "Question 19, citizenship: United States of America (U.S.A)": "e19_usa",
+    "Section B certification: I agree with and certify the above statement": "eb_cert",
+    "Someone helped fill out this form: Yes": "eb_rw_y",
+    "Someone helped fill out this form: No": "eb_rw_n",
+    "Question 14, sex: Male": "e14_male",
+}
+
+
+def checked_as_recorded(where, nodes, form):
+    """Each ticked answer of 21.a to 21.n (and a few others) heard ticked exactly when the record
+    has it."""
+    compared = 0
+    for n in nodes:
+        name = (n.name or "").strip()
+        m = re.match(r"Question 21\.([a-z]\d?): (Yes|No)$", name)
+        if not m and name not in TICKS:
+            continue
+        # The record leaves out the answers not given.
+        field = "e21%s_%s" % (m.group(1), m.group(2)[0].lower()) if m else TICKS[name]
+        compared += 1
+        if bool(form.get(field)) != has(n, pyatspi.STATE_CHECKED):
+            faults.append("%s: \"%s\" is heard %s, the record says %s"
+                          % (where, n.name, "ticked" if has(n, pyatspi.STATE_CHECKED) else
+                             "not ticked", bool(form.get(field))))
+    return compared
+
+
+def recertification(app, focus, form_number):
+    """NICSCUST: the buyer's answers locked, Section D open."""
+    event = ffl("recertify", "--station", STATION, "--form", str(form_number), "--wait")
+    wait_for(lambda: custpage(event) == "PAGE_RECERTIFY", 30, "NICSCUST")
+    time.sleep(0.8)
+    where = "NICSCUST"
+    if shut_tabs_do_nothing(where, app, event) != 1:
+        faults.append("NICSCUST: not only Start is shut")
+    form = snapshot(event).get("form", {})
+    compared = [0]
+
+    def page(tab, nodes):
+        names = heard(nodes)
+        if tab == "9-10":
+            for name, field in (("Question 9, full name: First Name", "e9_frst"),
+                                ("Question 10, current residence: City", "e10_cit1")):
+                if name in names:
+                    value_is(where, names[name], (form.get(field) or "").strip())
+                else:
+                    faults.append("NICSCUST 9-10: no \"%s\"" % name)
+        if tab == "Recertify":
+            date = names.get("31. Recertification Date")
+            if date is None:
+                faults.append("NICSCUST: no recertification date")
+                return
+            value_is(where, date, "")  # empty: heard empty, not "//"
+            press(app, "Fill In Today's Date")
+            time.sleep(0.3)
+            value_is(where, date, time.strftime("%m/%d/%Y"))
+            press(app, "Clear")
+            time.sleep(0.3)
+            value_is(where, date, "")
+        # The buyer's answers are the certified ones: only Section D (the Recertify page) and
+        # the way between pages are open.
+        for n in nodes:
+            if tab != "Recertify" and n.getRole() in ANSWERS and has(n, pyatspi.STATE_SENSITIVE):
+                faults.append("NICSCUST %s: the answer \"%s\" is open" % (tab, n.name))
+        compared[0] += checked_as_recorded("%s %s" % (where, tab), nodes, form)
+        press_every_shut("%s %s" % (where, tab), app, event, nodes)
+
+    pages_by_tab(where, app, event, page)
+    if compared[0] < 20:
+        faults.append("NICSCUST: only %d ticked answers compared with the record" % compared[0])
+    say("walked NICSCUST of form %s: every page, %d ticks as recorded" % (form_number, compared[0]))
+    ffl("event", "end", "--station", STATION)
+
+
+def edit(app, focus, form_number):
+    """EDITCUST allowing 9 and 15: those answers open, every other locked."""
+    event = ffl("edit", "--station", STATION, "--form", str(form_number), "--allow", "9,15",
+                "--wait")
+    wait_for(lambda: custpage(event) == "PAGE_B_2", 30, "EDITCUST")
+    time.sleep(0.8)
+    where = "EDITCUST"
+    shut_tabs_do_nothing(where, app, event)
+    opened = {"Question 9, full name: Last Name (including suffix, e.g., Jr, Sr, II, III)",
+              "Question 9, full name: First Name", "Question 9, full name: Middle Name",
+              "Question 15, birth date: MM/DD/YYYY"}
+    seen = set()
+
+    def page(tab, nodes):
+        for n in nodes:
+            name = (n.name or "").strip()
+            if n.getRole() != pyatspi.ROLE_TEXT:
+                continue
+            seen.add(name)
+            if has(n, pyatspi.STATE_SENSITIVE) != (name in opened):
+                faults.append("EDITCUST %s: \"%s\" is %s" % (
+                    tab, name, "open" if has(n, pyatspi.STATE_SENSITIVE) else "shut"))
+        press_every_shut("%s %s" % (where, tab), app, event, nodes)
+        if tab == "11-20":
+            birth = heard(nodes).get("Question 15, birth date: MM/DD/YYYY")
+            if birth is None:
+                return
+            value_is(where, birth, "")
+            # Typed through the reader's text interface (as dictation types), then left: the
+            # station keeps it as it keeps the buyer's typing.
+            birth.queryEditableText().insertText(0, "01021990", 8)
+            time.sleep(0.3)
+            value_is(where, birth, "01/02/1990")
+            others = [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                      has(n, pyatspi.STATE_FOCUSABLE) and has(n, pyatspi.STATE_SENSITIVE)]
+            if others:
+                others[0].queryComponent().grabFocus()
+            time.sleep(0.5)
+            dob = snapshot(event).get("form", {}).get("e15_dob")
+            if dob != "1990-01-02":
+                faults.append("EDITCUST: the birth date typed through the reader was not kept "
+                              "(the record has %s)" % dob)
+
+    pages_by_tab(where, app, event, page)
+    for name in opened - seen:
+        faults.append("EDITCUST: no \"%s\"" % name)
+    say("walked EDITCUST of form %s: every page" % form_number)
+
+
 def main():
     ffl("init", "--demo")
+    # The kiosk: the station takes the whole 1280x800 display, as at the counter.
+    ffl("settings", "set", "default", "d_tavix_maximized", "true")
+    focus = Focus()
     station = subprocess.Popen([os.path.join(BIN, "tavix"), "--data", DATA], env=env(),
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -218,31 +587,25 @@ def main():
         event = ffl("event", "start", "--station", STATION, "--type", "S", "--status", "FFL1",
                     "--qty", "one", "--gun", "Acme Arms|M1|SN100|Pistol|9mm|4411", "--wait")
         wait_for(lambda: custpage(event) == "PAGE_A", 30, "FFL1")
-        time.sleep(1.5)
-        check_screen("FFL1 1-8", app)
-        # Every tab the state shuts is exposed shut, and pressing it anyway moves nothing.
-        for tab in tabs(app):
-            states = tab.getState()
-            shut = not states.contains(pyatspi.STATE_SENSITIVE)
-            if tab.name != "1-8" and not shut:
-                faults.append("FFL1: tab %s is exposed as usable" % tab.name)
-            try:
-                actions = tab.queryAction()
-                for i in range(actions.nActions):
-                    actions.doAction(i)
-            except NotImplementedError:
-                pass
-            time.sleep(0.6)
-            page = custpage(event)
-            if page != "PAGE_A":
-                faults.append("FFL1: pressing tab %s took the station to %s" % (tab.name, page))
+        time.sleep(1.0)
+        extents = app.getChildAtIndex(0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        say("the station's window: %dx%d" % (extents.width, extents.height))
+        if (extents.width, extents.height) != (1280, 800):
+            faults.append("the station is not the kiosk at 1280x800")
+        nodes = check_screen("FFL1 1-8", app)
+        check_states("FFL1 1-8", nodes)
+        if shut_tabs_do_nothing("FFL1", app, event) != 10:
+            faults.append("FFL1: not every tab but 1-8 is shut")
+        press_every_shut("FFL1 1-8", app, event, nodes)
         # The buyer's pages, each opened with NEXT through its press action.
         ffl("event", "status", event, "CUST")
         wait_for(lambda: custpage(event) == "PAGE_B_1", 30, "CUST")
-        time.sleep(1.5)
+        time.sleep(1.0)
         for page in ["PAGE_B_1", "PAGE_B_2", "PAGE_B_3", "PAGE_B_4", "PAGE_B_5", "PAGE_B_6",
                      "PAGE_B_7", "PAGE_CERT"]:
             nodes = check_screen("CUST " + page, app)
+            check_states("CUST " + page, nodes)
+            tab_order("CUST " + page, focus, nodes)
             if page == "PAGE_CERT":
                 break
             nexts = [n for n in nodes if n.name == "NEXT"]
@@ -256,8 +619,14 @@ def main():
                 break
             actions.doAction(names.index("Press"))
             wait_for(lambda: custpage(event) != page, 10, "NEXT on " + page)
-            time.sleep(1.0)
-        print("walked the customer station: FFL1 and eight pages of CUST")
+            time.sleep(0.4)
+        say("walked the customer station: FFL1 and eight pages of CUST")
+        ffl("event", "end", "--station", STATION)
+        # A certified form of the demo store, its answers brought back.
+        forms = json.loads(ffl("forms", "list", "--json"))
+        number = forms[0]["tavix_num"]
+        recertification(app, focus, number)
+        edit(app, focus, number)
     finally:
         station.kill()
         station.wait(10)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMap>
 #include <QStyleOptionButton>
 
@@ -89,20 +90,52 @@ TEST_P(LockedAnswers, EveryLockedValueReadsAtFullContrastInEveryTheme) {
                 measured, least);
 }
 
-// What a screen reader hears of a locked answer: read-only.
+// What a screen reader hears of a locked answer: read-only, not editable, and its text interface
+// takes no edit; the date the buyer enters now is open, and reads empty until it holds a date.
 TEST_P(LockedAnswers, ALockedAnswerIsReadOnlyToAScreenReader) {
     const qint64 number = certified_sale();
     ASSERT_GT(number, 0);
     store_ends_the_event();
     store_reopens({s("recertify"), s("--form"), QString::number(number)});
-    for (const char* name : {"txt_9_last", "txt_12_feet", "txt_6_qty"}) {
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control(s(name)));
+    for (const char* name : {"txt_9_last", "txt_12_feet", "txt_6_qty", "txt_15_dob"}) {
+        auto* box = control<QLineEdit>(s(name));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
         ASSERT_NE(iface, nullptr) << name;
         EXPECT_TRUE(iface->state().readOnly) << name;
+        EXPECT_FALSE(iface->state().editable) << name;
+        EXPECT_EQ(iface->editableTextInterface(), nullptr) << name;
+        iface->setText(QAccessible::Value, s("7"));
+        EXPECT_NE(box->text(), s("7")) << name << ": changed through the reader";
+        ASSERT_NE(iface->textInterface(), nullptr) << name;
+        const QString value = iface->textInterface()->text(0, -1);
+        EXPECT_EQ(value, iface->text(QAccessible::Value)) << name;
+        EXPECT_FALSE(value.isEmpty()) << name << ": the buyer's answer is heard";
     }
-    // The date the buyer enters now is open.
-    QAccessibleInterface* date = QAccessible::queryAccessibleInterface(control(s("txt_d_date")));
-    EXPECT_FALSE(date->state().readOnly);
+    // A date is heard as written.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(control(s("txt_15_dob")))->text(QAccessible::Value),
+        control<QLineEdit>(s("txt_15_dob"))->text());
+
+    auto* date = control<QLineEdit>(s("txt_d_date"));
+    QAccessibleInterface* open = QAccessible::queryAccessibleInterface(date);
+    EXPECT_FALSE(open->state().readOnly);
+    EXPECT_TRUE(open->state().editable);
+    ASSERT_TRUE(date->text().isEmpty() || date->text() == s("//")) << date->text().toStdString();
+    // Empty: no "//" for the reader to spell out.
+    EXPECT_EQ(open->text(QAccessible::Value), QString());
+    ASSERT_NE(open->textInterface(), nullptr);
+    EXPECT_EQ(open->textInterface()->characterCount(), 0);
+    EXPECT_EQ(open->textInterface()->text(0, -1), QString());
+    // Typed through the reader's editable text, the box takes it as the buyer's typing.
+    ASSERT_NE(open->editableTextInterface(), nullptr);
+    open->editableTextInterface()->insertText(0, s("01022027"));
+    EXPECT_EQ(date->text(), s("01/02/2027"));
+    EXPECT_EQ(open->text(QAccessible::Value), s("01/02/2027"));
+    EXPECT_EQ(open->textInterface()->text(0, -1), s("01/02/2027"));
+    // Part of a date reads as far as it goes, the blanks as spaces.
+    date->clear();
+    open->editableTextInterface()->insertText(0, s("12"));
+    EXPECT_EQ(open->text(QAccessible::Value), s("12/  /    "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LockedAnswers, ::testing::Values(store::Engine::sqlite),

@@ -218,6 +218,9 @@ TEST_P(Accessibility, EveryReachableControlIsNamedOnEveryPage) {
                 }
                 if (auto* edit = qobject_cast<QLineEdit*>(w)) {
                     EXPECT_EQ(r.state.readOnly, edit->isReadOnly()) << r.object_name.toStdString();
+                    // Offered for editing only where typing goes in.
+                    EXPECT_EQ(r.state.editable, edit->isEnabled() && !edit->isReadOnly())
+                        << r.object_name.toStdString();
                     EXPECT_TRUE(edit->isEnabled() || edit->isReadOnly())
                         << r.object_name.toStdString() << " is shut but not read-only";
                 }
@@ -226,6 +229,26 @@ TEST_P(Accessibility, EveryReachableControlIsNamedOnEveryPage) {
         ffl({s("event"), s("end"), s("--station"), station});
         main->tick();
     }
+}
+
+// What a reader types through a box's text interface (as dictation does) is the buyer's typing:
+// kept when the box is left, as typed text is.
+TEST_P(Accessibility, TextTypedThroughTheReaderIsKept) {
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    event = start_event(s("CUST"));
+    main->tick();
+    press_nav(s("page_b_1"), s("cmd_next"));
+    ASSERT_EQ(current_page(), s("page_b_2"));
+    auto* last = control<QLineEdit>(s("txt_9_last"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(last);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->editableTextInterface(), nullptr);
+    iface->editableTextInterface()->insertText(0, s("Smith"));
+    EXPECT_EQ(last->text(), s("Smith"));
+    control(s("txt_9_frst"))->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form_record().text(u"e9_last").trimmed(), s("Smith"));
 }
 
 // A check box is tapped anywhere on its square or its caption: that whole target is at least a

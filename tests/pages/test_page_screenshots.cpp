@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
@@ -190,6 +191,23 @@ std::vector<QWidget*> tab_chain(QWidget* page) {
     return chain;
 }
 
+// The form's number of the question a control answers, read from its spoken name ("Question
+// 18.a, ethnicity: ..." -> 18, a, 0). The pattern is the one the accessibility walk reads the
+// real Tab order with, so the two check one order.
+using Number = std::tuple<int, QString, int>;
+std::optional<Number> spoken_question_number(const QString& name) {
+    static const QRegularExpression pattern = [] {
+        QFile file(QStringLiteral(SOURCE_ROOT "/tests/support/question_number.pattern"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        return QRegularExpression(QString::fromUtf8(file.readAll()).trimmed());
+    }();
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    return Number{m.captured(1).toInt(), m.captured(2), m.captured(3).toInt()};
+}
+
 std::vector<std::string> keyboard_faults(QWidget* page) {
     std::vector<std::string> faults;
     const std::vector<QWidget*> chain = tab_chain(page);
@@ -209,6 +227,19 @@ std::vector<std::string> keyboard_faults(QWidget* page) {
             faults.push_back("Tab goes from " + where(chain[i - 1]) + " back to " +
                              where(chain[i]));
         }
+    }
+    // Question order: the numbers the stops' names carry never go back.
+    std::optional<std::pair<Number, QWidget*>> last;
+    for (QWidget* w : chain) {
+        const std::optional<Number> n = spoken_question_number(w->accessibleName());
+        if (!n) {
+            continue;
+        }
+        if (last && *n < last->first) {
+            faults.push_back("Tab goes from question " + where(last->second) + " back to " +
+                             where(w));
+        }
+        last = std::pair(*n, w);
     }
     // Every answer a buyer may give now is reachable by keyboard.
     for (QWidget* w : page->findChildren<QWidget*>()) {
@@ -234,7 +265,6 @@ bool data_page(const QString& name) {
 }
 
 // The number of a question's text ("12.", "18.a.", "21.m.1."), ordered as the form numbers them.
-using Number = std::tuple<int, QString, int>;
 std::optional<Number> question_number(const QString& text) {
     static const QRegularExpression number(
         QStringLiteral("^(\\d+)\\.(?:([a-z])\\.)?(?:(\\d+)\\.)?\\s"));
