@@ -5,11 +5,13 @@
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
 #include "tests/support/accessibility_walk.h"
+#include "tests/support/legibility.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -314,6 +316,45 @@ TEST_P(KioskLists, Page21AShowsEveryFirearm) {
     for (int r = 0; r < 6; ++r) {
         EXPECT_GE(grid->rowHeight(r), static_cast<QAbstractItemView*>(grid)->sizeHintForRow(r))
             << "row " << r << " cut";
+    }
+}
+
+// The firearms grid of page 1-8 and page 21A shows every column title and every value whole
+// on the tablet and on a 1024x768 kiosk: the long title of question 1 and a privately made
+// firearm's long manufacturer among them.
+TEST_P(KioskLists, TheFirearmsGridShowsEveryTitleAndValueWhole) {
+    QStringList args = {s("event"),  s("start"), s("--station"), station,
+                        s("--type"), s("S"),     s("--status"),  s("CUST")};
+    for (int i = 1; i <= 6; ++i) {
+        args << s("--gun")
+             << s("Privately Made Firearm (PMF)|Model %1 Compact|PMF-2026-00012345%1|Pistol|.45 "
+                  "ACP|44%1")
+                    .arg(i);
+    }
+    event = ffl(args).toLongLong();
+    main->tick();
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        main->resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(main->size(), size);
+        for (const char* page : {"page_a", "page_b_4"}) {
+            main->pageframe()->setCurrentWidget(main->page(s(page)));
+            QApplication::processEvents();
+            QTableView* grid = main->page(s(page))->findChild<QTableView*>();
+            ASSERT_NE(grid, nullptr) << page;
+            ASSERT_EQ(grid->model()->rowCount(), 6);
+            for (const std::string& fault : testing_support::grid_text_faults(grid)) {
+                ADD_FAILURE() << page << " at " << size.width() << "x" << size.height() << ": "
+                              << fault;
+            }
+            std::printf("measured at %dx%d on %s: firearms grid columns", size.width(),
+                        size.height(), page);
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                std::printf(" %d", grid->columnWidth(c));
+            }
+            std::printf(" px, header %d px, rows %d px\n", grid->horizontalHeader()->height(),
+                        grid->rowHeight(0));
+        }
     }
 }
 

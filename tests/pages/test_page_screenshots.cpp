@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -123,6 +124,11 @@ std::vector<std::string> layout_faults(QWidget* page) {
         if (text_clipped(w)) {
             faults.push_back(where(w) + (label != nullptr ? " shows its text clipped"
                                                           : " shows its caption clipped"));
+        }
+        if (auto* grid = qobject_cast<QTableView*>(w)) {
+            for (const std::string& fault : testing_support::grid_text_faults(grid)) {
+                faults.push_back(where(w) + ": " + fault);
+            }
         }
         if (is_control(w) && !qobject_cast<QAbstractItemView*>(w) &&
             (w->height() < least_target || w->width() < least_target)) {
