@@ -235,22 +235,32 @@ TEST_P(Accessibility, EveryReachableControlIsNamedOnEveryPage) {
 TEST_P(Accessibility, ACheckBoxIsAFingerSizedTarget) {
     event = start_event(s("CUST"));
     main->tick();
-    QSize least_target(1000, 1000), least_square(1000, 1000);
-    for (QCheckBox* box : main->pageframe()->findChildren<QCheckBox*>()) {
-        if (box->isHidden()) {
-            continue;
+    // The README's figure is the tablet's; on a 1024x768 display the form is drawn at its
+    // designed size, where a target is still a finger's.
+    const struct {
+        QSize window;
+        int least;
+    } sizes[] = {{QSize(1280, 800), 46}, {QSize(1024, 768), 44}};
+    for (const auto& at : sizes) {
+        main->resize(at.window);
+        QApplication::processEvents();
+        QSize least_target(1000, 1000), least_square(1000, 1000);
+        for (QCheckBox* box : main->pageframe()->findChildren<QCheckBox*>()) {
+            if (box->isHidden()) {
+                continue;
+            }
+            least_target = least_target.boundedTo(box->size());
+            QStyleOptionButton option;
+            option.initFrom(box);
+            least_square = least_square.boundedTo(
+                box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).size());
         }
-        least_target = least_target.boundedTo(box->size());
-        QStyleOptionButton option;
-        option.initFrom(box);
-        least_square = least_square.boundedTo(
-            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).size());
+        EXPECT_GE(least_target.height(), at.least) << at.window.width();
+        EXPECT_GE(least_target.width(), at.least) << at.window.width();
+        std::printf("measured at %dx%d: check box target at least %dx%d px, its square %dx%d px\n",
+                    at.window.width(), at.window.height(), least_target.width(),
+                    least_target.height(), least_square.width(), least_square.height());
     }
-    EXPECT_GE(least_target.height(), 46);
-    EXPECT_GE(least_target.width(), 46);
-    std::printf("measured at 1280x800: check box target at least %dx%d px, its square %dx%d px\n",
-                least_target.width(), least_target.height(), least_square.width(),
-                least_square.height());
 }
 
 // The kiosk's lists a finger must hit: the city list, the state list, the firearms grid and the
@@ -278,20 +288,25 @@ TEST_P(KioskLists, ListRowsAndScrollBarsAreFingerSized) {
         page = a;
     }
     ASSERT_NE(page, nullptr);
-    const struct {
-        const char* what;
-        int px;
-    } sizes[] = {
-        {"city list row", cities->sizeHintForRow(0)},
-        {"state list row", states->view()->sizeHintForRow(0)},
-        {"firearms grid row", firearms->rowHeight(0)},
-        {"city list scroll bar", cities->verticalScrollBar()->sizeHint().width()},
-        {"state list scroll bar", states->view()->verticalScrollBar()->sizeHint().width()},
-        {"page scroll bar", page->verticalScrollBar()->sizeHint().width()},
-    };
-    for (const auto& m : sizes) {
-        EXPECT_GE(m.px, 44) << m.what;
-        std::printf("measured in the kiosk: %s %d px\n", m.what, m.px);
+    for (const QSize window : {QSize(1280, 800), QSize(1024, 768)}) {
+        main->resize(window);
+        QApplication::processEvents();
+        const struct {
+            const char* what;
+            int px;
+        } sizes[] = {
+            {"city list row", cities->sizeHintForRow(0)},
+            {"state list row", states->view()->sizeHintForRow(0)},
+            {"firearms grid row", firearms->rowHeight(0)},
+            {"city list scroll bar", cities->verticalScrollBar()->sizeHint().width()},
+            {"state list scroll bar", states->view()->verticalScrollBar()->sizeHint().width()},
+            {"page scroll bar", page->verticalScrollBar()->sizeHint().width()},
+        };
+        for (const auto& m : sizes) {
+            EXPECT_GE(m.px, 44) << m.what << " at " << window.width();
+            std::printf("measured in the kiosk at %dx%d: %s %d px\n", window.width(),
+                        window.height(), m.what, m.px);
+        }
     }
 }
 
