@@ -368,11 +368,9 @@ protected:
                 }
             }
             EXPECT_GE(tab_height, least_target) << at;
-            if (size.size == QSize(1280, 800)) {
-                std::printf("measured %s: smallest text %d px, smallest target %dx%d px, tabs %d "
-                            "px high\n",
-                            at.c_str(), l.text_px, l.target.width(), l.target.height(), tab_height);
-            }
+            std::printf("measured %s: smallest text %d px, smallest target %dx%d px, tabs %d "
+                        "px high\n",
+                        at.c_str(), l.text_px, l.target.width(), l.target.height(), tab_height);
             const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
             if (keep_picture && size.picture && !dir.isEmpty()) {
                 keep_pictures(page, dir + u'/' + picture + u'_' + QString::fromLatin1(size.tag));
