@@ -19,6 +19,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableView>
+#include <string_view>
 
 using namespace station_support;
 
@@ -369,6 +370,13 @@ TEST_P(KioskLists, TheFirearmsGridShowsEveryTitleAndValueWhole) {
             }
             std::printf(" px, header %d px, rows %d px\n", grid->horizontalHeader()->height(),
                         grid->rowHeight(0));
+            // The README's picture of a six-firearm sale on page 21A at both sizes.
+            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+            if (!dir.isEmpty() && std::string_view(page) == "page_b_4") {
+                const QString tag = size.width() == 1280 ? s("1280x800") : s("desktop");
+                EXPECT_TRUE(
+                    main->grab().save(dir + s("/page_b_4_six_firearms_") + tag + s(".png")));
+            }
         }
     }
 }

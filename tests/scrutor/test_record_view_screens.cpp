@@ -266,17 +266,17 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
     }
 }
 
-// A long name, address and place show whole in the record view within a 1024x768 display.
+// A long business name, address and place of acquisition show whole in the record view, which
+// stays within a 1024x768 display.
 TEST_F(RecordViewScreens, LongValuesShowWhole) {
     const qint64 item = demo_item();
     ASSERT_NE(item, 0);
     const QString business = QStringLiteral("TRI-STATE WHOLESALE DISTRIBUTORS LLC");
     ASSERT_TRUE(folder.db().exec(
         QStringLiteral("UPDATE \"invt_guns\" SET \"gunafirst\" = '', \"gunalast\" = ?,"
-                       " \"gunaadd\" = ?, \"gunacsz\" = ?, \"gunlast\" = ? WHERE \"item\" = ?"),
+                       " \"gunaadd\" = ?, \"gunacsz\" = ? WHERE \"item\" = ?"),
         {business, QStringLiteral("12345 Industrial Park Boulevard Suite 400"),
-         QStringLiteral("NORTH LITTLE ROCK AR 72114-1234"), QStringLiteral("WASHINGTON-MONTGOMERY"),
-         item}));
+         QStringLiteral("NORTH LITTLE ROCK AR 72114-1234"), item}));
     const AdBook book = load_ad_item(folder.db(), item, AdSettings());
     ASSERT_EQ(book.size(), 1u);
     GunRecordView logic(folder.db(), folder.path(), AdSettings(), book.row(0));
@@ -302,6 +302,7 @@ TEST_F(RecordViewScreens, LongValuesShowWhole) {
                             box->text().toStdString().c_str(), needed, box->width());
             }
         }
+        screenshot(screen, QStringLiteral("record_view_long_values.png"));
         child<QPushButton>(screen, "cmd_exit")->click();
     });
     view.run(nullptr);
