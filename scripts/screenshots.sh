@@ -45,12 +45,12 @@ run() { # DIR PROGRAM FILTER
         { grep -B2 -A6 Failure "$log" | head -30 >&2; tail -3 "$log" >&2; echo "screenshots: $2 $3 failed" >&2; exit 1; }
 }
 # The station's pages as the kiosk shows them, and as a desktop window.
-SCREENSHOT_KIOSK=1 run "$here/docs/screens/pages" pages_tests '*PageScreenshots*sqlite*'
+SCREENSHOT_KIOSK=1 run "$here/docs/screens/pages" pages_tests '*PageScreenshots*sqlite*:*KioskLists*Title*'
 # Each box, picker and signature screen as it opens over the kiosk: the whole display.
 run "$here/docs/screens/kiosk" pages_tests '*KioskBoxes*'
 run "$here/docs/screens" runtime_ui_tests 'Screenshots.*'
 # The pages within the main screen that the certification tests reach (their tests press keys
 # and sign with the mouse as the offscreen platform delivers them; the pixels are the same).
 QT_QPA_PLATFORM=offscreen run "$here/docs/screens" certify_tests '*sqlite*'
-QT_QPA_PLATFORM=offscreen run "$here/docs/screens" scrutor_tests '*BrowserScreen*sqlite*:*RecordView*sqlite*:RecordViewScreens*'
+QT_QPA_PLATFORM=offscreen run "$here/docs/screens" scrutor_tests '*BrowserScreen*sqlite*:*RecordView*sqlite*:RecordViewScreens*:TavixBrowserScreen*'
 echo "screenshots: written to docs/screens on display $DISPLAY"

@@ -76,7 +76,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QTimer* counter_ = nullptr;
     QWidget* toolbar_ = nullptr;
-    int zoom_ = 100;
+    int zoom_ = 0; // opens at the page's width, as its view does
     bool cancelled_ = false;
     bool writing_ = false;
     bool stop_writing_ = false;

@@ -7,10 +7,14 @@
 #include "tavix/ui/help_icon.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
+#include <vector>
 
 namespace tavix::ui {
 
@@ -35,26 +39,189 @@ QCheckBox* answer_box(const QString& name, const QString& caption, const QString
     return b;
 }
 
-// The form's long column titles on several lines, so that no column is cut off on the tablet.
-class WrappedHeaders : public QIdentityProxyModel {
+// Question 1's column: its title is the long one, and it holds the manufacturer.
+constexpr int wide_column = 1;
+
+// The words of `text` on lines no wider than `room` px; a longer word stands on a line alone.
+QString wrapped(const QString& text, const QFontMetrics& metrics, int room) {
+    QStringList lines;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + u' ' + word) <= room) {
+            lines.last() += u' ' + word;
+        } else {
+            lines << word;
+        }
+    }
+    return lines.join(u'\n');
+}
+
+int widest_word(const QString& text, const QFontMetrics& metrics) {
+    int widest = 0;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    }
+    return widest;
+}
+
+class FirearmsGrid;
+
+// The column titles wrapped to the columns the grid plans, so that none is cut at any width.
+class WrappedTitles : public QIdentityProxyModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        const QVariant value = QIdentityProxyModel::headerData(section, orientation, role);
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
-            return value;
+    explicit WrappedTitles(FirearmsGrid* grid);
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    FirearmsGrid* grid_;
+};
+
+// The header as high as its wrapped titles now are (Qt keeps the height it first worked out).
+class TitlesHeader : public QHeaderView {
+public:
+    explicit TitlesHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QSize sizeHint() const override {
+        QSize hint = QHeaderView::sizeHint();
+        int high = 0;
+        for (int i = 0; i < count(); ++i) {
+            high = std::max(high, sectionSizeFromContents(i).height());
         }
-        QStringList lines;
-        for (const QString& word : value.toString().split(u' ', Qt::SkipEmptyParts)) {
-            if (lines.isEmpty() || lines.last().size() + 1 + word.size() > 44) {
-                lines << word;
-            } else {
-                lines.last() += u' ' + word;
-            }
-        }
-        return lines.join(u'\n');
+        hint.setHeight(high);
+        return hint;
+    }
+
+protected:
+    // The grid plans the widths; a title's own would be worked out in bold, wider than drawn.
+    QSize sectionSizeFromContents(int logical) const override {
+        return {minimumSectionSize(), QHeaderView::sectionSizeFromContents(logical).height()};
     }
 };
+
+// The firearms grid shares its width out itself: each column gets what its title and values
+// need on one line where the width allows, else no less than its longest word, the rest in
+// proportion; question 1's column takes what is left, at least two fifths of the width where its
+// title needs that. The titles wrap to their columns and the values at their spaces, so at any
+// window size every title and value shows whole.
+class FirearmsGrid : public QTableView {
+public:
+    FirearmsGrid(FirearmsModel* model, QWidget* parent) : QTableView(parent) {
+        setHorizontalHeader(new TitlesHeader(this));
+        titles_ = new WrappedTitles(this);
+        titles_->setSourceModel(model);
+        setModel(titles_);
+    }
+
+    // Room for a column's title text in the column planned for it.
+    int title_room(int column) const {
+        const std::vector<int> widths = plan();
+        return column < static_cast<int>(widths.size()) ? widths[column] - title_margins() : 0;
+    }
+    int sizeHintForColumn(int column) const override {
+        const std::vector<int> widths = plan();
+        return column < static_cast<int>(widths.size()) ? widths[column]
+                                                        : QTableView::sizeHintForColumn(column);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        replan();
+    }
+    void changeEvent(QEvent* event) override {
+        QTableView::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            replan();
+        }
+    }
+
+private:
+    struct Need {
+        int least = 0;
+        int natural = 0;
+    };
+    int title_margins() const {
+        return 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    }
+    int value_margins() const {
+        return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    }
+    Need need(int column) const {
+        const QFontMetrics title_metrics = horizontalHeader()->fontMetrics();
+        const QString title = titles_->sourceModel()->headerData(column, Qt::Horizontal).toString();
+        // A pixel to spare on each: a column exactly as wide as its text may still elide it.
+        Need n{widest_word(title, title_metrics) + title_margins() + 2,
+               title_metrics.horizontalAdvance(title) + title_margins() + 2};
+        n.least = std::max(n.least, horizontalHeader()->minimumSectionSize());
+        n.natural = std::max(n.natural, n.least);
+        const QFontMetrics value_metrics = fontMetrics();
+        for (int r = 0; r < titles_->rowCount(); ++r) {
+            const QString value = titles_->index(r, column).data().toString();
+            n.least = std::max(n.least, widest_word(value, value_metrics) + value_margins() + 2);
+            n.natural =
+                std::max(n.natural, value_metrics.horizontalAdvance(value) + value_margins() + 2);
+        }
+        return n;
+    }
+    std::vector<int> plan() const {
+        const int columns = titles_->columnCount();
+        std::vector<Need> needs;
+        for (int c = 0; c < columns; ++c) {
+            needs.push_back(need(c));
+        }
+        std::vector<int> widths(static_cast<size_t>(columns), 0);
+        if (columns <= wide_column) {
+            return widths;
+        }
+        const int width = viewport()->width();
+        const Need& wide_need = needs[wide_column];
+        const int wide = std::max(wide_need.least, std::min(wide_need.natural, width * 2 / 5));
+        qint64 least = 0;
+        qint64 natural = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (c != wide_column) {
+                least += needs[c].least;
+                natural += needs[c].natural;
+            }
+        }
+        const qint64 room = width - wide - least; // beyond every other column's least
+        const qint64 spread = natural - least;
+        int others = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (c == wide_column) {
+                continue;
+            }
+            const Need& n = needs[c];
+            widths[c] = room >= spread ? n.natural
+                        : room <= 0
+                            ? n.least
+                            : n.least + static_cast<int>((n.natural - n.least) * room / spread);
+            others += widths[c];
+        }
+        widths[wide_column] = std::max(wide, width - others);
+        return widths;
+    }
+    // The header works the fitted columns out again when what they depend on changes.
+    void replan() {
+        std::vector<int> widths = plan();
+        if (widths != planned_) {
+            planned_ = std::move(widths);
+            Q_EMIT titles_->headerDataChanged(Qt::Horizontal, 0, titles_->columnCount() - 1);
+        }
+    }
+
+    WrappedTitles* titles_ = nullptr;
+    std::vector<int> planned_;
+};
+
+WrappedTitles::WrappedTitles(FirearmsGrid* grid) : QIdentityProxyModel(grid), grid_(grid) {}
+
+QVariant WrappedTitles::headerData(int section, Qt::Orientation orientation, int role) const {
+    const QVariant value = QIdentityProxyModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return value;
+    }
+    return wrapped(value.toString(), grid_->horizontalHeader()->fontMetrics(),
+                   grid_->title_room(section));
+}
 
 } // namespace
 
@@ -137,20 +304,18 @@ void QuestionPage::add_question(const QuestionSpec& q, const TextOf& text_of) {
 }
 
 QTableView* make_firearms_grid(FirearmsModel* model, const QString& name, QWidget* parent) {
-    auto* grid = new QTableView(parent);
+    auto* grid = new FirearmsGrid(model, parent);
     grid->setObjectName(name);
-    auto* headers = new WrappedHeaders(grid);
-    headers->setSourceModel(model);
-    grid->setModel(headers);
+    QAbstractItemModel* headers = grid->model();
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->verticalHeader()->hide();
-    // The long title of question 1 gets the room the short columns leave, so no title is cut.
+    // The grid plans the fitted columns; question 1's takes what they leave.
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grid->horizontalHeader()->setSectionResizeMode(wide_column, QHeaderView::Stretch);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->horizontalHeader()->setMinimumHeight(64);
     grid->setWordWrap(true);

@@ -140,6 +140,13 @@ TEST_P(FiledForm, ACertifiedSaleIsFiledWithEveryAnswerItsDateSerialsAndSignature
         EXPECT_EQ(QProcess::execute(s("pdftoppm"), {s("-r"), s("100"), s("-png"), pdf,
                                                     shots + s("/form4473_filed")}),
                   0);
+        // Under the names the README shows them by ("-1.png" is pdftoppm's).
+        for (const QString& page : QDir(shots).entryList({s("form4473_filed-*.png")})) {
+            const QString named = s("form4473_filed_page") + page.mid(15);
+            QFile::remove(shots + u'/' + named);
+            EXPECT_TRUE(QFile::rename(shots + u'/' + page, shots + u'/' + named))
+                << named.toStdString();
+        }
     }
     // The version is on record for the examiner's version list.
     EXPECT_EQ(db->select(store::table(u"tavix_edits"), s("tavix_num = ?"), {number}).size(), 1u);

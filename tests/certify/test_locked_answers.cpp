@@ -23,64 +23,79 @@ class LockedAnswers : public CertifyFixture {};
 TEST_P(LockedAnswers, EveryLockedValueReadsAtFullContrastInEveryTheme) {
     const qint64 number = certified_sale();
     ASSERT_GT(number, 0);
-    store_ends_the_event();
-    store_reopens({s("recertify"), s("--form"), QString::number(number)});
-    ASSERT_EQ(state.form_state, s("NICSCUST"));
-
+    // The answers locked during a recertification, then during an edit that opens only the
+    // certification; on the tablet and at the designed 1024x768.
+    const struct {
+        QStringList reopen;
+        const char* state;
+    } reopenings[] = {
+        {{s("recertify"), s("--form"), QString::number(number)}, "NICSCUST"},
+        {{s("edit"), s("--form"), QString::number(number), s("--allow"), s("bct")}, "EDITCUST"},
+    };
     double least = 100;
     int measured = 0;
-    for (const QString& theme : runtime::mtheme_list()) {
-        runtime::set_theme_colors(theme);
-        runtime_ui::apply_theme(main.get());
-        // The window is resized after the theme is applied (the kiosk takes the display, a
-        // desktop window is dragged): the look must survive the controls' rescaling.
-        main->resize(1100, 780);
-        QApplication::processEvents();
-        main->resize(window_size);
-        QApplication::processEvents();
-        for (int i = 0; i < main->pageframe()->count(); ++i) {
-            QWidget* page = main->pageframe()->widget(i);
-            for (QWidget* w : page->findChildren<QWidget*>()) {
-                if (w->isEnabled() || w->isHidden() || w->objectName().isEmpty()) {
-                    continue;
-                }
-                auto* edit = qobject_cast<QLineEdit*>(w);
-                auto* combo = qobject_cast<QComboBox*>(w);
-                auto* box = qobject_cast<QCheckBox*>(w);
-                QRect area;
-                if (edit != nullptr && !edit->text().isEmpty() && edit->parentWidget() != nullptr &&
-                    qobject_cast<QComboBox*>(edit->parentWidget()) == nullptr) {
-                    // The value's start; the lock mark sits at the right end.
-                    area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
-                } else if (combo != nullptr && !combo->currentText().isEmpty()) {
-                    area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
-                } else if (box != nullptr && (box->isChecked() || !box->text().isEmpty())) {
-                    QStyleOptionButton option;
-                    option.initFrom(box);
-                    if (!box->text().isEmpty()) {
-                        // The caption, read like the question beside it.
-                        const QRect caption =
-                            box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-                        const double c =
-                            testing_support::drawn_contrast(box->grab().toImage(), caption);
+    for (const auto& reopening : reopenings) {
+        SCOPED_TRACE(reopening.state);
+        store_ends_the_event();
+        store_reopens(reopening.reopen);
+        ASSERT_EQ(state.form_state, s(reopening.state));
+        for (const QSize size : {window_size, QSize(1024, 768)}) {
+            for (const QString& theme : runtime::mtheme_list()) {
+                runtime::set_theme_colors(theme);
+                runtime_ui::apply_theme(main.get());
+                // The window is resized after the theme is applied (the kiosk takes the display, a
+                // desktop window is dragged): the look must survive the controls' rescaling.
+                main->resize(1100, 780);
+                QApplication::processEvents();
+                main->resize(size);
+                QApplication::processEvents();
+                for (int i = 0; i < main->pageframe()->count(); ++i) {
+                    QWidget* page = main->pageframe()->widget(i);
+                    for (QWidget* w : page->findChildren<QWidget*>()) {
+                        if (w->isEnabled() || w->isHidden() || w->objectName().isEmpty()) {
+                            continue;
+                        }
+                        auto* edit = qobject_cast<QLineEdit*>(w);
+                        auto* combo = qobject_cast<QComboBox*>(w);
+                        auto* box = qobject_cast<QCheckBox*>(w);
+                        QRect area;
+                        if (edit != nullptr && !edit->text().isEmpty() &&
+                            edit->parentWidget() != nullptr &&
+                            qobject_cast<QComboBox*>(edit->parentWidget()) == nullptr) {
+                            // The value's start; the lock mark sits at the right end.
+                            area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
+                        } else if (combo != nullptr && !combo->currentText().isEmpty()) {
+                            area = QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8);
+                        } else if (box != nullptr && (box->isChecked() || !box->text().isEmpty())) {
+                            QStyleOptionButton option;
+                            option.initFrom(box);
+                            if (!box->text().isEmpty()) {
+                                // The caption, read like the question beside it.
+                                const QRect caption = box->style()->subElementRect(
+                                    QStyle::SE_CheckBoxContents, &option, box);
+                                const double c =
+                                    testing_support::drawn_contrast(box->grab().toImage(), caption);
+                                ++measured;
+                                least = std::min(least, c);
+                                EXPECT_GE(c, 4.5) << theme.toStdString() << ": the caption of "
+                                                  << w->objectName().toStdString();
+                            }
+                            if (!box->isChecked()) {
+                                continue;
+                            }
+                            area = box->style()
+                                       ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                       .adjusted(3, 3, -3, -3);
+                        } else {
+                            continue;
+                        }
+                        const double c = testing_support::drawn_contrast(w->grab().toImage(), area);
                         ++measured;
                         least = std::min(least, c);
-                        EXPECT_GE(c, 4.5) << theme.toStdString() << ": the caption of "
-                                          << w->objectName().toStdString();
+                        EXPECT_GE(c, 4.5)
+                            << theme.toStdString() << ": " << w->objectName().toStdString();
                     }
-                    if (!box->isChecked()) {
-                        continue;
-                    }
-                    area = box->style()
-                               ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
-                               .adjusted(3, 3, -3, -3);
-                } else {
-                    continue;
                 }
-                const double c = testing_support::drawn_contrast(w->grab().toImage(), area);
-                ++measured;
-                least = std::min(least, c);
-                EXPECT_GE(c, 4.5) << theme.toStdString() << ": " << w->objectName().toStdString();
             }
         }
     }

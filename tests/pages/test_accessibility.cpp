@@ -5,11 +5,13 @@
 #include "tavix/ui/nav_button.h"
 #include "tests/pages/station_fixture.h"
 #include "tests/support/accessibility_walk.h"
+#include "tests/support/legibility.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableView>
+#include <string_view>
 
 using namespace station_support;
 
@@ -256,22 +259,32 @@ TEST_P(Accessibility, TextTypedThroughTheReaderIsKept) {
 TEST_P(Accessibility, ACheckBoxIsAFingerSizedTarget) {
     event = start_event(s("CUST"));
     main->tick();
-    QSize least_target(1000, 1000), least_square(1000, 1000);
-    for (QCheckBox* box : main->pageframe()->findChildren<QCheckBox*>()) {
-        if (box->isHidden()) {
-            continue;
+    // The README's figure is the tablet's; on a 1024x768 display the form is drawn at its
+    // designed size, where a target is still a finger's.
+    const struct {
+        QSize window;
+        int least;
+    } sizes[] = {{QSize(1280, 800), 46}, {QSize(1024, 768), 44}};
+    for (const auto& at : sizes) {
+        main->resize(at.window);
+        QApplication::processEvents();
+        QSize least_target(1000, 1000), least_square(1000, 1000);
+        for (QCheckBox* box : main->pageframe()->findChildren<QCheckBox*>()) {
+            if (box->isHidden()) {
+                continue;
+            }
+            least_target = least_target.boundedTo(box->size());
+            QStyleOptionButton option;
+            option.initFrom(box);
+            least_square = least_square.boundedTo(
+                box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).size());
         }
-        least_target = least_target.boundedTo(box->size());
-        QStyleOptionButton option;
-        option.initFrom(box);
-        least_square = least_square.boundedTo(
-            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).size());
+        EXPECT_GE(least_target.height(), at.least) << at.window.width();
+        EXPECT_GE(least_target.width(), at.least) << at.window.width();
+        std::printf("measured at %dx%d: check box target at least %dx%d px, its square %dx%d px\n",
+                    at.window.width(), at.window.height(), least_target.width(),
+                    least_target.height(), least_square.width(), least_square.height());
     }
-    EXPECT_GE(least_target.height(), 46);
-    EXPECT_GE(least_target.width(), 46);
-    std::printf("measured at 1280x800: check box target at least %dx%d px, its square %dx%d px\n",
-                least_target.width(), least_target.height(), least_square.width(),
-                least_square.height());
 }
 
 // The kiosk's lists a finger must hit: the city list, the state list, the firearms grid and the
@@ -299,20 +312,25 @@ TEST_P(KioskLists, ListRowsAndScrollBarsAreFingerSized) {
         page = a;
     }
     ASSERT_NE(page, nullptr);
-    const struct {
-        const char* what;
-        int px;
-    } sizes[] = {
-        {"city list row", cities->sizeHintForRow(0)},
-        {"state list row", states->view()->sizeHintForRow(0)},
-        {"firearms grid row", firearms->rowHeight(0)},
-        {"city list scroll bar", cities->verticalScrollBar()->sizeHint().width()},
-        {"state list scroll bar", states->view()->verticalScrollBar()->sizeHint().width()},
-        {"page scroll bar", page->verticalScrollBar()->sizeHint().width()},
-    };
-    for (const auto& m : sizes) {
-        EXPECT_GE(m.px, 44) << m.what;
-        std::printf("measured in the kiosk: %s %d px\n", m.what, m.px);
+    for (const QSize window : {QSize(1280, 800), QSize(1024, 768)}) {
+        main->resize(window);
+        QApplication::processEvents();
+        const struct {
+            const char* what;
+            int px;
+        } sizes[] = {
+            {"city list row", cities->sizeHintForRow(0)},
+            {"state list row", states->view()->sizeHintForRow(0)},
+            {"firearms grid row", firearms->rowHeight(0)},
+            {"city list scroll bar", cities->verticalScrollBar()->sizeHint().width()},
+            {"state list scroll bar", states->view()->verticalScrollBar()->sizeHint().width()},
+            {"page scroll bar", page->verticalScrollBar()->sizeHint().width()},
+        };
+        for (const auto& m : sizes) {
+            EXPECT_GE(m.px, 44) << m.what << " at " << window.width();
+            std::printf("measured in the kiosk at %dx%d: %s %d px\n", window.width(),
+                        window.height(), m.what, m.px);
+        }
     }
 }
 
@@ -337,6 +355,52 @@ TEST_P(KioskLists, Page21AShowsEveryFirearm) {
     for (int r = 0; r < 6; ++r) {
         EXPECT_GE(grid->rowHeight(r), static_cast<QAbstractItemView*>(grid)->sizeHintForRow(r))
             << "row " << r << " cut";
+    }
+}
+
+// The firearms grid of page 1-8 and page 21A shows every column title and every value whole
+// on the tablet and on a 1024x768 kiosk: the long title of question 1 and a privately made
+// firearm's long manufacturer among them.
+TEST_P(KioskLists, TheFirearmsGridShowsEveryTitleAndValueWhole) {
+    QStringList args = {s("event"),  s("start"), s("--station"), station,
+                        s("--type"), s("S"),     s("--status"),  s("CUST")};
+    for (int i = 1; i <= 6; ++i) {
+        args << s("--gun")
+             << s("Privately Made Firearm (PMF)|Model %1 Compact|PMF-2026-00012345%1|Pistol|.45 "
+                  "ACP|44%1")
+                    .arg(i);
+    }
+    event = ffl(args).toLongLong();
+    main->tick();
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        main->resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(main->size(), size);
+        for (const char* page : {"page_a", "page_b_4"}) {
+            main->pageframe()->setCurrentWidget(main->page(s(page)));
+            QApplication::processEvents();
+            QTableView* grid = main->page(s(page))->findChild<QTableView*>();
+            ASSERT_NE(grid, nullptr) << page;
+            ASSERT_EQ(grid->model()->rowCount(), 6);
+            for (const std::string& fault : testing_support::grid_text_faults(grid)) {
+                ADD_FAILURE() << page << " at " << size.width() << "x" << size.height() << ": "
+                              << fault;
+            }
+            std::printf("measured at %dx%d on %s: firearms grid columns", size.width(),
+                        size.height(), page);
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                std::printf(" %d", grid->columnWidth(c));
+            }
+            std::printf(" px, header %d px, rows %d px\n", grid->horizontalHeader()->height(),
+                        grid->rowHeight(0));
+            // The README's picture of a six-firearm sale on page 21A at both sizes.
+            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+            if (!dir.isEmpty() && std::string_view(page) == "page_b_4") {
+                const QString tag = size.width() == 1280 ? s("1280x800") : s("desktop");
+                EXPECT_TRUE(
+                    main->grab().save(dir + s("/page_b_4_six_firearms_") + tag + s(".png")));
+            }
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -124,6 +125,11 @@ std::vector<std::string> layout_faults(QWidget* page) {
         if (text_clipped(w)) {
             faults.push_back(where(w) + (label != nullptr ? " shows its text clipped"
                                                           : " shows its caption clipped"));
+        }
+        if (auto* grid = qobject_cast<QTableView*>(w)) {
+            for (const std::string& fault : testing_support::grid_text_faults(grid)) {
+                faults.push_back(where(w) + ": " + fault);
+            }
         }
         if (is_control(w) && !qobject_cast<QAbstractItemView*>(w) &&
             (w->height() < least_target || w->width() < least_target)) {
@@ -392,11 +398,9 @@ protected:
                 }
             }
             EXPECT_GE(tab_height, least_target) << at;
-            if (size.size == QSize(1280, 800)) {
-                std::printf("measured %s: smallest text %d px, smallest target %dx%d px, tabs %d "
-                            "px high\n",
-                            at.c_str(), l.text_px, l.target.width(), l.target.height(), tab_height);
-            }
+            std::printf("measured %s: smallest text %d px, smallest target %dx%d px, tabs %d "
+                        "px high\n",
+                        at.c_str(), l.text_px, l.target.width(), l.target.height(), tab_height);
             const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
             if (keep_picture && size.picture && !dir.isEmpty()) {
                 keep_pictures(page, dir + u'/' + picture + u'_' + QString::fromLatin1(size.tag));

@@ -9,6 +9,7 @@
 #include "runtime/theme.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/test_seam.h"
+#include "runtime/ui/theme_ui.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
 #include "scrutor/ui/ad_book_model.h"
@@ -224,6 +225,20 @@ void BrowserScreen::drive(AtfGunLogBrowser& b) {
     EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleDescriptionRole).toString().isEmpty(), was);
     if (!was) {
         shoot(&b, QStringLiteral("ad_browser_tagged"));
+        // The tagged line's text reads on the accent of every theme; the accent itself is
+        // faint on white, which is why the line is bold too.
+        const QColor ink = grid->currentIndex().data(Qt::ForegroundRole).value<QColor>();
+        double least_text = 100, most_tint = 1;
+        for (const QString& theme : runtime::mtheme_list()) {
+            const auto a = runtime::theme_colors(theme).mtheme_accent;
+            const QColor tint(a.r, a.g, a.b);
+            least_text = std::min(least_text, runtime_ui::contrast_ratio(ink, tint));
+            most_tint = std::max(most_tint, runtime_ui::contrast_ratio(tint, Qt::white));
+        }
+        EXPECT_GE(least_text, 4.5);
+        std::printf("measured: tagged line text on the accent at least %.2f:1 in every theme, "
+                    "the accent against white at most %.2f:1\n",
+                    least_text, most_tint);
     }
     review->click();
     EXPECT_EQ(stored_tag(item), was);

@@ -6,6 +6,7 @@
 #include "ffl/demo_store.h"
 #include "runtime/form_preferences.h"
 #include "runtime/theme.h"
+#include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
 #include "runtime/ui/theme_ui.h"
@@ -263,6 +264,49 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
                   1)
             << name.toStdString();
     }
+}
+
+// A long business name, address and place of acquisition show whole in the record view, which
+// stays within a 1024x768 display.
+TEST_F(RecordViewScreens, LongValuesShowWhole) {
+    const qint64 item = demo_item();
+    ASSERT_NE(item, 0);
+    const QString business = QStringLiteral("TRI-STATE WHOLESALE DISTRIBUTORS LLC");
+    ASSERT_TRUE(folder.db().exec(
+        QStringLiteral("UPDATE \"invt_guns\" SET \"gunafirst\" = '', \"gunalast\" = ?,"
+                       " \"gunaadd\" = ?, \"gunacsz\" = ? WHERE \"item\" = ?"),
+        {business, QStringLiteral("12345 Industrial Park Boulevard Suite 400"),
+         QStringLiteral("NORTH LITTLE ROCK AR 72114-1234"), item}));
+    const AdBook book = load_ad_item(folder.db(), item, AdSettings());
+    ASSERT_EQ(book.size(), 1u);
+    GunRecordView logic(folder.db(), folder.path(), AdSettings(), book.row(0));
+    runtime_ui::BoxDialogs boxes;
+    scrutor::ui::AtfGunLogBrowserView view(logic, folder.db(), {&boxes, {}}, nullptr);
+    bool seen = false;
+    seam::queue_action(record_view_name, [&](QDialog* screen) {
+        seen = true;
+        EXPECT_LE(screen->width(), 1024);
+        EXPECT_EQ(child<QLineEdit>(screen, "txt_gunalast")->text(), business);
+        for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
+            if (!box->isVisible() || box->text().isEmpty() ||
+                qobject_cast<QComboBox*>(box->parentWidget()) != nullptr) {
+                continue;
+            }
+            const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 8;
+            EXPECT_GE(box->width(), needed)
+                << box->objectName().toStdString() << " cuts " << box->text().toStdString();
+            EXPECT_LE(box->mapTo(screen, QPoint(box->width(), 0)).x(), screen->width())
+                << box->objectName().toStdString() << " runs off the window";
+            if (box->objectName() == u"txt_gunalast") {
+                std::printf("measured: \"%s\" needs %d px, its box %d px\n",
+                            box->text().toStdString().c_str(), needed, box->width());
+            }
+        }
+        screenshot(screen, QStringLiteral("record_view_long_values.png"));
+        child<QPushButton>(screen, "cmd_exit")->click();
+    });
+    view.run(nullptr);
+    EXPECT_TRUE(seen);
 }
 
 } // namespace

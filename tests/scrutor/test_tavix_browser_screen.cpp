@@ -19,6 +19,7 @@
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -230,10 +232,21 @@ TEST(TavixBrowserScreen, FromTheMenuOnTheDemoStore) {
             ASSERT_NE(preview, nullptr);
             EXPECT_EQ(p->windowTitle(), QStringLiteral("Report"));
             EXPECT_FALSE(d->isVisible()) << "the browser is hidden while the preview is open";
-            preview->resize(1100, 860);
+            // It opens at the page's width: in a 1000 px window the landscape page's last
+            // column is on the screen without scrolling sideways.
+            preview->resize(1000, 800);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(preview->zoom(), 0);
+            auto* pages = p->findChild<QAbstractScrollArea*>(QStringLiteral("report_pages"));
+            ASSERT_NE(pages, nullptr);
+            EXPECT_EQ(pages->horizontalScrollBar()->maximum(), 0);
+            std::printf("measured: audit report preview at 1000 px opens at zoom %d, sideways "
+                        "scroll %d px\n",
+                        preview->zoom(), pages->horizontalScrollBar()->maximum());
+            save_shot(p->grab().toImage(), "tavix_audit_report.png");
             preview->set_zoom(100);
             QCoreApplication::processEvents();
-            save_shot(p->grab().toImage(), "tavix_audit_report.png");
+            EXPECT_GT(pages->horizontalScrollBar()->maximum(), 0) << "100 % is wider than 1000 px";
             EXPECT_GE(preview->pages_drawn(), 1);
             child<QPushButton>(p, "cmd_close")->click();
         });

@@ -7,10 +7,15 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
+#include <QStyle>
+#include <QTableView>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -34,6 +39,58 @@ inline bool text_clipped(const QWidget* w) {
         return button->sizeHint().width() > button->width();
     }
     return false;
+}
+
+// What a grid does not show whole, as its header and cells draw it: a title line wider than its
+// column or the title's lines taller than the header (a title is drawn as its lines, unwrapped),
+// and a value that does not fit its cell even wrapped at its spaces.
+inline std::vector<std::string> grid_text_faults(const QTableView* grid) {
+    std::vector<std::string> faults;
+    const QAbstractItemModel* model = grid->model();
+    const QHeaderView* top = grid->horizontalHeader();
+    const QFontMetrics title_metrics = top->fontMetrics();
+    const int title_margin = top->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, top);
+    const int value_margin =
+        grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const QFontMetrics value_metrics = grid->fontMetrics();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c)) {
+            continue;
+        }
+        const std::string column = "column " + std::to_string(c + 1) + " ";
+        const QStringList lines = model->headerData(c, Qt::Horizontal).toString().split(u'\n');
+        for (const QString& line : lines) {
+            const int wide = title_metrics.horizontalAdvance(line) + 2 * title_margin;
+            if (wide > top->sectionSize(c)) {
+                faults.push_back(column + "title line \"" + line.toStdString() + "\" needs " +
+                                 std::to_string(wide) + " px of " +
+                                 std::to_string(top->sectionSize(c)));
+            }
+        }
+        const int high = static_cast<int>(lines.size()) * title_metrics.lineSpacing();
+        if (top->isVisible() && high > top->height()) {
+            faults.push_back(column + "title needs " + std::to_string(high) + " px of a " +
+                             std::to_string(top->height()) + " px header");
+        }
+        const int room = grid->columnWidth(c) - 2 * value_margin;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString value = model->index(r, c).data().toString();
+            if (value.isEmpty()) {
+                continue;
+            }
+            const int flags = grid->wordWrap() ? Qt::TextWordWrap : 0;
+            const QRect needed =
+                value_metrics.boundingRect(QRect(0, 0, room, 100000), flags, value);
+            if (needed.width() > room || needed.height() > grid->rowHeight(r)) {
+                faults.push_back(column + "row " + std::to_string(r + 1) + " \"" +
+                                 value.toStdString() + "\" needs " +
+                                 std::to_string(needed.width()) + "x" +
+                                 std::to_string(needed.height()) + " px of " +
+                                 std::to_string(room) + "x" + std::to_string(grid->rowHeight(r)));
+            }
+        }
+    }
+    return faults;
 }
 
 // The contrast of a value as drawn: the commonest colour of the area is its fill, and the pixel
