@@ -495,6 +495,7 @@ def recertification(app, focus, form_number):
     compared = [0]
 
     def page(tab, nodes):
+        tab_order("%s %s" % (where, tab), focus, nodes)
         names = heard(nodes)
         if tab == "9-10":
             for name, field in (("Question 9, full name: First Name", "e9_frst"),
@@ -544,6 +545,7 @@ def edit(app, focus, form_number):
     seen = set()
 
     def page(tab, nodes):
+        tab_order("%s %s" % (where, tab), focus, nodes)
         for n in nodes:
             name = (n.name or "").strip()
             if n.getRole() != pyatspi.ROLE_TEXT:
