@@ -285,6 +285,9 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     connect(today, &QPushButton::clicked, this, &RecertifyPage::fill_in_today);
     auto* clear = side_button(QStringLiteral("cmd_d_clear"), QStringLiteral("Clear"), inner);
     connect(clear, &QPushButton::clicked, this, &RecertifyPage::clear_date);
+    // Heard apart from the caption beside them, the buttons say which answer they act on.
+    today->setAccessibleName(QStringLiteral("31. Recertification Date: Fill In Today's Date"));
+    clear->setAccessibleName(QStringLiteral("31. Recertification Date: Clear"));
     date_row->addWidget(today);
     date_row->addWidget(clear);
     date_row->addStretch(1);

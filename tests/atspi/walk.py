@@ -30,6 +30,8 @@ CONTROLS = {
 }
 ANSWERS = {pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX,
            pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_SPIN_BUTTON}
+# Button names that say a deed and nothing of what it is done to.
+DEEDS = {"Clear", "Delete", "Remove", "Select", "Change"}
 faults = []
 STARTED = time.time()
 
@@ -128,6 +130,8 @@ def check_screen(where, root):
             continue
         if name == "..." or (name.endswith(":") and ": " not in name):
             faults.append(label + " is named by no caption")
+        if name in DEEDS:
+            faults.append(label + " says what it does but not to what")
         if role == pyatspi.ROLE_COMBO_BOX:
             # Named by one of its own entries: the chosen one took the question's place.
             entries = set()
@@ -146,7 +150,8 @@ def check_screen(where, root):
             faults.append(label + " is pressed like a button but is no push button")
         names.setdefault(name, 0)
         names[name] += 1
-    say("%s: %d controls read, %d named" % (where, len(nodes), sum(names.values())))
+    say("%s: %d controls read (%d besides the page tabs)" % (where, len(nodes),
+                                                          sum(names.values())))
     for name, count in names.items():
         if count > 1:
             faults.append("%s: %d controls are named \"%s\"" % (where, count, name))
@@ -238,7 +243,7 @@ def press_every_shut(where, app, event, nodes):
     for part in after:
         if part != "control" and after[part] != before[part]:
             faults.append("%s: an action on a shut control changed the store's %s" % (where, part))
-    say("%s: %d shut controls, %d actions on them" % (where, len(shut), pressed))
+    say("%s: %d shut controls, %d actions and edits tried on them" % (where, len(shut), pressed))
 
 
 # The pattern that finds the form's question number in a control's spoken name; the in-process
@@ -294,7 +299,7 @@ def tab_order(where, focus, nodes):
     for _ in range(3 * len(stops) + 10):
         count = len(focus.landed)
         pyatspi.Registry.generateKeyboardEvent(TAB_KEY, None, pyatspi.KEY_PRESSRELEASE)
-        focus.pump(1.0, lambda: len(focus.landed) > count)
+        focus.pump(3.0, lambda: len(focus.landed) > count)
         if len(focus.landed) == count:
             faults.append("%s: Tab after \"%s\" moved the focus nowhere" % (where, order[-1]))
             return
@@ -490,6 +495,7 @@ def recertification(app, focus, form_number):
     compared = [0]
 
     def page(tab, nodes):
+        tab_order("%s %s" % (where, tab), focus, nodes)
         names = heard(nodes)
         if tab == "9-10":
             for name, field in (("Question 9, full name: First Name", "e9_frst"),
@@ -504,10 +510,10 @@ def recertification(app, focus, form_number):
                 faults.append("NICSCUST: no recertification date")
                 return
             value_is(where, date, "")  # empty: heard empty, not "//"
-            press(app, "Fill In Today's Date")
+            press(app, "31. Recertification Date: Fill In Today's Date")
             time.sleep(0.3)
             value_is(where, date, time.strftime("%m/%d/%Y"))
-            press(app, "Clear")
+            press(app, "31. Recertification Date: Clear")
             time.sleep(0.3)
             value_is(where, date, "")
         # The buyer's answers are the certified ones: only Section D (the Recertify page) and
@@ -539,6 +545,7 @@ def edit(app, focus, form_number):
     seen = set()
 
     def page(tab, nodes):
+        tab_order("%s %s" % (where, tab), focus, nodes)
         for n in nodes:
             name = (n.name or "").strip()
             if n.getRole() != pyatspi.ROLE_TEXT:

@@ -153,6 +153,66 @@ TEST_P(LockedAnswers, ALockedAnswerIsReadOnlyToAScreenReader) {
     EXPECT_EQ(open->text(QAccessible::Value), s("12/  /    "));
 }
 
+// Whatever a client does to a shut control during a recertification or an edit (its actions,
+// a value set, text typed through its text interface), hidden ones and the shut Start tab
+// included: the page, the store's view of the station, the form and every box stay as they were.
+TEST_P(LockedAnswers, NoActionOnAShutControlChangesAnything) {
+    const qint64 number = certified_sale();
+    ASSERT_GT(number, 0);
+    const auto certified = [&] {
+        return db->find(store::table(u"tavix_forms"), u"tavix_num", number)->values();
+    };
+    for (const QStringList& reopen :
+         {QStringList{s("recertify"), s("--form"), QString::number(number)},
+          QStringList{s("edit"), s("--form"), QString::number(number), s("--allow"), s("9")}}) {
+        SCOPED_TRACE(reopen.first().toStdString());
+        store_ends_the_event();
+        store_reopens(reopen);
+        const QString page = current_page();
+        const QString custpage = control_record().text(u"custpage");
+        const auto form = certified();
+        std::map<QLineEdit*, QString> texts;
+        for (QLineEdit* box : main->findChildren<QLineEdit*>()) {
+            texts[box] = box->text();
+        }
+        std::vector<QAccessibleInterface*> all{QAccessible::queryAccessibleInterface(main.get())};
+        for (size_t i = 0; i < all.size(); ++i) {
+            for (int c = 0; c < all[i]->childCount(); ++c) {
+                if (QAccessibleInterface* child = all[i]->child(c)) {
+                    all.push_back(child);
+                }
+            }
+        }
+        int shut = 0;
+        for (QAccessibleInterface* iface : all) {
+            auto* w = qobject_cast<QWidget*>(iface->object());
+            const bool is_shut = w != nullptr ? !w->isEnabled() : iface->state().disabled;
+            if (!is_shut) {
+                continue;
+            }
+            ++shut;
+            if (QAccessibleActionInterface* actions = iface->actionInterface()) {
+                for (const QString& action : actions->actionNames()) {
+                    actions->doAction(action);
+                }
+            }
+            iface->setText(QAccessible::Value, s("7"));
+            if (QAccessibleEditableTextInterface* typed = iface->editableTextInterface()) {
+                typed->insertText(0, s("7"));
+            }
+        }
+        QTest::qWait(300); // a pressed button shows its press a moment before it clicks
+        main->tick();
+        EXPECT_GT(shut, 50);
+        EXPECT_EQ(current_page(), page);
+        EXPECT_EQ(control_record().text(u"custpage"), custpage);
+        EXPECT_EQ(certified(), form);
+        for (const auto& [box, text] : texts) {
+            EXPECT_EQ(box->text(), text) << box->objectName().toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LockedAnswers, ::testing::Values(store::Engine::sqlite),
                          testing_support::EngineName());
 
