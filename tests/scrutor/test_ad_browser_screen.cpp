@@ -25,12 +25,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace seam = runtime_ui::test_seam;
@@ -147,6 +149,29 @@ void BrowserScreen::drive(AtfGunLogBrowser& b) {
     EXPECT_TRUE(grid->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     list_matches_logic(b);
     shoot(&b, QStringLiteral("ad_browser"));
+
+    // A value its column cuts is read whole as the tip where the pointer rests; a whole one has
+    // no tip (asked first: a tip once shown fades out only after a while).
+    const auto tip_at = [grid](const QModelIndex& cell) {
+        const QPoint at = grid->visualRect(cell).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QModelIndex cut, whole;
+    for (int r = std::max(0, grid->rowAt(0)); r <= grid->rowAt(grid->viewport()->height() - 1);
+         ++r) {
+        const QModelIndex desc = grid->model()->index(r, 2);
+        if (grid->fontMetrics().horizontalAdvance(desc.data().toString()) >
+            grid->columnWidth(2) - 4) {
+            cut = desc;
+        }
+        whole = grid->model()->index(r, 0);
+    }
+    ASSERT_TRUE(cut.isValid()) << "no description on screen is cut";
+    EXPECT_EQ(tip_at(whole), QString());
+    EXPECT_EQ(tip_at(cut), cut.data().toString());
+    QToolTip::hideText();
 
     // A text search typed into its field: stored upper-cased, applied on leaving.
     type_into(&b, "txt_desc", QStringLiteral("glock"));
