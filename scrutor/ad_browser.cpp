@@ -199,8 +199,13 @@ bool write_review_tag(store::Database& db, qint64 item, bool tagged) {
     return db.commit();
 }
 
-AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
+AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir, bool orders_in_background)
     : book_(std::move(book)), settings_(std::move(settings)), data_dir_(std::move(data_dir)) {
+    if (orders_in_background) {
+        order_built_[static_cast<size_t>(AdOrder::gun)] = true; // built below, on this thread
+        build_orders_in_background();
+        order_built_[static_cast<size_t>(AdOrder::gun)] = false;
+    }
     const size_t n = book_.size();
     type_box_.resize(n);
     // The type box of every record ("Acquisition From" and the status text were composed with
@@ -237,12 +242,14 @@ const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
             qFatal("an A & D list was moved while its orders were being built");
         }
         std::unique_lock lock(background_->mutex);
-        background_->ready.wait(lock, [&] { return order_built_[k] || background_->failed; });
-        if (order_built_[k]) {
-            return orders_[k];
+        if (background_->building[k]) {
+            background_->ready.wait(lock, [&] { return order_built_[k] || background_->failed; });
+            if (order_built_[k]) {
+                return orders_[k];
+            }
+            lock.unlock();
+            wait_for_background_orders(); // it failed: this order is built here, as without it
         }
-        lock.unlock();
-        wait_for_background_orders(); // it failed: this order is built here, as without it
     }
     if (!order_built_[k]) {
         orders_[k] = build_ad_order(book_, {}, order);
@@ -255,10 +262,16 @@ void AdBrowser::build_orders_in_background() {
     if (background_) {
         return;
     }
+    // The costliest first (many distinct texts, then texts by rank, then numbers), so that the
+    // last to be ready is a quick one.
+    static constexpr AdOrder by_cost[] = {
+        AdOrder::serial, AdOrder::status, AdOrder::acq_from, AdOrder::dis_to, AdOrder::tavix,
+        AdOrder::acq,    AdOrder::dis,    AdOrder::item,     AdOrder::gun,    AdOrder::desc};
+    static_assert(std::size(by_cost) == ad_order_count);
     std::vector<AdOrder> todo;
-    for (size_t k = 0; k < ad_order_count; ++k) {
-        if (!order_built_[k]) {
-            todo.push_back(static_cast<AdOrder>(k));
+    for (const AdOrder o : by_cost) {
+        if (!order_built_[static_cast<size_t>(o)]) {
+            todo.push_back(o);
         }
     }
     if (todo.empty()) {
@@ -266,6 +279,9 @@ void AdBrowser::build_orders_in_background() {
     }
     background_ = std::make_unique<Background>();
     background_->owner = this;
+    for (const AdOrder o : todo) {
+        background_->building[static_cast<size_t>(o)] = true;
+    }
     // The orders read the book and the keys only; nothing changes them until they are joined.
     background_->thread = std::jthread([this, todo, bg = background_.get()] {
         try {

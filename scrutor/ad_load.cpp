@@ -1208,9 +1208,9 @@ QString ad_book_query(store::Engine engine) {
     return joined_query(items_query(Part::all), engine, true);
 }
 
-QString ad_book_range_query(bool history, store::Engine engine, AdColumns columns) {
+QString ad_book_range_query(bool history, store::Engine engine, AdColumns columns, bool ties) {
     return joined_query(items_query(history ? Part::history_range : Part::live_range), engine,
-                        false, columns);
+                        false, columns, ties);
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {

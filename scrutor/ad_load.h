@@ -21,9 +21,10 @@ namespace scrutor {
 // The joined query, in the book's load order (the benchmark reads the same rows bare).
 QString ad_book_query(store::Engine engine = store::Engine::sqlite);
 // The same of one table's firearms (`invt_history`, else `invt`) with item numbers in a range
-// (two bound values): a part as the loader reads it, for the benchmark's floor.
+// (two bound values), for the benchmark's floor. With `ties` false the rows come by item alone:
+// a part as the SQLite loader reads it (it reads an item whose rows repeat again, in order).
 QString ad_book_range_query(bool history, store::Engine engine = store::Engine::sqlite,
-                            AdColumns columns = AdColumns::all);
+                            AdColumns columns = AdColumns::all, bool ties = true);
 
 // A new libpq connection made as `like` was (server, database, role, the password libpq found),
 // for the readers of the book and the benchmark's floor; check its status before use.

@@ -151,8 +151,13 @@ template <class Key> void sort_keys(std::vector<Key>& keys) {
 template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
     auto text = [&key, width](uint32_t i) { return cut_chars(key(i), width); };
     std::vector<Keyed> keyed(n);
+    // Whether each text goes on past its first eight bytes, read here in record order rather
+    // than from the texts again in sorted order.
+    std::vector<uint8_t> longer_than_8(n);
     for (size_t i = 0; i < n; ++i) {
-        keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
+        const std::string_view t = text(static_cast<uint32_t>(i));
+        keyed[i] = {chunk_of(t, 0), static_cast<uint32_t>(i)};
+        longer_than_8[i] = t.size() > 8 ? 1 : 0;
     }
     sort_keys(keyed);
     // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
@@ -162,11 +167,14 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
     };
     std::vector<Run> runs;
     auto find_runs = [&](size_t from, size_t to, size_t at) {
+        auto goes_on = [&](uint32_t i) {
+            return at == 8 ? longer_than_8[i] != 0 : text(i).size() > at;
+        };
         for (size_t a = from; a < to;) {
             size_t b = a + 1;
-            bool longer = text(keyed[a].index).size() > at;
+            bool longer = goes_on(keyed[a].index);
             while (b < to && keyed[b].key == keyed[a].key) {
-                longer = longer || text(keyed[b].index).size() > at;
+                longer = longer || goes_on(keyed[b].index);
                 ++b;
             }
             if (longer && b - a > 1) {
@@ -195,22 +203,35 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
 // Many references (serial numbers) sort by text.
 template <class RefOf>
 std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strings, size_t width) {
-    const size_t most = std::max<size_t>(16, n / 8);
-    std::unordered_map<uint32_t, uint32_t> slot_of;
+    // Up to a quarter: each part of a book read in parts keeps its own copy of a value.
+    const size_t most = std::max<size_t>(16, n / 4);
+    // Each distinct reference's slot, in a table of open addressing at most half full: one
+    // probe for nearly every record.
+    size_t size = 64;
+    while (size < 2 * most) {
+        size *= 2;
+    }
+    const size_t mask = size - 1;
+    std::vector<uint64_t> table(size, 0); // reference + 1 in the upper half, slot in the lower
     std::vector<uint32_t> refs;
     std::vector<uint32_t> slots(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t ref = ref_of(i);
-        auto [it, added] = slot_of.try_emplace(ref, static_cast<uint32_t>(refs.size()));
-        if (added) {
+        const uint64_t tag = uint64_t{ref} + 1;
+        size_t h = (tag * 0x9e3779b97f4a7c15ull) >> 40 & mask;
+        while (table[h] != 0 && table[h] >> 32 != tag) {
+            h = (h + 1) & mask;
+        }
+        if (table[h] == 0) {
             if (refs.size() == most) {
                 return text_order(
                     n, [&strings, &ref_of](size_t k) { return view_of(strings, ref_of(k)); },
                     width);
             }
+            table[h] = tag << 32 | refs.size();
             refs.push_back(ref);
         }
-        slots[i] = it->second;
+        slots[i] = static_cast<uint32_t>(table[h]);
     }
     const std::vector<uint32_t> sorted = text_order(
         refs.size(), [&strings, &refs](size_t k) { return view_of(strings, refs[k]); }, width);
