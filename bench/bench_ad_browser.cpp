@@ -126,6 +126,7 @@ const Timing combination = {"five criteria", [](AdCriteria& c) {
                             }};
 
 int measure(const QString& dir) {
+    hand_back_large_buffers(); // as the examiner station's start-up does
     QString error;
     auto db = store::Database::open(dir, &error);
     if (!db) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -1221,6 +1222,10 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
                             StringArena& strings) {
     std::string scratch;
     working_fields(book, index, settings, in_house_name_utf8(settings), strings, scratch);
+}
+
+void hand_back_large_buffers() {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 AdSettings ad_settings_of(const runtime::Settings& settings) {

@@ -54,6 +54,14 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings,
                     const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine,
                     qint64 piece_rows = 16384, AdColumns columns = AdColumns::all);
 
+// Has the process give buffers of a megabyte or more back to the system as soon as they are
+// freed. By default the C library raises that limit to the largest buffer freed so far, and
+// keeps the space of smaller ones in its heap for good: a book of a million firearms, which
+// builds its orders' keys (several megabytes each) on several threads at once after it loads,
+// would hold some 45 bytes a firearm more from then on. Called once at start-up by the programs
+// that open the book.
+void hand_back_large_buffers();
+
 // What the A & D texts need of the settings that start-up read.
 AdSettings ad_settings_of(const runtime::Settings& settings);
 
