@@ -56,64 +56,50 @@ std::unique_ptr<store::Database> open_book() {
     return db;
 }
 
-// The floor: the C API reading every column of the book on four connections over item ranges,
-// as the loader cuts it.
+// The floor: the C API reading the book's columns on four connections over item ranges, as the
+// loader cuts it (`columns`, `ties` as ad_book_range_query takes them).
+void c_api_read(benchmark::State& state, scrutor::AdColumns columns, bool ties) {
+    const QByteArray file = QDir(data_dir).filePath(QStringLiteral("store.db")).toUtf8();
+    std::atomic<int64_t> rows{0};
+    for (auto _ : state) {
+        rows = 0;
+        if (!bench_support::sqlite_book_read(file, rows, columns, ties)) {
+            state.SkipWithError("the book could not be read");
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows.load());
+}
+
+void book_load(benchmark::State& state, scrutor::AdColumns columns, double* bytes_out) {
+    auto db = open_book();
+    const scrutor::AdSettings settings;
+    size_t rows = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        scrutor::AdBook book =
+            scrutor::load_ad_book(*db, settings, {}, scrutor::AdReader::engine, 16384, columns);
+        rows = book.size();
+        bytes = book.memory_bytes();
+        benchmark::DoNotOptimize(book.records.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    *bytes_out = rows == 0 ? 0 : static_cast<double>(bytes) / static_cast<double>(rows);
+    state.counters["bytes_per_row"] = *bytes_out;
+}
+
+// Every column of the book in the book's order, and the book with every field.
 void BM_c_api_read(benchmark::State& state) {
-    const QByteArray file = QDir(data_dir).filePath(QStringLiteral("store.db")).toUtf8();
-    std::atomic<int64_t> rows{0};
-    for (auto _ : state) {
-        rows = 0;
-        if (!bench_support::sqlite_book_read(file, rows)) {
-            state.SkipWithError("the book could not be read");
-        }
-    }
-    state.counters["rows"] = static_cast<double>(rows.load());
+    c_api_read(state, scrutor::AdColumns::all, true);
 }
-
 void BM_ad_book_load(benchmark::State& state) {
-    auto db = open_book();
-    const scrutor::AdSettings settings;
-    size_t rows = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        scrutor::AdBook book = scrutor::load_ad_book(*db, settings);
-        rows = book.size();
-        bytes = book.memory_bytes();
-        benchmark::DoNotOptimize(book.records.data());
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    bytes_per_row = rows == 0 ? 0 : static_cast<double>(bytes) / static_cast<double>(rows);
-    state.counters["bytes_per_row"] = bytes_per_row;
+    book_load(state, scrutor::AdColumns::all, &bytes_per_row);
 }
-
-// The floor of the list's book: its columns, by item alone, as the SQLite loader reads them.
+// The list's columns by item alone, as the SQLite loader reads them, and the list's book.
 void BM_c_api_read_list(benchmark::State& state) {
-    const QByteArray file = QDir(data_dir).filePath(QStringLiteral("store.db")).toUtf8();
-    std::atomic<int64_t> rows{0};
-    for (auto _ : state) {
-        rows = 0;
-        if (!bench_support::sqlite_book_read(file, rows, scrutor::AdColumns::list, false)) {
-            state.SkipWithError("the book could not be read");
-        }
-    }
-    state.counters["rows"] = static_cast<double>(rows.load());
+    c_api_read(state, scrutor::AdColumns::list, false);
 }
-
 void BM_ad_book_load_list(benchmark::State& state) {
-    auto db = open_book();
-    const scrutor::AdSettings settings;
-    size_t rows = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        scrutor::AdBook book = scrutor::load_ad_book(*db, settings, {}, scrutor::AdReader::engine,
-                                                     16384, scrutor::AdColumns::list);
-        rows = book.size();
-        bytes = book.memory_bytes();
-        benchmark::DoNotOptimize(book.records.data());
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    list_bytes_per_row = rows == 0 ? 0 : static_cast<double>(bytes) / static_cast<double>(rows);
-    state.counters["bytes_per_row"] = list_bytes_per_row;
+    book_load(state, scrutor::AdColumns::list, &list_bytes_per_row);
 }
 
 // One order of the list's book, built alone (the screen builds the others meanwhile).
