@@ -665,6 +665,8 @@ bool AdBrowser::complete_book(store::Database& db) {
     wait_for_background_orders();
     AdBook full = load_ad_book(db, settings_);
     if (full.size() == 0 && book_.size() != 0) {
+        // A store never drops a firearm (a sold one moves to the history): the read failed, and
+        // the error hook has told the examiner.
         return false;
     }
     // An item is in one table at a time; should a move leave it in both, the live one (loaded
