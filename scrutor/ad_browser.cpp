@@ -285,8 +285,9 @@ void AdBrowser::build_orders_in_background() {
     // The orders read the book and the keys only; nothing changes them until they are joined.
     background_->thread = std::jthread([this, todo, bg = background_.get()] {
         try {
-            // Three at most, so that the screen keeps a core of its own meanwhile.
-            for_each_task(todo.size(), worker_threads(3), [&](size_t i) {
+            // As many as the book's other work uses: the costliest four start at once, and the
+            // last is ready soon after the window is first drawn.
+            for_each_task(todo.size(), worker_threads(), [&](size_t i) {
                 std::vector<uint32_t> built = build_ad_order(book_, {}, todo[i]);
                 std::lock_guard lock(bg->mutex);
                 orders_[static_cast<size_t>(todo[i])] = std::move(built);
