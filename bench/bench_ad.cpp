@@ -289,14 +289,19 @@ int main(int argc, char** argv) {
     bench_support::sqlite_book_read(file, read);
     const int64_t book_rows = read.exchange(0);
 
-    const Figure floor = fastest(runs, [&](Figure& f) {
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        const bool ok = bench_support::sqlite_book_read(file, read);
-        getrusage(RUSAGE_SELF, &after);
-        f.cpu_s = cpu_of(after) - cpu_of(before);
-        return ok;
-    });
+    auto floor_read = [&](scrutor::AdColumns columns, bool ties) {
+        return fastest(runs, [&, columns, ties](Figure& f) {
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            const bool ok = bench_support::sqlite_book_read(file, read, columns, ties);
+            getrusage(RUSAGE_SELF, &after);
+            f.cpu_s = cpu_of(after) - cpu_of(before);
+            return ok;
+        });
+    };
+    const Figure floor = floor_read(scrutor::AdColumns::all, true);
+    // Exactly what the count's loader reads: the list's columns, by item alone.
+    const Figure list_floor = floor_read(scrutor::AdColumns::list, false);
     const Figure count = fastest(runs, [&](Figure& f) {
         return run(ffl,
                    {QStringLiteral("ad"), QStringLiteral("search"), QStringLiteral("--count"),
@@ -320,6 +325,7 @@ int main(int argc, char** argv) {
     std::printf("book: %lld rows (joined), %s\n", static_cast<long long>(book_rows),
                 qPrintable(data));
     print("ffl ad search --count", count, floor, "C API, 4 connections");
+    print("ffl ad search --count", count, list_floor, "C API, 4 conn., list's query");
     print("ffl ad export", exported, sqlite_csv, "sqlite3 -csv of the book query");
     return 0;
 }

@@ -9,6 +9,8 @@
 //                                              with its default durability: never fsync=off)
 //   AD_BENCH_KEEP=DIR bench_ad_browser         keeps (and reuses) the seeded data folders in DIR
 //   AD_BENCH_ENGINES=postgresql                only those engines
+//   AD_BENCH_FIRST=status                      the examiner's first click at once sorts by
+//                                              that order (default: serial, the most texts)
 //
 // Each size is measured in a child process of its own (`bench_ad_browser --measure DIR`), so
 // that its peak RSS is its own; bytes per firearm compare it with the same child on an empty
@@ -126,6 +128,7 @@ const Timing combination = {"five criteria", [](AdCriteria& c) {
                             }};
 
 int measure(const QString& dir) {
+    hand_back_large_buffers(); // as the examiner station's start-up does
     QString error;
     auto db = store::Database::open(dir, &error);
     if (!db) {
@@ -164,9 +167,11 @@ int measure(const QString& dir) {
         out[QStringLiteral("rss_before")] = rss_before;
         out[QStringLiteral("logic_bytes")] = static_cast<qint64>(b->logic().memory_bytes());
         // The examiner's first click, at once: a sort by serial number (the order of most
-        // distinct texts, built on another thread since the list opened), then back.
-        out[QStringLiteral("first_sort_ms")] =
-            time_ms([&] { b->logic().set_headers(AdOrder::serial); });
+        // distinct texts) or AD_BENCH_FIRST's, built on another thread since the list opened,
+        // then back.
+        const AdOrder first =
+            ad_order_named(qEnvironmentVariable("AD_BENCH_FIRST")).value_or(AdOrder::serial);
+        out[QStringLiteral("first_sort_ms")] = time_ms([&] { b->logic().set_headers(first); });
         b->logic().set_headers(AdOrder::gun);
         AdBrowser& logic = b->logic();
         QJsonObject filters;

@@ -27,7 +27,11 @@ inline int64_t one_integer(sqlite3* db, const char* sql) {
 
 // The floor: every column of every row of the book through the C API, four connections, each
 // table's item range cut in four, as the loader reads it.
-inline bool sqlite_book_read(const QByteArray& file, std::atomic<int64_t>& rows) {
+// `columns` and `ties` as ad_book_range_query takes them: by default the book's every column in
+// the book's order.
+inline bool sqlite_book_read(const QByteArray& file, std::atomic<int64_t>& rows,
+                             scrutor::AdColumns columns = scrutor::AdColumns::all,
+                             bool ties = true) {
     struct Range {
         bool history;
         int64_t low, high;
@@ -49,8 +53,9 @@ inline bool sqlite_book_read(const QByteArray& file, std::atomic<int64_t>& rows)
         }
     }
     sqlite3_close(db);
-    const QByteArray sql[2] = {scrutor::ad_book_range_query(false).toUtf8(),
-                               scrutor::ad_book_range_query(true).toUtf8()};
+    const QByteArray sql[2] = {
+        scrutor::ad_book_range_query(false, store::Engine::sqlite, columns, ties).toUtf8(),
+        scrutor::ad_book_range_query(true, store::Engine::sqlite, columns, ties).toUtf8()};
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
     std::vector<std::thread> pool;

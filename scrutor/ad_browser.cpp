@@ -199,8 +199,13 @@ bool write_review_tag(store::Database& db, qint64 item, bool tagged) {
     return db.commit();
 }
 
-AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir)
+AdBrowser::AdBrowser(AdBook book, AdSettings settings, QString data_dir, bool orders_in_background)
     : book_(std::move(book)), settings_(std::move(settings)), data_dir_(std::move(data_dir)) {
+    if (orders_in_background) {
+        order_built_[static_cast<size_t>(AdOrder::gun)] = true; // built below, on this thread
+        build_orders_in_background();
+        order_built_[static_cast<size_t>(AdOrder::gun)] = false;
+    }
     const size_t n = book_.size();
     type_box_.resize(n);
     // The type box of every record ("Acquisition From" and the status text were composed with
@@ -237,12 +242,14 @@ const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
             qFatal("an A & D list was moved while its orders were being built");
         }
         std::unique_lock lock(background_->mutex);
-        background_->ready.wait(lock, [&] { return order_built_[k] || background_->failed; });
-        if (order_built_[k]) {
-            return orders_[k];
+        if (background_->building[k]) {
+            background_->ready.wait(lock, [&] { return order_built_[k] || background_->failed; });
+            if (order_built_[k]) {
+                return orders_[k];
+            }
+            lock.unlock();
+            wait_for_background_orders(); // it failed: this order is built here, as without it
         }
-        lock.unlock();
-        wait_for_background_orders(); // it failed: this order is built here, as without it
     }
     if (!order_built_[k]) {
         orders_[k] = build_ad_order(book_, {}, order);
@@ -255,10 +262,16 @@ void AdBrowser::build_orders_in_background() {
     if (background_) {
         return;
     }
+    // The costliest first (many distinct texts, then texts by rank, then numbers), so that the
+    // last to be ready is a quick one.
+    static constexpr AdOrder by_cost[] = {
+        AdOrder::serial, AdOrder::status, AdOrder::acq_from, AdOrder::dis_to, AdOrder::tavix,
+        AdOrder::acq,    AdOrder::dis,    AdOrder::item,     AdOrder::gun,    AdOrder::desc};
+    static_assert(std::size(by_cost) == ad_order_count);
     std::vector<AdOrder> todo;
-    for (size_t k = 0; k < ad_order_count; ++k) {
-        if (!order_built_[k]) {
-            todo.push_back(static_cast<AdOrder>(k));
+    for (const AdOrder o : by_cost) {
+        if (!order_built_[static_cast<size_t>(o)]) {
+            todo.push_back(o);
         }
     }
     if (todo.empty()) {
@@ -266,11 +279,15 @@ void AdBrowser::build_orders_in_background() {
     }
     background_ = std::make_unique<Background>();
     background_->owner = this;
+    for (const AdOrder o : todo) {
+        background_->building[static_cast<size_t>(o)] = true;
+    }
     // The orders read the book and the keys only; nothing changes them until they are joined.
     background_->thread = std::jthread([this, todo, bg = background_.get()] {
         try {
-            // Three at most, so that the screen keeps a core of its own meanwhile.
-            for_each_task(todo.size(), worker_threads(3), [&](size_t i) {
+            // As many as the book's other work uses: the costliest four start at once, and the
+            // last is ready soon after the window is first drawn.
+            for_each_task(todo.size(), worker_threads(), [&](size_t i) {
                 std::vector<uint32_t> built = build_ad_order(book_, {}, todo[i]);
                 std::lock_guard lock(bg->mutex);
                 orders_[static_cast<size_t>(todo[i])] = std::move(built);
@@ -649,6 +666,8 @@ bool AdBrowser::complete_book(store::Database& db) {
     wait_for_background_orders();
     AdBook full = load_ad_book(db, settings_);
     if (full.size() == 0 && book_.size() != 0) {
+        // A store never drops a firearm (a sold one moves to the history): the read failed, and
+        // the error hook has told the examiner.
         return false;
     }
     // An item is in one table at a time; should a move leave it in both, the live one (loaded

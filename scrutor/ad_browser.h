@@ -141,7 +141,9 @@ public:
     // on their first use, from the keys computed here. The list starts in the order `gun` with its
     // last row (the end of the book) highlighted; the counts stay 0 until the first set_filter().
     // `data_dir` is where the form PDFs are looked for.
-    AdBrowser(AdBook book, AdSettings settings, QString data_dir);
+    // `orders_in_background`: build_orders_in_background() at once, while the rest is made.
+    AdBrowser(AdBook book, AdSettings settings, QString data_dir,
+              bool orders_in_background = false);
     ~AdBrowser();
     AdBrowser(AdBrowser&&) noexcept = default; // never once its orders are built elsewhere
     AdBrowser& operator=(AdBrowser&&) = delete;
@@ -253,6 +255,7 @@ private:
         std::mutex mutex;
         std::condition_variable ready;
         bool failed = false; // under the mutex: the orders not built yet are built on demand
+        std::array<bool, ad_order_count> building{}; // the orders it builds
         std::jthread thread; // last, so that it is joined before what it uses goes
     };
     std::unique_ptr<Background> background_;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <thread>
 #include <unordered_set>
 
@@ -770,9 +772,16 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
         p.first = total;
         total += p.count;
     }
-    book.records.resize(total);
+    // Large pages for the records and cold parts: a million firearms' worth is first touched
+    // here, on this thread alone, page by page.
+    auto reserve_large = [](auto& v, size_t n) {
+        v.reserve(n);
+        madvise(v.data(), n * sizeof(v[0]), MADV_HUGEPAGE);
+        v.resize(n);
+    };
+    reserve_large(book.records, total);
     if (columns == AdColumns::all) {
-        book.cold.resize(total);
+        reserve_large(book.cold, total);
     }
     std::atomic<qint64> rows{0};
     const auto expected = static_cast<qint64>(total);
@@ -792,62 +801,98 @@ std::optional<AdBook> load_sqlite(sqlite3* handle, const AdSettings& settings,
             : std::function<void()>());
     close_all();
 
-    // Each part's strings, forms and police records join the book's; its records move down over
-    // the places that rows removed since the count left empty.
+    // Each part's strings, forms and police records join the book's, in the parts' order; then
+    // its records move down over the places that rows removed since the count left empty, and
+    // their references follow.
+    struct Joined {
+        uint32_t shift = 0;
+        std::vector<int32_t> form_at;
+        int32_t police0 = 0;
+        size_t to = 0; // where its records go
+    };
+    std::vector<Joined> joined(parts.size());
     QHash<int32_t, int32_t> form_index;
-    std::vector<AdRecord> overflow;
-    std::vector<AdCold> overflow_cold;
-    size_t w = 0;
-    for (SqlitePart& p : parts) {
+    size_t forms = 0;
+    for (const SqlitePart& p : parts) {
         if (!p.ok) {
             return std::nullopt;
         }
-        const uint32_t shift = book.strings.absorb(std::move(p.book.strings));
-        std::vector<int32_t> form_at(p.book.forms.size());
-        for (size_t k = 0; k < p.book.forms.size(); ++k) {
-            AdForm f = p.book.forms[k];
-            const int32_t num = f.n[static_cast<size_t>(FN::tavix_num)];
+        forms += p.book.forms.size();
+    }
+    form_index.reserve(static_cast<qsizetype>(forms));
+    book.forms.reserve(forms);
+    bool in_place = true;
+    size_t w = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        SqlitePart& p = parts[k];
+        Joined& j = joined[k];
+        j.shift = book.strings.absorb(std::move(p.book.strings));
+        j.form_at.resize(p.book.forms.size());
+        for (size_t f = 0; f < p.book.forms.size(); ++f) {
+            AdForm form = p.book.forms[f];
+            const int32_t num = form.n[static_cast<size_t>(FN::tavix_num)];
             auto it = form_index.constFind(num);
             if (it == form_index.cend()) {
-                for (uint32_t& t : f.t) {
-                    t = StringArena::moved(t, shift);
+                for (uint32_t& t : form.t) {
+                    t = StringArena::moved(t, j.shift);
                 }
                 it = form_index.insert(num, static_cast<int32_t>(book.forms.size()));
-                book.forms.push_back(f);
+                book.forms.push_back(form);
             }
-            form_at[k] = it.value();
+            j.form_at[f] = it.value();
         }
-        const auto police0 = static_cast<int32_t>(book.police.size());
+        j.police0 = static_cast<int32_t>(book.police.size());
         for (AdPolice police : p.book.police) {
             for (uint32_t& t : police.t) {
-                t = StringArena::moved(t, shift);
+                t = StringArena::moved(t, j.shift);
             }
             book.police.push_back(police);
         }
-        auto moved = [shift](auto packed) {
-            for (uint32_t& t : packed.t) {
-                t = StringArena::moved(t, shift);
-            }
-            return packed;
-        };
-        auto move_record = [&](AdRecord r) {
-            r = moved(r);
-            r.form = r.form < 0 ? -1 : form_at[static_cast<size_t>(r.form)];
-            r.police = r.police < 0 ? -1 : r.police + police0;
-            return r;
-        };
-        for (size_t i = p.first; i < p.first + p.written; ++i) {
-            AdRecord r = move_record(book.records[i]);
-            if (r.cold >= 0) { // its own place, at or after w
-                book.cold[w] = moved(book.cold[static_cast<size_t>(r.cold)]);
-                r.cold = static_cast<int32_t>(w);
-            }
-            book.records[w++] = r;
+        j.to = w;
+        in_place = in_place && w == p.first;
+        w += p.written;
+    }
+    auto moved = [](auto packed, uint32_t shift) {
+        for (uint32_t& t : packed.t) {
+            t = StringArena::moved(t, shift);
         }
-        for (AdRecord r : p.overflow) {
-            r = move_record(r);
+        return packed;
+    };
+    auto move_record = [&moved](AdRecord r, const Joined& j) {
+        r = moved(r, j.shift);
+        r.form = r.form < 0 ? -1 : j.form_at[static_cast<size_t>(r.form)];
+        r.police = r.police < 0 ? -1 : r.police + j.police0;
+        return r;
+    };
+    // Each record moves to its place at or before its own, its cold part likewise.
+    auto move_part = [&](size_t k) {
+        const SqlitePart& p = parts[k];
+        const Joined& j = joined[k];
+        for (size_t i = 0; i < p.written; ++i) {
+            AdRecord r = move_record(book.records[p.first + i], j);
             if (r.cold >= 0) {
-                overflow_cold.push_back(moved(p.overflow_cold[static_cast<size_t>(r.cold)]));
+                book.cold[j.to + i] = moved(book.cold[static_cast<size_t>(r.cold)], j.shift);
+                r.cold = static_cast<int32_t>(j.to + i);
+            }
+            book.records[j.to + i] = r;
+        }
+    };
+    if (in_place) { // nothing was removed since the count: the parts are apart
+        for_each_task(parts.size(), worker_threads(), move_part);
+    } else {
+        for (size_t k = 0; k < parts.size(); ++k) {
+            move_part(k);
+        }
+    }
+    std::vector<AdRecord> overflow;
+    std::vector<AdCold> overflow_cold;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        SqlitePart& p = parts[k];
+        for (AdRecord r : p.overflow) {
+            r = move_record(r, joined[k]);
+            if (r.cold >= 0) {
+                overflow_cold.push_back(
+                    moved(p.overflow_cold[static_cast<size_t>(r.cold)], joined[k].shift));
                 r.cold = static_cast<int32_t>(overflow_cold.size() - 1); // after the others
             }
             overflow.push_back(r);
@@ -1208,9 +1253,9 @@ QString ad_book_query(store::Engine engine) {
     return joined_query(items_query(Part::all), engine, true);
 }
 
-QString ad_book_range_query(bool history, store::Engine engine, AdColumns columns) {
+QString ad_book_range_query(bool history, store::Engine engine, AdColumns columns, bool ties) {
     return joined_query(items_query(history ? Part::history_range : Part::live_range), engine,
-                        false, columns);
+                        false, columns, ties);
 }
 
 void compute_working_fields(AdBook& book, size_t index, const AdSettings& settings) {
@@ -1221,6 +1266,10 @@ void compute_working_fields(AdBook& book, size_t index, const AdSettings& settin
                             StringArena& strings) {
     std::string scratch;
     working_fields(book, index, settings, in_house_name_utf8(settings), strings, scratch);
+}
+
+void hand_back_large_buffers() {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 AdSettings ad_settings_of(const runtime::Settings& settings) {

@@ -21,9 +21,10 @@ namespace scrutor {
 // The joined query, in the book's load order (the benchmark reads the same rows bare).
 QString ad_book_query(store::Engine engine = store::Engine::sqlite);
 // The same of one table's firearms (`invt_history`, else `invt`) with item numbers in a range
-// (two bound values): a part as the loader reads it, for the benchmark's floor.
+// (two bound values), for the benchmark's floor. With `ties` false the rows come by item alone:
+// a part as the SQLite loader reads it (it reads an item whose rows repeat again, in order).
 QString ad_book_range_query(bool history, store::Engine engine = store::Engine::sqlite,
-                            AdColumns columns = AdColumns::all);
+                            AdColumns columns = AdColumns::all, bool ties = true);
 
 // A new libpq connection made as `like` was (server, database, role, the password libpq found),
 // for the readers of the book and the benchmark's floor; check its status before use.
@@ -52,6 +53,14 @@ bool engine_reader_available(store::Database& db);
 AdBook load_ad_book(store::Database& db, const AdSettings& settings,
                     const AdLoadProgress& progress = {}, AdReader reader = AdReader::engine,
                     qint64 piece_rows = 16384, AdColumns columns = AdColumns::all);
+
+// Has the process give buffers of a megabyte or more back to the system as soon as they are
+// freed. By default the C library raises that limit to the largest buffer freed so far, and
+// keeps the space of smaller ones in its heap for good: a book of a million firearms, which
+// builds its orders' keys (several megabytes each) on several threads at once after it loads,
+// would hold some 45 bytes a firearm more from then on. Called once at start-up by the programs
+// that open the book.
+void hand_back_large_buffers();
 
 // What the A & D texts need of the settings that start-up read.
 AdSettings ad_settings_of(const runtime::Settings& settings);

@@ -117,10 +117,12 @@ int compare_padded(std::string_view a, std::string_view b, size_t width) {
 }
 
 int64_t tavix_order_key(const AdRow& row) {
+    return tavix_order_key(row.n(N::tavix_num), row.n(N::gun4473));
+}
+
+int64_t tavix_order_key(int tavix, int paper) {
     // `say_log_4473_number` is "E" and the form number, else the paper number, else nothing;
     // only its digits count, so the sign of a training form's number is dropped too.
-    const int tavix = row.n(N::tavix_num);
-    const int paper = row.n(N::gun4473);
     return std::llabs(static_cast<long long>(tavix != 0 ? tavix : paper));
 }
 
@@ -151,8 +153,13 @@ template <class Key> void sort_keys(std::vector<Key>& keys) {
 template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t width) {
     auto text = [&key, width](uint32_t i) { return cut_chars(key(i), width); };
     std::vector<Keyed> keyed(n);
+    // Whether each text goes on past its first eight bytes, read here in record order rather
+    // than from the texts again in sorted order.
+    std::vector<uint8_t> longer_than_8(n);
     for (size_t i = 0; i < n; ++i) {
-        keyed[i] = {chunk_of(text(static_cast<uint32_t>(i)), 0), static_cast<uint32_t>(i)};
+        const std::string_view t = text(static_cast<uint32_t>(i));
+        keyed[i] = {chunk_of(t, 0), static_cast<uint32_t>(i)};
+        longer_than_8[i] = t.size() > 8 ? 1 : 0;
     }
     sort_keys(keyed);
     // A run of one key is told apart by the next eight bytes, and so on, until its texts end:
@@ -162,11 +169,14 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
     };
     std::vector<Run> runs;
     auto find_runs = [&](size_t from, size_t to, size_t at) {
+        auto goes_on = [&](uint32_t i) {
+            return at == 8 ? longer_than_8[i] != 0 : text(i).size() > at;
+        };
         for (size_t a = from; a < to;) {
             size_t b = a + 1;
-            bool longer = text(keyed[a].index).size() > at;
+            bool longer = goes_on(keyed[a].index);
             while (b < to && keyed[b].key == keyed[a].key) {
-                longer = longer || text(keyed[b].index).size() > at;
+                longer = longer || goes_on(keyed[b].index);
                 ++b;
             }
             if (longer && b - a > 1) {
@@ -195,22 +205,37 @@ template <class Key> std::vector<uint32_t> text_order(size_t n, Key key, size_t 
 // Many references (serial numbers) sort by text.
 template <class RefOf>
 std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strings, size_t width) {
-    const size_t most = std::max<size_t>(16, n / 8);
-    std::unordered_map<uint32_t, uint32_t> slot_of;
+    // Up to a quarter: each part of a book read in parts keeps its own copy of a value.
+    const size_t most = std::max<size_t>(16, n / 4);
+    auto by_text = [&] {
+        return text_order(
+            n, [&strings, &ref_of](size_t k) { return view_of(strings, ref_of(k)); }, width);
+    };
+    // Each distinct reference's slot, in a table of open addressing at most half full: one
+    // probe for nearly every record.
+    size_t size = 64;
+    while (size < 2 * most) {
+        size *= 2;
+    }
+    const size_t mask = size - 1;
+    std::vector<uint64_t> table(size, 0); // reference + 1 in the upper half, slot in the lower
     std::vector<uint32_t> refs;
     std::vector<uint32_t> slots(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t ref = ref_of(i);
-        auto [it, added] = slot_of.try_emplace(ref, static_cast<uint32_t>(refs.size()));
-        if (added) {
+        const uint64_t tag = uint64_t{ref} + 1;
+        size_t h = (tag * 0x9e3779b97f4a7c15ull) >> 40 & mask;
+        while (table[h] != 0 && table[h] >> 32 != tag) {
+            h = (h + 1) & mask;
+        }
+        if (table[h] == 0) {
             if (refs.size() == most) {
-                return text_order(
-                    n, [&strings, &ref_of](size_t k) { return view_of(strings, ref_of(k)); },
-                    width);
+                return by_text();
             }
+            table[h] = tag << 32 | refs.size();
             refs.push_back(ref);
         }
-        slots[i] = it->second;
+        slots[i] = static_cast<uint32_t>(table[h]);
     }
     const std::vector<uint32_t> sorted = text_order(
         refs.size(), [&strings, &refs](size_t k) { return view_of(strings, refs[k]); }, width);
@@ -238,7 +263,33 @@ std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strin
 }
 
 template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
-    // The book's numbers and day numbers fit 32 bits: key and index then make one number.
+    // Day numbers, gun and item numbers of a book mostly span no more than a few times the
+    // number of firearms: counted, then placed in one pass (ties stay in index order).
+    if (n >= 1024) {
+        std::vector<int64_t> keys(n);
+        int64_t low = INT64_MAX, high = INT64_MIN;
+        for (size_t i = 0; i < n; ++i) {
+            keys[i] = key(i);
+            low = std::min(low, keys[i]);
+            high = std::max(high, keys[i]);
+        }
+        if (high - low < static_cast<int64_t>(4 * n)) {
+            std::vector<uint32_t> start(static_cast<size_t>(high - low) + 2, 0);
+            for (const int64_t k : keys) {
+                ++start[static_cast<size_t>(k - low) + 1];
+            }
+            for (size_t r = 1; r < start.size(); ++r) {
+                start[r] += start[r - 1];
+            }
+            std::vector<uint32_t> out(n);
+            for (size_t i = 0; i < n; ++i) {
+                out[start[static_cast<size_t>(keys[i] - low)]++] = static_cast<uint32_t>(i);
+            }
+            return out;
+        }
+    }
+    // Else by comparison. The book's numbers and day numbers fit 32 bits: key and index then
+    // make one number.
     std::vector<uint64_t> packed(n);
     bool fits = true;
     for (size_t i = 0; i < n && fits; ++i) {
@@ -313,7 +364,11 @@ std::vector<uint32_t> build_ad_order(const AdBook& book, const AdOrderTexts& tex
     case AdOrder::dis_to:
         return ref_order(n, field(T::dis_to), strings, 0);
     case AdOrder::tavix:
-        return number_order(n, [&book](size_t i) { return tavix_order_key(book.row(i)); });
+        return number_order(n, [&book](size_t i) {
+            const AdRecord& r = book.records[i];
+            return tavix_order_key(r.n[static_cast<size_t>(N::tavix_num)],
+                                   r.n[static_cast<size_t>(N::gun4473)]);
+        });
     case AdOrder::status:
     default:
         if (texts.status.empty()) {

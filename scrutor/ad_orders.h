@@ -39,6 +39,7 @@ int compare_padded(std::string_view a, std::string_view b, size_t width = 0);
 
 // The number the `tavix` order sorts by: the digits of `say_log_4473_number`, 0 without one.
 int64_t tavix_order_key(const AdRow& row);
+int64_t tavix_order_key(int tavix_num, int gun4473);
 
 // Sorts record indices 0..keys.size()-1 by text keys (views into the book's strings).
 std::vector<uint32_t> order_by_text(std::span<const std::string_view> keys, size_t width = 0);

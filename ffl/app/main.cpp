@@ -1,4 +1,5 @@
 #include "ffl/cli.h"
+#include "scrutor/ad_load.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         ::mkdir(dir.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
+    scrutor::hand_back_large_buffers(); // as the examiner station: `ffl ad` loads the book too
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

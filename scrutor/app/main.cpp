@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
             "See scrutor(1).\n")) {
         return 0;
     }
+    scrutor::hand_back_large_buffers();
     QApplication app(argc, argv);
     runtime::close_on_termination_signals();
     runtime_ui::install_text_box_accessibility();

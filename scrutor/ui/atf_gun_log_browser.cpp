@@ -574,12 +574,10 @@ void atf_gun_log_browser(const AdBrowserServices& services, QWidget* parent) {
     // The orders are built on other threads while this one keeps the window alive.
     progress.setRange(0, 0);
     auto built = std::async(std::launch::async, [&book, &services] {
-        auto ad =
-            std::make_unique<AdBrowser>(std::move(book), services.settings, services.data_dir);
-        // The list opens in one order; the others are built on other threads meanwhile, while
-        // the window is made and first drawn.
-        ad->build_orders_in_background();
-        return ad;
+        // The list opens in one order; the others are built on other threads meanwhile, from
+        // the start, while the list and the window are made and first drawn.
+        return std::make_unique<AdBrowser>(std::move(book), services.settings, services.data_dir,
+                                           true);
     });
     while (built.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

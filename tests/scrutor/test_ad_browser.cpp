@@ -580,13 +580,28 @@ TEST_P(AdBrowserTest, OrdersBuiltInTheBackgroundSortAsOrdersBuiltOnUse) {
     const auto background = std::make_unique<AdBrowser>(open_browser());
     AdBrowser on_use = open_browser();
     background->build_orders_in_background();
+    // As the screen makes it: the orders are being built from its first line on, and each is
+    // asked for at once, the costliest first and last.
+    const AdSettings s = on_use.settings();
+    const auto from_start = std::make_unique<AdBrowser>(
+        load_ad_book(folder.db(), s, {}, AdReader::engine, 16384, AdColumns::list), s,
+        folder.path(), true);
+    from_start->set_filter();
+    for (const AdOrder o : {AdOrder::serial, AdOrder::desc, AdOrder::status, AdOrder::gun}) {
+        from_start->set_headers(o);
+        on_use.set_headers(o);
+        EXPECT_EQ(from_start->selection(), on_use.selection()) << ad_column_of(o).name;
+    }
     RecordingHost host;
     background->toggle_review_tag(folder.db(), host); // waits for the orders, then tags
     on_use.toggle_review_tag(folder.db(), host);
+    from_start->toggle_review_tag(folder.db(), host);
     for (const AdColumn& c : ad_columns()) {
         background->set_headers(c.order);
         on_use.set_headers(c.order);
+        from_start->set_headers(c.order);
         EXPECT_EQ(background->selection(), on_use.selection()) << c.name;
+        EXPECT_EQ(from_start->selection(), on_use.selection()) << c.name;
     }
 }
 

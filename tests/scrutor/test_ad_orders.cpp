@@ -4,6 +4,7 @@
 #include "scrutor/ad_record.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
 #include <string>
 
 using namespace scrutor;
@@ -46,6 +47,28 @@ TEST(AdOrders, NumbersSortNumericallyWithTiesInLoadOrder) {
     // Beyond 32 bits: the wide path.
     EXPECT_EQ(order_by_number(std::vector<int64_t>{int64_t{1} << 40, 7, -(int64_t{1} << 40), 7}),
               (std::vector<uint32_t>{2, 1, 3, 0}));
+}
+
+// Large books: keys within a few times the book's size are counted into place, wider ones
+// compared; either way the order is the stable sort's.
+TEST(AdOrders, LargeNumberOrdersAreTheStableSort) {
+    for (const int64_t span :
+         {int64_t{7}, int64_t{40000}, int64_t{4 * 5000 - 1}, int64_t{4 * 5000}, int64_t{1} << 40}) {
+        std::vector<int64_t> keys;
+        uint64_t seed = 5;
+        for (int i = 0; i < 5000; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            keys.push_back(static_cast<int64_t>((seed >> 20) % static_cast<uint64_t>(span)) -
+                           span / 2);
+        }
+        keys[17] = -span / 2; // both ends present
+        keys[18] = span - 1 - span / 2;
+        std::vector<uint32_t> expected(keys.size());
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        EXPECT_EQ(order_by_number(keys), expected) << span;
+    }
 }
 
 TEST(AdOrders, EveryColumnHasItsOrder) {
