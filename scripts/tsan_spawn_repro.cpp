@@ -8,7 +8,7 @@
 //   /tmp/repro 20000 3 1    # one QProcess::start before each load: "data race" on the queue
 //
 // Qt 6.4's QProcess starts the child with clone(CLONE_VM | CLONE_VFORK | CLONE_PIDFD), which
-// ThreadSanitizer does not intercept (see scripts/tsan-spawn.supp).
+// ThreadSanitizer lets through without its fork handling (see scripts/tsan-spawn.supp).
 #include <QCoreApplication>
 #include <QProcess>
 #include <atomic>
