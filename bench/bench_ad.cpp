@@ -6,7 +6,7 @@
 //   bench_ad --data DIR                 an existing folder (SQLite; `ffl seed --firearms N`)
 //   bench_ad --data DIR                 a folder on PostgreSQL (`ffl init --postgres ...`): the
 //                                       count against libpq COPY on four connections and on one
-//   bench_ad ... --runs 3               runs of each figure (the fastest is shown)
+//   bench_ad ... --runs 3               runs of each figure (the median is shown)
 //
 // Figures: `ffl ad search --count` against the C API reading every column of the book on four
 // connections over item ranges (as the loader cuts them), and `ffl ad export` against
@@ -53,9 +53,10 @@ double cpu_of(const rusage& u) {
     return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
-// The fastest of `runs` runs; `work` fills in its CPU and peak memory.
-Figure fastest(int runs, const std::function<bool(Figure&)>& work) {
-    Figure best;
+// The median of `runs` runs by wall time (a shared machine's slow and lucky runs both left
+// out); `work` fills in its CPU and peak memory.
+Figure median_of(int runs, const std::function<bool(Figure&)>& work) {
+    std::vector<Figure> all;
     for (int r = 0; r < runs; ++r) {
         Figure f;
         QElapsedTimer t;
@@ -65,11 +66,11 @@ Figure fastest(int runs, const std::function<bool(Figure&)>& work) {
             std::exit(1);
         }
         f.wall_s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-        if (r == 0 || f.wall_s < best.wall_s) {
-            best = f;
-        }
+        all.push_back(f);
     }
-    return best;
+    std::sort(all.begin(), all.end(),
+              [](const Figure& a, const Figure& b) { return a.wall_s < b.wall_s; });
+    return all[all.size() / 2];
 }
 
 QString program(const char* name) {
@@ -112,94 +113,6 @@ bool run(const QString& exe, const QStringList& args, Figure* figure = nullptr,
     return true;
 }
 
-// PostgreSQL's floor: libpq COPY of the book's rows, one table's item range cut in four and read
-// on four connections at once (as the loader cuts it), or the whole book in one COPY.
-bool pg_copy(PGconn* like, const QByteArray& search_path, int connections) {
-    auto open = [&]() -> PGconn* {
-        PGconn* c = scrutor::pg_connect_like(like);
-        const char* v[] = {search_path.constData()};
-        PQclear(PQexecParams(c, "SELECT set_config('search_path', $1, false)", 1, nullptr, v,
-                             nullptr, nullptr, 0));
-        return c;
-    };
-    auto copy = [](PGconn* c, const QByteArray& sql) {
-        PGresult* res = PQexec(c, sql.constData());
-        bool ok = PQresultStatus(res) == PGRES_COPY_OUT;
-        PQclear(res);
-        char* line = nullptr;
-        int got = 0;
-        while (ok && (got = PQgetCopyData(c, &line, 0)) > 0) {
-            PQfreemem(line);
-        }
-        while ((res = PQgetResult(c)) != nullptr) {
-            ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
-            PQclear(res);
-        }
-        return ok && got == -1;
-    };
-    if (connections == 1) {
-        PGconn* c = open();
-        const bool ok = copy(c, ("COPY (" + scrutor::ad_book_query() + ") TO STDOUT").toUtf8());
-        PQfinish(c);
-        return ok;
-    }
-    struct Range {
-        bool history;
-        QByteArray low, high;
-    };
-    std::vector<Range> ranges;
-    PGconn* first = open();
-    for (const bool history : {true, false}) {
-        PGresult* res = PQexec(first, history ? "SELECT min(item), max(item) FROM invt_history"
-                                              : "SELECT min(item), max(item) FROM invt");
-        if (PQresultStatus(res) == PGRES_TUPLES_OK && !PQgetisnull(res, 0, 0)) {
-            const qlonglong lo = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
-            const qlonglong hi = QByteArray(PQgetvalue(res, 0, 1)).toLongLong();
-            const qlonglong width = (hi - lo) / connections + 1;
-            for (int k = 0; k < connections; ++k) {
-                ranges.push_back(
-                    {history, QByteArray::number(lo + k * width),
-                     QByteArray::number(k + 1 == connections ? hi : lo + (k + 1) * width - 1)});
-            }
-        }
-        PQclear(res);
-    }
-    PQfinish(first);
-    // The range's ends are bound as session values, as the loader binds them.
-    QByteArray sql[2];
-    for (const bool history : {false, true}) {
-        QString q = scrutor::ad_book_range_query(history);
-        q.replace(q.indexOf(u'?'), 1, QStringLiteral("current_setting('bench.low')::bigint"));
-        q.replace(q.indexOf(u'?'), 1, QStringLiteral("current_setting('bench.high')::bigint"));
-        sql[history ? 1 : 0] = ("COPY (" + q + ") TO STDOUT").toUtf8();
-    }
-    std::atomic<size_t> next{0};
-    std::atomic<bool> ok{true};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < connections; ++t) {
-        pool.emplace_back([&] {
-            PGconn* c = open();
-            for (size_t k = next++; k < ranges.size(); k = next++) {
-                const char* low[] = {ranges[k].low.constData()};
-                const char* high[] = {ranges[k].high.constData()};
-                PQclear(PQexecParams(c, "SELECT set_config('bench.low', $1, false)", 1, nullptr,
-                                     low, nullptr, nullptr, 0));
-                PQclear(PQexecParams(c, "SELECT set_config('bench.high', $1, false)", 1, nullptr,
-                                     high, nullptr, nullptr, 0));
-                if (!copy(c, sql[ranges[k].history ? 1 : 0])) {
-                    std::fprintf(stderr, "bench_ad: %s", PQerrorMessage(c));
-                    ok = false;
-                }
-            }
-            PQfinish(c);
-        });
-    }
-    for (std::thread& t : pool) {
-        t.join();
-    }
-    return ok;
-}
-
 void print(const char* what, const Figure& work, const Figure& floor, const char* floor_name) {
     std::printf("%-34s %7.3f s wall %7.3f s CPU %8.1f MB peak | %-30s %7.3f s wall %7.3f s CPU "
                 "| %.2fx wall %.2fx CPU\n",
@@ -209,7 +122,7 @@ void print(const char* what, const Figure& work, const Figure& floor, const char
 }
 
 Figure floor_of(int runs, const std::function<bool()>& read) {
-    return fastest(runs, [&](Figure& f) {
+    return median_of(runs, [&](Figure& f) {
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         const bool ok = read();
@@ -234,10 +147,10 @@ int postgresql(const QString& data, int runs) {
     q.exec(QStringLiteral("SELECT current_setting('search_path')"));
     q.next();
     const QByteArray path = q.value(0).toString().toUtf8();
-    pg_copy(like, path, 4); // the server's cache, warm
-    const Figure four = floor_of(runs, [&] { return pg_copy(like, path, 4); });
-    const Figure one = floor_of(runs, [&] { return pg_copy(like, path, 1); });
-    const Figure count = fastest(runs, [&](Figure& f) {
+    bench_support::pg_book_copy(like, path, 4); // the server's cache, warm
+    const Figure four = floor_of(runs, [&] { return bench_support::pg_book_copy(like, path, 4); });
+    const Figure one = floor_of(runs, [&] { return bench_support::pg_book_copy(like, path, 1); });
+    const Figure count = median_of(runs, [&](Figure& f) {
         return run(program("ffl"),
                    {QStringLiteral("ad"), QStringLiteral("search"), QStringLiteral("--count"),
                     QStringLiteral("--data"), data},
@@ -290,7 +203,7 @@ int main(int argc, char** argv) {
     const int64_t book_rows = read.exchange(0);
 
     auto floor_read = [&](scrutor::AdColumns columns, bool ties) {
-        return fastest(runs, [&, columns, ties](Figure& f) {
+        return median_of(runs, [&, columns, ties](Figure& f) {
             rusage before{}, after{};
             getrusage(RUSAGE_SELF, &before);
             const bool ok = bench_support::sqlite_book_read(file, read, columns, ties);
@@ -302,7 +215,7 @@ int main(int argc, char** argv) {
     const Figure floor = floor_read(scrutor::AdColumns::all, true);
     // Exactly what the count's loader reads: the list's columns, by item alone.
     const Figure list_floor = floor_read(scrutor::AdColumns::list, false);
-    const Figure count = fastest(runs, [&](Figure& f) {
+    const Figure count = median_of(runs, [&](Figure& f) {
         return run(ffl,
                    {QStringLiteral("ad"), QStringLiteral("search"), QStringLiteral("--count"),
                     QStringLiteral("--data"), data},
@@ -310,14 +223,14 @@ int main(int argc, char** argv) {
     });
     const QString out = temp.filePath(QStringLiteral("export"));
     QDir().mkpath(out);
-    const Figure exported = fastest(runs, [&](Figure& f) {
+    const Figure exported = median_of(runs, [&](Figure& f) {
         return run(ffl,
                    {QStringLiteral("ad"), QStringLiteral("export"), QStringLiteral("--out"), out,
                     QStringLiteral("--data"), data},
                    &f);
     });
     const QString csv = temp.filePath(QStringLiteral("sqlite3.csv"));
-    const Figure sqlite_csv = fastest(runs, [&](Figure& f) {
+    const Figure sqlite_csv = median_of(runs, [&](Figure& f) {
         return run(QStringLiteral("sqlite3"),
                    {QStringLiteral("-csv"), QString::fromUtf8(file), scrutor::ad_book_query()}, &f,
                    csv);

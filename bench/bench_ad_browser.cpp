@@ -1,6 +1,8 @@
 // The A & D book browser over large books: opening (load, orders, first paint of the list)
 // against the engine's own floor, every search criterion, a combination of five, the sort
-// switches, and the memory of the open browser, at several sizes. A timed harness: each figure
+// switches, and the memory of the open browser, at several sizes. The floor is the engine's C
+// API reading the book as the loader cuts it (SQLite's statements, libpq's COPY, on four
+// connections); the CPU is every thread's. A timed harness: each figure
 // is one run of the real code, measured on a data folder seeded with `ffl seed --firearms N`.
 //
 //   bench_ad_browser                           100k, 300k and 1M firearms on SQLite
@@ -15,6 +17,7 @@
 // Each size is measured in a child process of its own (`bench_ad_browser --measure DIR`), so
 // that its peak RSS is its own; bytes per firearm compare it with the same child on an empty
 // book. Build it in Release (-DCMAKE_BUILD_TYPE=Release).
+#include "bench/bench_floor.h"
 #include "bench/bench_memory.h"
 #include "runtime/settings.h"
 #include "runtime/ui/test_seam.h"
@@ -32,9 +35,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QUrlQuery>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -145,24 +149,46 @@ int measure(const QString& dir) {
 
     QJsonObject out;
     const qint64 rss_before = peak_rss();
-    // The floor on this engine: counting the same joined rows.
-    qint64 rows = 0;
-    out[QStringLiteral("count_ms")] = time_ms([&] {
-        auto q = db->exec(QStringLiteral("SELECT count(*) FROM (") + ad_book_query() +
-                          QStringLiteral(") j"));
-        rows = q && q->next() ? q->value(0).toLongLong() : -1;
-    });
-    out[QStringLiteral("rows")] = rows;
+    // The floor on this engine: its C API reading every column of the book on four connections
+    // over item ranges, as the loader cuts it (SQLite's statements, libpq's COPY), after one
+    // read that warms the caches as a second opening finds them. CPU of every thread.
+    const QVariant handle = db->connection().driver()->handle();
+    std::function<bool()> floor_read;
+    std::atomic<int64_t> floor_rows{0};
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        const QByteArray file =
+            QDir(dir).filePath(QString::fromLatin1(store::sqlite_file_name)).toUtf8();
+        floor_read = [&floor_rows, file] {
+            return bench_support::sqlite_book_read(file, floor_rows);
+        };
+        out[QStringLiteral("floor")] = QStringLiteral("C API x4");
+    } else {
+        PGconn* like = *static_cast<PGconn* const*>(handle.data());
+        auto q = db->exec(QStringLiteral("SELECT current_setting('search_path')"));
+        const QByteArray path = q && q->next() ? q->value(0).toString().toUtf8() : QByteArray();
+        floor_read = [like, path] { return bench_support::pg_book_copy(like, path, 4); };
+        out[QStringLiteral("floor")] = QStringLiteral("libpq COPY x4");
+    }
+    if (!floor_read()) {
+        std::fprintf(stderr, "bench_ad_browser: the floor's read failed\n");
+        return 1;
+    }
+    const double floor_cpu = bench_support::process_cpu_s();
+    out[QStringLiteral("floor_ms")] = time_ms([&] { floor_read(); });
+    out[QStringLiteral("floor_cpu_ms")] = (bench_support::process_cpu_s() - floor_cpu) * 1e3;
 
     // Opening as the menu does: the progress dialog, the load, the orders, the first
     // activation's set_filter and the first paint of the list.
     QElapsedTimer opening;
     opening.start();
+    const double opening_cpu = bench_support::process_cpu_s();
     bool measured = false;
     runtime_ui::test_seam::queue_action(ui::browser_name, [&](QDialog* d) {
         auto* b = qobject_cast<ui::AtfGunLogBrowser*>(d);
         b->grid()->viewport()->repaint();
         out[QStringLiteral("opening_ms")] = ms_of(opening);
+        out[QStringLiteral("opening_cpu_ms")] =
+            (bench_support::process_cpu_s() - opening_cpu) * 1e3;
         out[QStringLiteral("peak_rss")] = peak_rss();
         out[QStringLiteral("rss_before")] = rss_before;
         out[QStringLiteral("logic_bytes")] = static_cast<qint64>(b->logic().memory_bytes());
@@ -288,46 +314,24 @@ std::optional<QJsonObject> child(const QString& dir) {
     return QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
 }
 
-// psql's \copy of the same joined rows to /dev/null: PostgreSQL's floor.
-std::optional<double> psql_copy_ms(const QString& postgres, const QString& schema) {
-    const QUrl url(QStringLiteral("pg://") + postgres);
-    const QString host_port = postgres.section(u'/', 0, 0);
-    const QString dbname = postgres.section(u'/', 1).section(u'?', 0, 0);
-    const QString user = QUrlQuery(url).queryItemValue(QStringLiteral("user"));
-    QStringList args = {QStringLiteral("-X"), QStringLiteral("-q"),
-                        QStringLiteral("-h"), host_port.section(u':', 0, 0),
-                        QStringLiteral("-p"), host_port.section(u':', 1),
-                        QStringLiteral("-d"), dbname};
-    if (!user.isEmpty()) {
-        args << QStringLiteral("-U") << user;
-    }
-    args << QStringLiteral("-c") << QStringLiteral("SET search_path TO ") + store::quoted(schema)
-         << QStringLiteral("-c")
-         << QStringLiteral("\\copy (") + ad_book_query() + QStringLiteral(") to '/dev/null'");
-    QElapsedTimer t;
-    t.start();
-    QByteArray ignored;
-    if (!run(QStringLiteral("psql"), args, &ignored)) {
-        return std::nullopt;
-    }
-    return ms_of(t);
-}
-
-void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonObject& empty,
-               std::optional<double> copy_ms) {
+void print_row(const char* engine, qint64 n, const QJsonObject& r, const QJsonObject& empty) {
     const double opening = r[QStringLiteral("opening_ms")].toDouble();
-    const double floor = copy_ms ? *copy_ms : r[QStringLiteral("count_ms")].toDouble();
+    const double floor = r[QStringLiteral("floor_ms")].toDouble();
+    const double cpu_ratio = r[QStringLiteral("opening_cpu_ms")].toDouble() /
+                             std::max(r[QStringLiteral("floor_cpu_ms")].toDouble(), 1e-3);
     const double bytes = n == 0
                              ? 0
                              : static_cast<double>(r[QStringLiteral("peak_rss")].toInteger() -
                                                    empty[QStringLiteral("peak_rss")].toInteger()) /
                                    static_cast<double>(n);
-    std::printf("%-10s %8lld  opening %8.0f ms  %s %7.0f ms  ratio %5.2fx  load %7.0f ms  "
+    std::printf("%-10s %8lld  opening %8.0f ms  %s %7.0f ms  ratio %5.2fx wall %5.2fx CPU  "
+                "load %7.0f ms  "
                 "filter <= %5.1f ms  text <= %5.1f ms  five %5.1f ms  clear %5.1f ms  "
                 "screen text %5.1f ms  sort <= %5.1f ms  first sort at once %5.1f ms  "
                 "%5.0f B/firearm (logic %4.0f)  orders %5.0f ms\n",
-                engine, static_cast<long long>(n), opening, copy_ms ? "\\copy" : "count", floor,
-                opening / floor, r[QStringLiteral("load_engine_ms")].toDouble(),
+                engine, static_cast<long long>(n), opening,
+                qPrintable(r[QStringLiteral("floor")].toString()), floor, opening / floor,
+                cpu_ratio, r[QStringLiteral("load_engine_ms")].toDouble(),
                 r[QStringLiteral("worst_single_ms")].toDouble(),
                 r[QStringLiteral("worst_text_ms")].toDouble(),
                 r[QStringLiteral("filters")].toObject()[QStringLiteral("five criteria")].toDouble(),
@@ -399,11 +403,7 @@ int parent() {
             if (!r) {
                 return 1;
             }
-            std::optional<double> copy_ms;
-            if (!e.postgres.isEmpty()) {
-                copy_ms = psql_copy_ms(e.postgres, schema);
-            }
-            print_row(e.name, n, *r, *empty, copy_ms);
+            print_row(e.name, n, *r, *empty);
         }
     }
     return 0;

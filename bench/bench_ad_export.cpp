@@ -1,5 +1,7 @@
 // The A & D data file of the whole book against `sqlite3 -csv` writing the same columns of the
-// same joined rows, side by side in one run. The figure to read: the ratio of the two times.
+// same joined rows, side by side in one run. The figure to read: the ratio of the two times. The
+// CPU column is every thread's of this process (the writer composes on several), and sqlite3's
+// own CPU is its counter `child_cpu_ms`.
 //
 //   bench_ad_export                       seeds a temporary book of 1,000,000 firearms
 //   AD_BENCH_FIREARMS=N bench_ad_export   another size
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <numeric>
+#include <sys/resource.h>
 
 namespace {
 
@@ -81,9 +84,20 @@ QString sqlite_query() {
            from;
 }
 
+// The CPU of the children this process has waited for, in milliseconds.
+double children_cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 void BM_sqlite3_csv(benchmark::State& state) {
     const QString out = out_dir.filePath(QStringLiteral("sqlite3.csv"));
     const QString db = QDir(data_dir).filePath(QString::fromLatin1(store::sqlite_file_name));
+    const double before = children_cpu_ms();
     for (auto _ : state) {
         QProcess p;
         p.setStandardOutputFile(out);
@@ -96,6 +110,8 @@ void BM_sqlite3_csv(benchmark::State& state) {
         }
     }
     state.counters["bytes"] = static_cast<double>(QFileInfo(out).size());
+    state.counters["child_cpu_ms"] =
+        (children_cpu_ms() - before) / static_cast<double>(state.iterations());
 }
 
 void BM_ad_export(benchmark::State& state) {
@@ -117,7 +133,11 @@ void BM_ad_export(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_sqlite3_csv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ad_export)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ad_export)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -76,20 +76,6 @@ int id_type(int code) {
     return code >= 1 && code <= id_type_ffl ? code : 0;
 }
 
-// Trims the blanks this code put at the ends of a composed value: its parts were trimmed
-// already, so only ASCII blanks can stand there.
-void trim_ends(std::string& s) {
-    size_t from = 0;
-    while (from < s.size() && is_blank(s[from])) {
-        ++from;
-    }
-    size_t to = s.size();
-    while (to > from && is_blank(s[to - 1])) {
-        --to;
-    }
-    s.assign(s, from, to - from);
-}
-
 // A city line: every comma removed, then every pair of blanks made one, from the left.
 void city_line_of(std::string_view trimmed, std::string& out) {
     std::string no_commas;
@@ -157,7 +143,7 @@ public:
         composed([&](std::string& out) {
             scratch_.clear();
             dispose_city(row, scratch_);
-            trim_ends(scratch_);
+            trim_composed(scratch_);
             city_line_of(scratch_, out);
         });
         composed([&](std::string& out) { dispose_id(row, out); });
@@ -253,7 +239,7 @@ private:
         const std::string_view d(digits);
         std::string joined(d.substr(0, 3));
         joined.append(d.substr(d.size() - std::min<size_t>(d.size(), 5)));
-        trim_ends(joined);
+        trim_composed(joined);
         if (joined.size() < 8) {
             out.append(joined);
             return;
@@ -402,7 +388,7 @@ private:
             if (const std::string_view dln = part(row.utf8(T::gundln)); !dln.empty()) {
                 out.append(" ").append(dln);
             }
-            trim_ends(out);
+            trim_composed(out);
             return;
         }
         out.append(part(row.form_utf8(FT::e26a_ia)))

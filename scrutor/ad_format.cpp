@@ -209,20 +209,6 @@ private:
     size_t next_ = 0;
 };
 
-// QString::trimmed() of a composed text whose parts were trimmed: only the blanks this code
-// put between them can be at its ends.
-void trim_composed(std::string& out) {
-    size_t from = 0;
-    while (from < out.size() && utf8_blank(out[from])) {
-        ++from;
-    }
-    size_t to = out.size();
-    while (to > from && utf8_blank(out[to - 1])) {
-        --to;
-    }
-    out.assign(out, from, to - from);
-}
-
 void last_first_middle8(std::string_view last, std::string_view first, std::string_view middle,
                         std::string& out) {
     out.append(last).append(", ").append(first).append(" ").append(middle);
@@ -238,6 +224,20 @@ void first_middle_last8(std::string_view first, std::string_view middle, std::st
 }
 
 } // namespace
+
+// QString::trimmed() of a composed text whose parts were trimmed: only the blanks this code
+// put between them can be at its ends.
+void trim_composed(std::string& out) {
+    size_t from = 0;
+    while (from < out.size() && utf8_blank(out[from])) {
+        ++from;
+    }
+    size_t to = out.size();
+    while (to > from && utf8_blank(out[to - 1])) {
+        --to;
+    }
+    out.assign(out, from, to - from);
+}
 
 std::string in_house_name_utf8(const AdSettings& s) {
     return (s.gun.g_first.trimmed() + u' ' + s.gun.g_last.trimmed()).trimmed().toStdString();

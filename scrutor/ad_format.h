@@ -40,6 +40,9 @@ std::string in_house_name_utf8(const AdSettings& s);
 void say_log_disposed_to_utf8(const AdRow& row, std::string_view in_house_name, std::string& out);
 void say_log_acquisition_from_utf8(const AdRow& row, std::string& out);
 void say_log_status_utf8(const AdRow& row, std::string& out);
+// QString::trimmed() of a text composed of trimmed parts: only the ASCII blanks put between them
+// can stand at its ends.
+void trim_composed(std::string& out);
 QString status_to_text(const AdRow& row);
 QString atf_gun_type(const QString& code);
 // The ATF type of a trimmed, upper-case type code (one that begins with a type's code is that

@@ -1184,17 +1184,25 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
     // The parts arrive as their readers get them; the book keeps its load order, the parts'
     // (history's ranges, then the live items'), each part already in item order.
     if (!failed && !std::is_sorted(part_of.begin(), part_of.end())) {
-        std::vector<uint32_t> order(book.records.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(),
-                         [&part_of](uint32_t a, uint32_t b) { return part_of[a] < part_of[b]; });
-        std::vector<AdRecord>& records = builder.book().records;
-        std::vector<AdRecord> sorted;
-        sorted.reserve(order.size());
-        for (const uint32_t i : order) {
-            sorted.push_back(records[i]);
+        // Each record's place by a counting sort on its part (stable: a part keeps its order),
+        // then the records moved there in place, so that the book is never held twice.
+        std::vector<uint32_t> at(parts.size() + 1, 0);
+        for (const uint32_t p : part_of) {
+            ++at[p + 1];
         }
-        records = std::move(sorted);
+        std::partial_sum(at.begin(), at.end(), at.begin());
+        std::vector<uint32_t> dest(part_of.size());
+        for (size_t i = 0; i < part_of.size(); ++i) {
+            dest[i] = at[part_of[i]]++;
+        }
+        std::vector<AdRecord>& records = builder.book().records;
+        for (size_t i = 0; i < dest.size(); ++i) {
+            while (dest[i] != i) {
+                const uint32_t j = dest[i];
+                std::swap(records[i], records[j]);
+                std::swap(dest[i], dest[j]);
+            }
+        }
     }
     return !failed;
 }

@@ -356,6 +356,19 @@ void sell(store::Database& db, int item) {
 
 // The book is one state of the store although its parts are read on several connections: a
 // firearm sold half-way through the load is listed once, live or sold, never lost or doubled.
+// Parts read at once on several connections arrive interleaved, batch by batch; the book still
+// holds them in its load order: history's items, then the live ones, each by item number.
+TEST_P(AdLoad, PartsReadAtOnceComeBackInTheLoadOrder) {
+    make_firearms(folder.db(), "invt", 1, 24000);
+    make_firearms(folder.db(), "invt_history", 24001, 48000);
+    const AdBook book = load_ad_book(folder.db(), AdSettings(), {}, AdReader::engine, 1);
+    ASSERT_EQ(book.size(), 48000u);
+    for (size_t i = 0; i < book.size(); ++i) {
+        const int expected = static_cast<int>(i < 24000 ? 24001 + i : i - 24000 + 1);
+        ASSERT_EQ(book.row(i).n(N::item), expected) << "firearm " << i;
+    }
+}
+
 TEST_P(AdLoad, AFirearmSoldWhileTheBookLoadsIsListedOnce) {
     constexpr int per_table = 60000;
     make_firearms(folder.db(), "invt_history", 1, per_table);
