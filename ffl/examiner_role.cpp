@@ -69,10 +69,9 @@ const char* const large_object_makers[] = {"pg_catalog.lo_creat(integer)",
                                            "pg_catalog.lo_create(oid)",
                                            "pg_catalog.lo_from_bytea(oid, bytea)"};
 
-// Advisory lock keys (the first of two) of the store's own: a run of this command that changes
-// what every role of the database holds, and an item whose details record an examiner inserts.
+// The advisory lock key (the first of two) of a run of this command that changes what every
+// role of the database holds.
 constexpr int database_rights_key = 4475;
-constexpr int details_insert_key = 4474;
 
 // The event trigger that refuses every CREATE, ALTER, DROP and the like, temporary tables
 // included, to the examiner roles of every store of the database, and its function. They live
@@ -534,7 +533,7 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
                           "RETURN false; END IF; PERFORM pg_advisory_xact_lock(%2, wanted); RETURN "
                           "NOT EXISTS (SELECT 1 FROM %3 d WHERE d.item = wanted); END $$")
                .arg(free_item)
-               .arg(details_insert_key)
+               .arg(store::examiner_details_lock_key)
                .arg(details)
         << QStringLiteral("REVOKE ALL ON FUNCTION %1(integer) FROM PUBLIC").arg(free_item)
         << QStringLiteral("GRANT EXECUTE ON FUNCTION %1(integer) TO %2").arg(free_item, r);

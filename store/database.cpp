@@ -450,6 +450,19 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
                         ? QStringLiteral("the statement failed and the database gave no reason")
                         : QStringLiteral("the connection to the store's database is closed");
     }
+    if (lock_witness_ != nullptr && settings_.engine == Engine::postgresql && gave_up_waiting(e)) {
+        LockScope scope;
+        scope.schema = settings_.schema;
+        scope.writers_only = true;
+        scope.advisory_key = examiner_details_lock_key;
+        if (PGconn* pg = pg_handle(connection())) {
+            scope.waiter = PQbackendPID(pg);
+        }
+        const QString holders = lock_holders(lock_witness_->connection(), scope);
+        if (!holders.isEmpty()) {
+            f.message += QStringLiteral("; the lock is held by ") + holders;
+        }
+    }
     f.command = sql;
     f.where = where;
     if (is_busy(query)) {
