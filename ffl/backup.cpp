@@ -4,6 +4,7 @@
 #include "ffl/options.h"
 #include "ffl/progress.h"
 #include "ffl/tar_archive.h"
+#include "store/lock_wait.h"
 #include "store/open.h"
 #include "store/safe_file.h"
 
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -557,18 +559,39 @@ std::function<QString(const QString&)> extraction(const QString& work, const QSt
 // restore made is ever dropped: a refused target keeps every table it held.
 class RestoredTables {
 public:
+    // One transaction, so that what goes goes whole; a session that opened the new tables in
+    // the meantime holds it up a while only, and the user is told what is left.
     ~RestoredTables() {
-        if (db_ && !keep_) {
-            QSqlQuery q(db_->connection());
-            if (created_schema_) {
-                q.exec(QStringLiteral("DROP SCHEMA IF EXISTS ") + store::quoted(schema_) +
-                       QStringLiteral(" CASCADE"));
-            } else if (made_tables_) {
-                for (const store::Table& t : store::all_tables()) {
-                    q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(schema_) + u'.' +
-                           store::quoted(t.name) + QStringLiteral(" CASCADE"));
-                }
+        if (!db_ || keep_ || (!created_schema_ && !made_tables_)) {
+            return;
+        }
+        QSqlQuery q(db_->connection());
+        bool ok = q.exec(QStringLiteral("BEGIN")) && q.exec(store::lock_wait_limit());
+        if (created_schema_) {
+            ok = ok && q.exec(QStringLiteral("DROP SCHEMA IF EXISTS ") + store::quoted(schema_) +
+                              QStringLiteral(" CASCADE"));
+        } else {
+            for (const store::Table& t : store::all_tables()) {
+                ok = ok && q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(schema_) +
+                                  u'.' + store::quoted(t.name) + QStringLiteral(" CASCADE"));
             }
+        }
+        ok = ok && q.exec(QStringLiteral("COMMIT"));
+        if (!ok) {
+            const QSqlError e = q.lastError();
+            QSqlQuery(db_->connection()).exec(QStringLiteral("ROLLBACK"));
+            QString why = store::one_line(e.text());
+            if (store::gave_up_waiting(e)) {
+                store::LockScope scope;
+                scope.schema = schema_;
+                const QString holders = store::lock_holders(db_->connection(), scope);
+                why = QStringLiteral("no lock on them for %1 s").arg(store::lock_wait_seconds) +
+                      (holders.isEmpty() ? QString() : QStringLiteral(", held by ") + holders);
+            }
+            std::fprintf(stderr,
+                         "ffl restore: the tables this restore made in schema %s are left "
+                         "there: %s\n",
+                         qPrintable(schema_), qPrintable(why));
         }
     }
     bool restore(const store::ConnectionSettings& target, const QString& schema,

@@ -8,6 +8,7 @@
 #include "ffl/validation.h"
 #include "runtime/dates.h"
 #include "store/database.h"
+#include "store/lock_wait.h"
 #include "store/open.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <QTime>
 #include <QVariantMap>
@@ -279,11 +282,25 @@ int begin_event(store::Database& db, const QString& station_name, store::Record 
     if (!db.begin_exclusive()) {
         return fail(err, command, QStringLiteral("the database is not available"));
     }
-    // Two consoles starting events at once must not draw the same number.
-    if (db.engine() == store::Engine::postgresql &&
-        !db.exec(QStringLiteral("LOCK TABLE tavix_control IN SHARE ROW EXCLUSIVE MODE"))) {
-        db.rollback();
-        return fail(err, command, QStringLiteral("the database is not available"));
+    // Two consoles starting events at once must not draw the same number. The table's lock
+    // also waits for every open transaction that wrote it: a while, then it names them.
+    if (db.engine() == store::Engine::postgresql) {
+        QSqlQuery q(db.connection());
+        if (!q.exec(store::lock_wait_limit()) ||
+            !q.exec(QStringLiteral("LOCK TABLE tavix_control IN SHARE ROW EXCLUSIVE MODE"))) {
+            const QSqlError e = q.lastError();
+            db.rollback();
+            if (store::gave_up_waiting(e)) {
+                store::LockScope scope;
+                scope.schema = db.settings().schema;
+                scope.table = QStringLiteral("tavix_control");
+                scope.writers_only = true;
+                return fail(err, command, store::lock_wait_refusal(db.connection(), scope));
+            }
+            return fail(err, command,
+                        QStringLiteral("the database is not available: ") +
+                            store::one_line(e.text()));
+        }
     }
     // Still READY without an event now that the write is exclusive (another console may have
     // been quicker).

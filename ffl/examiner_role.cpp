@@ -2,6 +2,7 @@
 
 #include "ffl/options.h"
 #include "store/examiner_writer.h"
+#include "store/lock_wait.h"
 #include "store/open.h"
 
 #include <QRegularExpression>
@@ -68,13 +69,9 @@ const char* const large_object_makers[] = {"pg_catalog.lo_creat(integer)",
                                            "pg_catalog.lo_create(oid)",
                                            "pg_catalog.lo_from_bytea(oid, bytea)"};
 
-// Advisory lock keys (the first of two) of the store's own: a run of this command that changes
-// what every role of the database holds, and an item whose details record an examiner inserts.
+// The advisory lock key (the first of two) of a run of this command that changes what every
+// role of the database holds.
 constexpr int database_rights_key = 4475;
-constexpr int details_insert_key = 4474;
-
-// How long the command waits for a lock before it names who holds it.
-constexpr int lock_wait_seconds = 10;
 
 // The event trigger that refuses every CREATE, ALTER, DROP and the like, temporary tables
 // included, to the examiner roles of every store of the database, and its function. They live
@@ -104,39 +101,6 @@ QString examiner_among(const QString& who, const QString& where) {
                           "a.grantee <> p.proowner AND a.privilege_type = 'EXECUTE' AND a.grantee "
                           "IN (%3))")
         .arg(where, QLatin1String(store::examiner_leave_function), who);
-}
-
-// Sessions other than this one that hold a lock on a table of the schema, or the lock of a
-// run that changes the database's rights, named for the one line a refused run gives.
-QString lock_holders(store::Database& db, const QString& schema) {
-    QSqlQuery q(db.connection());
-    q.prepare(QStringLiteral(
-        "SELECT DISTINCT l.pid, coalesce(a.usename, ''), coalesce(a.state, '') FROM "
-        "pg_catalog.pg_locks l LEFT JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE "
-        "l.granted AND l.pid <> pg_backend_pid() AND (l.relation IN (SELECT c.oid FROM "
-        "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
-        "n.nspname = ?) OR (l.locktype = 'advisory' AND l.classid = ? AND l.objid = 0 AND "
-        "l.objsubid = 2)) ORDER BY 1"));
-    q.addBindValue(schema);
-    q.addBindValue(database_rights_key);
-    QStringList holders;
-    if (q.exec()) {
-        while (q.next()) {
-            QString holder = QStringLiteral("session %1 of role %2")
-                                 .arg(q.value(0).toString(), q.value(1).toString());
-            if (!q.value(2).toString().isEmpty()) {
-                holder += QStringLiteral(" (%1)").arg(q.value(2).toString());
-            }
-            holders << holder;
-        }
-    }
-    QString line =
-        QStringLiteral("waited %1 s for a lock on the store's tables").arg(lock_wait_seconds);
-    if (holders.isEmpty()) {
-        return line + QStringLiteral("; run the command again");
-    }
-    return line + QStringLiteral(", held by ") + holders.join(QStringLiteral(", ")) +
-           QStringLiteral("; end it (pg_terminate_backend) or wait, and run the command again");
 }
 
 // No temporary table, view or sequence either (the one kind of object PUBLIC may create on
@@ -437,7 +401,7 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
     // A session of the examiner can hold a lock on a table for as long as it likes (it sets its
     // own time limits back): the command waits a while for it, then names it.
     sql << QStringLiteral("BEGIN") << QStringLiteral("SET LOCAL client_min_messages = warning")
-        << QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(lock_wait_seconds);
+        << store::lock_wait_limit();
     if (exists) {
         const auto owned = owned_by(q, role, schema, error);
         if (!owned) {
@@ -569,7 +533,7 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
                           "RETURN false; END IF; PERFORM pg_advisory_xact_lock(%2, wanted); RETURN "
                           "NOT EXISTS (SELECT 1 FROM %3 d WHERE d.item = wanted); END $$")
                .arg(free_item)
-               .arg(details_insert_key)
+               .arg(store::examiner_details_lock_key)
                .arg(details)
         << QStringLiteral("REVOKE ALL ON FUNCTION %1(integer) FROM PUBLIC").arg(free_item)
         << QStringLiteral("GRANT EXECUTE ON FUNCTION %1(integer) TO %2").arg(free_item, r);
@@ -610,8 +574,13 @@ bool grant_examiner_role(store::Database& db, const QString& role, QStringList* 
         << QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '60s'").arg(r);
     auto give_up = [&](const QSqlError& e) {
         QSqlQuery(db.connection()).exec(QStringLiteral("ROLLBACK"));
-        if (e.nativeErrorCode() == u"55P03") {
-            *error = lock_holders(db, schema);
+        if (store::gave_up_waiting(e)) {
+            // The lock of another run of this command counts too.
+            store::LockScope scope;
+            scope.schema = schema;
+            scope.advisory_key = database_rights_key;
+            scope.advisory_item = 0;
+            *error = store::lock_wait_refusal(db.connection(), scope);
         } else if (e.type() != QSqlError::NoError) {
             *error = store::one_line(e.text());
         }

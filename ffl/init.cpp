@@ -5,6 +5,7 @@
 #include "ffl/lookup_data.h"
 #include "ffl/options.h"
 #include "ffl/settings_files.h"
+#include "store/lock_wait.h"
 #include "store/open.h"
 
 #include <QCoreApplication>
@@ -118,9 +119,11 @@ public:
     void keep() { keep_ = true; }
 
 private:
+    // One transaction: the old tables go all together or not at all. A session that keeps one
+    // of them open (an examiner's, anyone's) holds the drop up a while, then is named.
     bool drop_tables() {
         QSqlQuery q(db_.connection());
-        bool ok = q.exec(QStringLiteral("BEGIN"));
+        bool ok = q.exec(QStringLiteral("BEGIN")) && q.exec(store::lock_wait_limit());
         for (const store::Table& t : store::all_tables()) {
             ok = ok && q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + store::quoted(t.name) +
                               QStringLiteral(" CASCADE"));
@@ -128,8 +131,14 @@ private:
         ok = ok && q.exec(store::wake_up_drop_sql());
         ok = ok && q.exec(QStringLiteral("COMMIT"));
         if (!ok) {
-            last_error_ = q.lastError().text();
-            q.exec(QStringLiteral("ROLLBACK"));
+            const QSqlError e = q.lastError();
+            last_error_ = store::one_line(e.text());
+            QSqlQuery(db_.connection()).exec(QStringLiteral("ROLLBACK"));
+            if (store::gave_up_waiting(e)) {
+                store::LockScope scope;
+                scope.schema = db_.settings().schema;
+                last_error_ = store::lock_wait_refusal(db_.connection(), scope);
+            }
         }
         return ok;
     }

@@ -1,7 +1,7 @@
 #include "store/database.h"
 
 #include "store/examiner_writer.h"
-
+#include "store/lock_wait.h"
 #include "store/open.h"
 #include "store/safe_file.h"
 
@@ -449,6 +449,19 @@ Failure Database::failure_from(const QSqlQuery& query, const QString& sql,
         f.message = connection().isOpen()
                         ? QStringLiteral("the statement failed and the database gave no reason")
                         : QStringLiteral("the connection to the store's database is closed");
+    }
+    if (lock_witness_ != nullptr && settings_.engine == Engine::postgresql && gave_up_waiting(e)) {
+        LockScope scope;
+        scope.schema = settings_.schema;
+        scope.writers_only = true;
+        scope.advisory_key = examiner_details_lock_key;
+        if (PGconn* pg = pg_handle(connection())) {
+            scope.waiter = PQbackendPID(pg);
+        }
+        const QString holders = lock_holders(lock_witness_->connection(), scope);
+        if (!holders.isEmpty()) {
+            f.message += QStringLiteral("; the lock is held by ") + holders;
+        }
     }
     f.command = sql;
     f.where = where;
@@ -983,7 +996,8 @@ int Database::migrate(QString* error) {
             return -1;
         }
         QString failed;
-        bool ok = true;
+        // A step alters tables other sessions may keep open: it waits for them a while only.
+        bool ok = settings_.engine == Engine::sqlite || q.exec(lock_wait_limit());
         for (const QString& name : m.new_tables) {
             ok = ok && create_table(table(name), q, &failed);
         }
@@ -1015,10 +1029,16 @@ int Database::migrate(QString* error) {
             failed = QStringLiteral("schema_info");
         }
         if (!ok || !q.exec(QStringLiteral("COMMIT"))) {
-            *error = QStringLiteral("version %1: %2: %3")
-                         .arg(m.version)
-                         .arg(failed.left(80), q.lastError().text());
+            const QSqlError e = q.lastError();
+            *error =
+                QStringLiteral("version %1: %2: %3").arg(m.version).arg(failed.left(80), e.text());
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            if (settings_.engine == Engine::postgresql && gave_up_waiting(e)) {
+                LockScope scope;
+                scope.schema = settings_.schema;
+                *error =
+                    QStringLiteral("version %1: ").arg(m.version) + lock_wait_refusal(db, scope);
+            }
             return -1;
         }
         ++steps;

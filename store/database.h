@@ -227,6 +227,10 @@ private:
     int guard_idle_ms_ = 5000;
     int guard_lock_ms_ = 2000;
     std::unique_ptr<ExaminerWriter> writer_;
+    // Another session of the store (the examiner's writer has its reader) that finds, when a
+    // statement of this one gave up waiting for a lock, the sessions holding it: this one's own
+    // transaction is aborted by then.
+    const Database* lock_witness_ = nullptr;
     friend class ExaminerWriter;
 };
 

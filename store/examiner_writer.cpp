@@ -207,6 +207,7 @@ std::unique_ptr<Database> Database::open_examiner(const QString& data_dir,
         return nullptr;
     }
     reader->read_only_ = true;
+    writer->lock_witness_ = reader.get();
     reader->writer_ = std::make_unique<ExaminerWriter>(std::move(writer), rights);
     return reader;
 }

@@ -24,6 +24,8 @@ inline constexpr char examiner_leave_function[] = "ffl_examiner_leave";
 // The check of the examiner role's details-record inserts: true when the item has none, taken
 // under a lock of the item, so that two sessions inserting one at once cannot both pass.
 inline constexpr char examiner_details_free_function[] = "ffl_examiner_details_free";
+// The first key of the advisory lock that check takes (the item is the second).
+inline constexpr int examiner_details_lock_key = 4474;
 
 class ExaminerWriter {
 public:

@@ -45,43 +45,7 @@ public:
     QString last;
 };
 
-// A session of its own through libpq, as any program of the role's could open one; usable
-// from any thread.
-class Session {
-public:
-    Session(const store::ConnectionSettings& at, const QString& user) {
-        const QByteArray host = at.host.toUtf8(), port = QByteArray::number(at.port),
-                         dbname = at.dbname.toUtf8(), name = user.toUtf8();
-        const char* keys[] = {"host", "port", "dbname", "user", nullptr};
-        const char* values[] = {host.constData(), port.constData(), dbname.constData(),
-                                name.constData(), nullptr};
-        conn_ = PQconnectdbParams(keys, values, 0);
-        if (!at.schema.isEmpty()) {
-            run((s("SET search_path = ") + store::quoted(at.schema)).toUtf8().constData());
-        }
-    }
-    ~Session() { PQfinish(conn_); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    bool connected() const { return PQstatus(conn_) == CONNECTION_OK; }
-    int pid() const { return PQbackendPID(conn_); }
-    PGconn* connection() const { return conn_; }
-    // The statement's SQLSTATE when it failed, empty when it went through.
-    std::string run(const char* sql) {
-        PGresult* r = PQexec(conn_, sql);
-        const ExecStatusType status = PQresultStatus(r);
-        std::string code;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            code = state != nullptr ? state : "no answer";
-        }
-        PQclear(r);
-        return code;
-    }
-
-private:
-    PGconn* conn_ = nullptr;
-};
+using trust_testing::Session;
 
 class ExaminerRights : public ::testing::TestWithParam<store::Engine> {
 protected:
@@ -363,6 +327,50 @@ TEST_P(ExaminerRights, TheServerRoleRefusesWhatTheExaminerMayNotWrite) {
 // Two sessions of the role insert a details record of the same item at the same moment: the
 // second waits for the first, sees its record, and is refused; a transaction reading an older
 // snapshot may not insert one at all.
+// Another session of the role keeps a firearm's details record locked, or keeps inserting the
+// record of a firearm that has none: the station's review tag gives up after the role's limit,
+// and what the examiner is told names that session. Once it has ended the tag goes through.
+TEST_P(ExaminerRights, AReviewTagHeldUpByAnotherSessionNamesIt) {
+    if (GetParam() != store::Engine::postgresql) {
+        GTEST_SKIP() << "an SQLite folder has no roles";
+    }
+    make_role();
+    QString error;
+    auto settings = store::connection_settings(folder.path(), &error);
+    ASSERT_TRUE(settings) << error.toStdString();
+    struct Case {
+        qint64 item;
+        const char* holds;
+    };
+    for (const Case& c : {Case{100, "SELECT item FROM invt_guns WHERE item = 100 FOR UPDATE"},
+                          Case{700, "INSERT INTO invt_guns (item) VALUES (700)"}}) {
+        SCOPED_TRACE(c.holds);
+        Session hostile(*settings, role);
+        ASSERT_TRUE(hostile.connected());
+        for (const char* sql : {"SET lock_timeout = 0",
+                                "SET idle_in_transaction_session_timeout = 0", "BEGIN", c.holds}) {
+            ASSERT_EQ(hostile.run(sql), std::string()) << sql;
+        }
+        auto db = examiner();
+        ASSERT_TRUE(db);
+        {
+            FailureCount failures;
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_FALSE(scrutor::write_review_tag(*db, c.item, true));
+            EXPECT_LT(clock.elapsed(), 30000);
+            EXPECT_TRUE(
+                failures.last.contains(s("session %1 of role %2").arg(hostile.pid()).arg(role)))
+                << failures.last.toStdString();
+        }
+        hostile.run("ROLLBACK");
+        FailureCount failures;
+        EXPECT_TRUE(scrutor::write_review_tag(*db, c.item, true)) << failures.last.toStdString();
+        EXPECT_TRUE(
+            folder.db().find(store::table(u"invt_guns"), u"item", c.item)->logical(u"atf_review"));
+    }
+}
+
 TEST_P(ExaminerRights, TwoSessionsInsertingOneItemsDetailsAtOnceMakeOneRecord) {
     if (GetParam() != store::Engine::postgresql) {
         GTEST_SKIP() << "SQLite has one writer at a time";

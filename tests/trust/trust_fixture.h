@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <string>
 
 namespace trust_testing {
 
@@ -39,6 +41,46 @@ public:
 
 private:
     QString name_;
+};
+
+// A session of its own through libpq, as any program of a role could open one (it may hold
+// locks and set its own time limits); usable from any thread.
+class Session {
+public:
+    Session(const store::ConnectionSettings& at, const QString& user) {
+        const QByteArray host = at.host.toUtf8(), port = QByteArray::number(at.port),
+                         dbname = at.dbname.toUtf8(), name = user.toUtf8();
+        const char* keys[] = {"host", "port", "dbname", "user", nullptr};
+        const char* values[] = {host.constData(), port.constData(), dbname.constData(),
+                                name.constData(), nullptr};
+        conn_ = PQconnectdbParams(keys, values, 0);
+        if (!at.schema.isEmpty()) {
+            run((QStringLiteral("SET search_path = ") + store::quoted(at.schema))
+                    .toUtf8()
+                    .constData());
+        }
+    }
+    ~Session() { PQfinish(conn_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    bool connected() const { return PQstatus(conn_) == CONNECTION_OK; }
+    int pid() const { return PQbackendPID(conn_); }
+    PGconn* connection() const { return conn_; }
+    // The statement's SQLSTATE when it failed, empty when it went through.
+    std::string run(const char* sql) {
+        PGresult* r = PQexec(conn_, sql);
+        const ExecStatusType status = PQresultStatus(r);
+        std::string code;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            code = state != nullptr ? state : "no answer";
+        }
+        PQclear(r);
+        return code;
+    }
+
+private:
+    PGconn* conn_ = nullptr;
 };
 
 } // namespace trust_testing
