@@ -47,7 +47,9 @@ const Command commands[] = {
      "folders and the lookup data (postal codes, countries, help texts).\n"
      "  --data DIR    the folder to create (default: the working folder)\n"
      "  --demo        add the demo store's records\n"
-     "  --force       replace an existing data folder (and, with --postgres, its tables)\n"
+     "  --force       replace an existing data folder (and, with --postgres, its tables, all\n"
+     "                at once: a lock another session holds on them is waited for 10 s,\n"
+     "                then that session is named and nothing is replaced)\n"
      "  --postgres    keep the tables on a PostgreSQL server; the password comes from\n"
      "                ~/.pgpass, PGPASSFILE, PGSERVICE or PGPASSWORD, never from here\n"},
     {"info", &cmd_info,

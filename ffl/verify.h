@@ -22,7 +22,8 @@ inline constexpr const char* verify_help =
 inline constexpr const char* migrate_help =
     "ffl migrate [--data DIR]\n"
     "Brings a data folder of an older schema version up to this program's version, one\n"
-    "numbered step at a time.\n";
+    "numbered step at a time. On PostgreSQL a step waits 10 s for a lock another session\n"
+    "holds on the tables, then names that session and leaves the step undone.\n";
 
 int cmd_verify(const QStringList& args, QTextStream& out, QTextStream& err);
 int cmd_migrate(const QStringList& args, QTextStream& out, QTextStream& err);
