@@ -542,8 +542,11 @@ TEST_P(ExaminerRights, TheRoleMakesNoTemporaryOrLargeObjectsAndOtherRolesKeepThe
             session.run("COMMIT");
         }
     }
-    ASSERT_TRUE(admin->exec(s("DROP OWNED BY ") + store::quoted(other)));
-    ASSERT_TRUE(admin->exec(s("DROP ROLE ") + store::quoted(other)));
+    // Clean-up only, as for the other roles of these tests: a run of the command on another
+    // test's scratch database at the same time gives this role the large-object functions there,
+    // and a role with rights in another database cannot be dropped from this one.
+    admin->exec(s("DROP OWNED BY ") + store::quoted(other));
+    admin->exec(s("DROP ROLE ") + store::quoted(other));
 }
 
 // Run by the owner of the store's tables who is no superuser, the command cannot keep the role
