@@ -1317,8 +1317,12 @@ AdBook load_ad_book(store::Database& db, const AdSettings& settings, const AdLoa
     } else if (h.pg != nullptr) {
         AdBook fresh;
         BookBuilder builder(fresh, settings, count_here(), false, false, columns);
-        if (load_postgresql(h.pg, pg_search_path(db), builder, fresh, progress, expected,
-                            piece_rows)) {
+        // The search path first: its statement may find the server gone and open the store's
+        // connection anew, after which only a handle taken again is the live one.
+        const QByteArray search_path = pg_search_path(db);
+        PGconn* const pg = engine_handle(db).pg;
+        if (pg != nullptr &&
+            load_postgresql(pg, search_path, builder, fresh, progress, expected, piece_rows)) {
             fill_working_fields(fresh, settings);
             book = std::move(fresh);
         }

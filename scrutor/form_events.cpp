@@ -387,8 +387,7 @@ namespace {
 // The list's query through libpq on a connection of its own, made like the QtSql one (that
 // connection's wake-up notifications stay with it), in a read-only transaction whose cursor
 // hands the rows over in batches; false, with nothing added, when it could not be read.
-bool fill_from_postgresql(store::Database& db, PGconn* like, const EventQuery& query,
-                          EventBuilder& builder) {
+bool fill_from_postgresql(store::Database& db, const EventQuery& query, EventBuilder& builder) {
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
     texts.reserve(static_cast<size_t>(query.binds.size()));
@@ -416,6 +415,12 @@ bool fill_from_postgresql(store::Database& db, PGconn* like, const EventQuery& q
         return false;
     }
     const QByteArray search_path = path->value(0).toString().toUtf8();
+    // The handle is taken only now: a statement of the store's connection may have found the
+    // server gone and opened it anew, freeing the connection the list was asked on.
+    PGconn* const like = pg_handle(db);
+    if (like == nullptr) {
+        return false;
+    }
     PGconn* conn = pg_connect_like(like);
     const auto finish = qScopeGuard([conn] { PQfinish(conn); });
     auto ok = [](PGresult* res, ExecStatusType wanted) {
@@ -473,7 +478,7 @@ bool fill_event_list(store::Database& db, const SearchState& state, const QDate&
     sqlite3* handle = options.engine ? sqlite_handle(db) : nullptr;
     PGconn* pg = options.engine ? pg_handle(db) : nullptr;
     const bool read = handle != nullptr ? fill_from_sqlite(handle, query, builder)
-                      : pg != nullptr   ? fill_from_postgresql(db, pg, query, builder)
+                      : pg != nullptr   ? fill_from_postgresql(db, query, builder)
                                         : false;
     if (options.read_by_engine != nullptr) {
         *options.read_by_engine = read;
