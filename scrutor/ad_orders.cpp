@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace scrutor {
 namespace {
@@ -212,25 +213,41 @@ std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strin
             n, [&strings, &ref_of](size_t k) { return view_of(strings, ref_of(k)); }, width);
     };
     // Each distinct reference's slot, in a table of open addressing at most half full: one
-    // probe for nearly every record.
-    size_t size = 64;
-    while (size < 2 * most) {
-        size *= 2;
-    }
-    const size_t mask = size - 1;
-    std::vector<uint64_t> table(size, 0); // reference + 1 in the upper half, slot in the lower
+    // probe for nearly every record. It grows with the references found, so that an order of
+    // few values (descriptions) works in a table that stays in the cache.
+    std::vector<uint64_t> table(1024, 0); // reference + 1 in the upper half, slot in the lower
+    size_t mask = table.size() - 1;
+    auto home = [&mask](uint64_t tag) { return (tag * 0x9e3779b97f4a7c15ull) >> 40 & mask; };
     std::vector<uint32_t> refs;
     std::vector<uint32_t> slots(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t ref = ref_of(i);
         const uint64_t tag = uint64_t{ref} + 1;
-        size_t h = (tag * 0x9e3779b97f4a7c15ull) >> 40 & mask;
+        size_t h = home(tag);
         while (table[h] != 0 && table[h] >> 32 != tag) {
             h = (h + 1) & mask;
         }
         if (table[h] == 0) {
             if (refs.size() == most) {
                 return by_text();
+            }
+            if (2 * (refs.size() + 1) > table.size()) {
+                const std::vector<uint64_t> old = std::exchange(table, {});
+                table.assign(old.size() * 2, 0);
+                mask = table.size() - 1;
+                for (const uint64_t e : old) {
+                    if (e != 0) {
+                        size_t k = home(e >> 32);
+                        while (table[k] != 0) {
+                            k = (k + 1) & mask;
+                        }
+                        table[k] = e;
+                    }
+                }
+                h = home(tag);
+                while (table[h] != 0) {
+                    h = (h + 1) & mask;
+                }
             }
             table[h] = tag << 32 | refs.size();
             refs.push_back(ref);

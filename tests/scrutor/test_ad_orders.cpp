@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
+#include <utility>
 
 using namespace scrutor;
 
@@ -119,7 +120,10 @@ TEST(AdOrders, TheOrderAgreesWithTheCompareOnManyTexts) {
 // first `width` characters included.
 TEST(AdOrders, RankedOrdersAreTheTextOrders) {
     const std::string long_a(60, 'A');
-    for (const size_t values : {size_t{12}, size_t{2500}}) {
+    // values, whether some records hold their own copy: 700 shared values are more than the
+    // rank table's first size holds, fewer than the quarter of the book that falls back.
+    for (const auto& [values, copies] : {std::pair{size_t{12}, true}, std::pair{size_t{2500}, true},
+                                         std::pair{size_t{700}, false}}) {
         AdBook book;
         std::vector<uint32_t> status;
         std::vector<std::string> texts, cut_texts;
@@ -133,7 +137,7 @@ TEST(AdOrders, RankedOrdersAreTheTextOrders) {
             cut_texts.push_back(long_a + std::to_string(v % 5));
             AdRecord r;
             // The same text as its own copy or as the shared one: two references, one rank.
-            r.t[static_cast<size_t>(T::desc)] = (seed & 1) != 0
+            r.t[static_cast<size_t>(T::desc)] = !copies || (seed & 1) != 0
                                                     ? book.strings.intern_utf8(texts.back())
                                                     : book.strings.add_utf8(texts.back());
             status.push_back(book.strings.intern_utf8(cut_texts.back()));
