@@ -283,24 +283,28 @@ template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
     // Day numbers, gun and item numbers of a book mostly span no more than a few times the
     // number of firearms: counted, then placed in one pass (ties stay in index order).
     if (n >= 1024) {
-        std::vector<int64_t> keys(n);
+        // Each key's low 32 bits: when the keys span less than 2^32, a key's distance from the
+        // lowest is the difference of those, taken modulo 2^32 (half the memory of the keys).
+        std::vector<uint32_t> keys(n);
         int64_t low = INT64_MAX, high = INT64_MIN;
         for (size_t i = 0; i < n; ++i) {
-            keys[i] = key(i);
-            low = std::min(low, keys[i]);
-            high = std::max(high, keys[i]);
+            const int64_t k = key(i);
+            keys[i] = static_cast<uint32_t>(static_cast<uint64_t>(k));
+            low = std::min(low, k);
+            high = std::max(high, k);
         }
         if (high - low < static_cast<int64_t>(4 * n)) {
+            const auto base = static_cast<uint32_t>(static_cast<uint64_t>(low));
             std::vector<uint32_t> start(static_cast<size_t>(high - low) + 2, 0);
-            for (const int64_t k : keys) {
-                ++start[static_cast<size_t>(k - low) + 1];
+            for (const uint32_t k : keys) {
+                ++start[static_cast<uint32_t>(k - base) + size_t{1}];
             }
             for (size_t r = 1; r < start.size(); ++r) {
                 start[r] += start[r - 1];
             }
             std::vector<uint32_t> out(n);
             for (size_t i = 0; i < n; ++i) {
-                out[start[static_cast<size_t>(keys[i] - low)]++] = static_cast<uint32_t>(i);
+                out[start[static_cast<uint32_t>(keys[i] - base)]++] = static_cast<uint32_t>(i);
             }
             return out;
         }

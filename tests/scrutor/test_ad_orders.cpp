@@ -53,22 +53,27 @@ TEST(AdOrders, NumbersSortNumericallyWithTiesInLoadOrder) {
 // Large books: keys within a few times the book's size are counted into place, wider ones
 // compared; either way the order is the stable sort's.
 TEST(AdOrders, LargeNumberOrdersAreTheStableSort) {
-    for (const int64_t span :
-         {int64_t{7}, int64_t{40000}, int64_t{4 * 5000 - 1}, int64_t{4 * 5000}, int64_t{1} << 40}) {
+    // span, and where it lies: keys counted into place are told apart by their low 32 bits.
+    for (const auto& [span, offset] :
+         {std::pair{int64_t{7}, int64_t{0}}, std::pair{int64_t{40000}, int64_t{0}},
+          std::pair{int64_t{4 * 5000 - 1}, int64_t{0}}, std::pair{int64_t{4 * 5000}, int64_t{0}},
+          std::pair{int64_t{1} << 40, int64_t{0}},
+          std::pair{int64_t{4 * 5000 - 1}, (int64_t{1} << 32) - 7},
+          std::pair{int64_t{4 * 5000 - 1}, -(int64_t{3} << 40)}}) {
         std::vector<int64_t> keys;
         uint64_t seed = 5;
         for (int i = 0; i < 5000; ++i) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             keys.push_back(static_cast<int64_t>((seed >> 20) % static_cast<uint64_t>(span)) -
-                           span / 2);
+                           span / 2 + offset);
         }
-        keys[17] = -span / 2; // both ends present
-        keys[18] = span - 1 - span / 2;
+        keys[17] = -span / 2 + offset; // both ends present
+        keys[18] = span - 1 - span / 2 + offset;
         std::vector<uint32_t> expected(keys.size());
         std::iota(expected.begin(), expected.end(), 0u);
         std::stable_sort(expected.begin(), expected.end(),
                          [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        EXPECT_EQ(order_by_number(keys), expected) << span;
+        EXPECT_EQ(order_by_number(keys), expected) << span << " " << offset;
     }
 }
 
