@@ -242,6 +242,23 @@ const std::vector<uint32_t>& AdBrowser::order_of(AdOrder order) {
             qFatal("an A & D list was moved while its orders were being built");
         }
         std::unique_lock lock(background_->mutex);
+        if (background_->building[k] && !order_built_[k] && !background_->started[k]) {
+            // Not begun yet: built here at once rather than after the orders queued before it.
+            background_->started[k] = true;
+            lock.unlock();
+            std::vector<uint32_t> built;
+            try {
+                built = build_ad_order(book_, {}, order);
+            } catch (...) {
+                lock.lock();
+                background_->started[k] = false; // whoever asks next builds it
+                throw;
+            }
+            lock.lock();
+            orders_[k] = std::move(built);
+            order_built_[k] = true;
+            return orders_[k];
+        }
         if (background_->building[k]) {
             background_->ready.wait(lock, [&] { return order_built_[k] || background_->failed; });
             if (order_built_[k]) {
@@ -288,10 +305,18 @@ void AdBrowser::build_orders_in_background() {
             // As many as the book's other work uses: the costliest four start at once, and the
             // last is ready soon after the window is first drawn.
             for_each_task(todo.size(), worker_threads(), [&](size_t i) {
+                const auto k = static_cast<size_t>(todo[i]);
+                {
+                    std::lock_guard lock(bg->mutex);
+                    if (bg->started[k]) {
+                        return; // a sort asked for it first and builds it
+                    }
+                    bg->started[k] = true;
+                }
                 std::vector<uint32_t> built = build_ad_order(book_, {}, todo[i]);
                 std::lock_guard lock(bg->mutex);
-                orders_[static_cast<size_t>(todo[i])] = std::move(built);
-                order_built_[static_cast<size_t>(todo[i])] = true;
+                orders_[k] = std::move(built);
+                order_built_[k] = true;
                 bg->ready.notify_all();
             });
         } catch (...) {

@@ -150,8 +150,8 @@ public:
 
     // Builds every order not built yet on other threads and returns at once (the screen, once
     // it is open), so that the first sort by each is a switch; a sort asked for meanwhile waits
-    // for its own order only. A change of the book (a refreshed record, a review tag) first
-    // waits for them all.
+    // for its own order only, or builds it at once when the background has not begun it. A change
+    // of the book (a refreshed record, a review tag) first waits for them all.
     void build_orders_in_background();
 
     const AdBook& book() const { return book_; }
@@ -256,6 +256,8 @@ private:
         std::condition_variable ready;
         bool failed = false; // under the mutex: the orders not built yet are built on demand
         std::array<bool, ad_order_count> building{}; // the orders it builds
+        // Under the mutex: begun, by the background or by a sort that asked before its turn.
+        std::array<bool, ad_order_count> started{};
         std::jthread thread; // last, so that it is joined before what it uses goes
     };
     std::unique_ptr<Background> background_;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace scrutor {
 namespace {
@@ -212,25 +213,41 @@ std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strin
             n, [&strings, &ref_of](size_t k) { return view_of(strings, ref_of(k)); }, width);
     };
     // Each distinct reference's slot, in a table of open addressing at most half full: one
-    // probe for nearly every record.
-    size_t size = 64;
-    while (size < 2 * most) {
-        size *= 2;
-    }
-    const size_t mask = size - 1;
-    std::vector<uint64_t> table(size, 0); // reference + 1 in the upper half, slot in the lower
+    // probe for nearly every record. It grows with the references found, so that an order of
+    // few values (descriptions) works in a table that stays in the cache.
+    std::vector<uint64_t> table(1024, 0); // reference + 1 in the upper half, slot in the lower
+    size_t mask = table.size() - 1;
+    auto home = [&mask](uint64_t tag) { return (tag * 0x9e3779b97f4a7c15ull) >> 40 & mask; };
     std::vector<uint32_t> refs;
     std::vector<uint32_t> slots(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t ref = ref_of(i);
         const uint64_t tag = uint64_t{ref} + 1;
-        size_t h = (tag * 0x9e3779b97f4a7c15ull) >> 40 & mask;
+        size_t h = home(tag);
         while (table[h] != 0 && table[h] >> 32 != tag) {
             h = (h + 1) & mask;
         }
         if (table[h] == 0) {
             if (refs.size() == most) {
                 return by_text();
+            }
+            if (2 * (refs.size() + 1) > table.size()) {
+                const std::vector<uint64_t> old = std::exchange(table, {});
+                table.assign(old.size() * 2, 0);
+                mask = table.size() - 1;
+                for (const uint64_t e : old) {
+                    if (e != 0) {
+                        size_t k = home(e >> 32);
+                        while (table[k] != 0) {
+                            k = (k + 1) & mask;
+                        }
+                        table[k] = e;
+                    }
+                }
+                h = home(tag);
+                while (table[h] != 0) {
+                    h = (h + 1) & mask;
+                }
             }
             table[h] = tag << 32 | refs.size();
             refs.push_back(ref);
@@ -266,24 +283,28 @@ template <class Key> std::vector<uint32_t> number_order(size_t n, Key key) {
     // Day numbers, gun and item numbers of a book mostly span no more than a few times the
     // number of firearms: counted, then placed in one pass (ties stay in index order).
     if (n >= 1024) {
-        std::vector<int64_t> keys(n);
+        // Each key's low 32 bits: when the keys span less than 2^32, a key's distance from the
+        // lowest is the difference of those, taken modulo 2^32 (half the memory of the keys).
+        std::vector<uint32_t> keys(n);
         int64_t low = INT64_MAX, high = INT64_MIN;
         for (size_t i = 0; i < n; ++i) {
-            keys[i] = key(i);
-            low = std::min(low, keys[i]);
-            high = std::max(high, keys[i]);
+            const int64_t k = key(i);
+            keys[i] = static_cast<uint32_t>(static_cast<uint64_t>(k));
+            low = std::min(low, k);
+            high = std::max(high, k);
         }
         if (high - low < static_cast<int64_t>(4 * n)) {
+            const auto base = static_cast<uint32_t>(static_cast<uint64_t>(low));
             std::vector<uint32_t> start(static_cast<size_t>(high - low) + 2, 0);
-            for (const int64_t k : keys) {
-                ++start[static_cast<size_t>(k - low) + 1];
+            for (const uint32_t k : keys) {
+                ++start[static_cast<uint32_t>(k - base) + size_t{1}];
             }
             for (size_t r = 1; r < start.size(); ++r) {
                 start[r] += start[r - 1];
             }
             std::vector<uint32_t> out(n);
             for (size_t i = 0; i < n; ++i) {
-                out[start[static_cast<size_t>(keys[i] - low)]++] = static_cast<uint32_t>(i);
+                out[start[static_cast<uint32_t>(keys[i] - base)]++] = static_cast<uint32_t>(i);
             }
             return out;
         }

@@ -5,6 +5,35 @@
 
 namespace scrutor {
 
+namespace {
+
+// The `n` (1..8) bytes at `p` as the low bytes of a number (as copying them into a zeroed one
+// would give), read in registers: a copy of a short tail through memory stalls the read after
+// it, and most interned texts are shorter than eight bytes.
+inline uint64_t word_at(const char* p, size_t n) {
+    if (n >= 4) {
+        uint32_t low = 0, high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4); // overlaps `low` when n < 8: the same bytes
+        return uint64_t{low} | uint64_t{high} << (8 * (n - 4));
+    }
+    const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
+}
+
+// Whether two texts are the same, the short ones (most interned texts) compared in registers.
+inline bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.size() <= 8) {
+        return a.empty() || word_at(a.data(), a.size()) == word_at(b.data(), b.size());
+    }
+    return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
 StringArena::StringArena() {
     uint32_t ref = 0;
     char* p = reserve(1, &ref);
@@ -65,10 +94,6 @@ uint32_t StringArena::add(QStringView text) {
     return store(scratch_);
 }
 
-bool StringArena::equals(uint32_t ref, std::string_view utf8) const {
-    return this->utf8(ref) == utf8;
-}
-
 void StringArena::grow() {
     std::vector<uint64_t> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
@@ -101,9 +126,8 @@ uint32_t StringArena::intern_utf8(std::string_view utf8) {
     // Eight bytes at a time: a million firearms intern some ten million texts while they load.
     uint64_t h = 0x9e3779b97f4a7c15ull ^ utf8.size();
     for (size_t at = 0; at < utf8.size(); at += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, utf8.data() + at, std::min<size_t>(8, utf8.size() - at));
-        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h = (h ^ word_at(utf8.data() + at, std::min<size_t>(8, utf8.size() - at))) *
+            0xff51afd7ed558ccdull;
         h ^= h >> 32;
     }
     h *= 0xc4ceb9fe1a85ec53ull;
@@ -116,7 +140,7 @@ uint32_t StringArena::intern_utf8(std::string_view utf8) {
     for (; slots_[i] != 0; i = (i + 1) & mask) {
         const uint64_t slot = slots_[i];
         if (static_cast<uint32_t>(slot >> 32) == hash &&
-            equals(static_cast<uint32_t>(slot), utf8)) {
+            same_text(this->utf8(static_cast<uint32_t>(slot)), utf8)) {
             return static_cast<uint32_t>(slot);
         }
     }

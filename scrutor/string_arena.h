@@ -66,7 +66,6 @@ public:
 private:
     char* reserve(size_t bytes, uint32_t* ref);
     uint32_t store(std::string_view utf8);
-    bool equals(uint32_t ref, std::string_view utf8) const;
     void grow();
     static void encode(QStringView text, std::string& out);
 

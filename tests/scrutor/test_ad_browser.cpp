@@ -592,6 +592,21 @@ TEST_P(AdBrowserTest, OrdersBuiltInTheBackgroundSortAsOrdersBuiltOnUse) {
         on_use.set_headers(o);
         EXPECT_EQ(from_start->selection(), on_use.selection()) << ad_column_of(o).name;
     }
+    {
+        // Asked for in the reverse of the background's order: the last queued ones are taken
+        // over by the sort before the background begins them, and it skips them.
+        AdBrowser taken_over(
+            load_ad_book(folder.db(), s, {}, AdReader::engine, 16384, AdColumns::list), s,
+            folder.path(), true);
+        taken_over.set_filter();
+        for (const AdOrder o :
+             {AdOrder::desc, AdOrder::item, AdOrder::dis, AdOrder::acq, AdOrder::tavix,
+              AdOrder::dis_to, AdOrder::acq_from, AdOrder::status, AdOrder::serial, AdOrder::gun}) {
+            taken_over.set_headers(o);
+            on_use.set_headers(o);
+            EXPECT_EQ(taken_over.selection(), on_use.selection()) << ad_column_of(o).name;
+        }
+    }
     RecordingHost host;
     background->toggle_review_tag(folder.db(), host); // waits for the orders, then tags
     on_use.toggle_review_tag(folder.db(), host);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
+#include <utility>
 
 using namespace scrutor;
 
@@ -52,22 +53,27 @@ TEST(AdOrders, NumbersSortNumericallyWithTiesInLoadOrder) {
 // Large books: keys within a few times the book's size are counted into place, wider ones
 // compared; either way the order is the stable sort's.
 TEST(AdOrders, LargeNumberOrdersAreTheStableSort) {
-    for (const int64_t span :
-         {int64_t{7}, int64_t{40000}, int64_t{4 * 5000 - 1}, int64_t{4 * 5000}, int64_t{1} << 40}) {
+    // span, and where it lies: keys counted into place are told apart by their low 32 bits.
+    for (const auto& [span, offset] :
+         {std::pair{int64_t{7}, int64_t{0}}, std::pair{int64_t{40000}, int64_t{0}},
+          std::pair{int64_t{4 * 5000 - 1}, int64_t{0}}, std::pair{int64_t{4 * 5000}, int64_t{0}},
+          std::pair{int64_t{1} << 40, int64_t{0}},
+          std::pair{int64_t{4 * 5000 - 1}, (int64_t{1} << 32) - 7},
+          std::pair{int64_t{4 * 5000 - 1}, -(int64_t{3} << 40)}}) {
         std::vector<int64_t> keys;
         uint64_t seed = 5;
         for (int i = 0; i < 5000; ++i) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             keys.push_back(static_cast<int64_t>((seed >> 20) % static_cast<uint64_t>(span)) -
-                           span / 2);
+                           span / 2 + offset);
         }
-        keys[17] = -span / 2; // both ends present
-        keys[18] = span - 1 - span / 2;
+        keys[17] = -span / 2 + offset; // both ends present
+        keys[18] = span - 1 - span / 2 + offset;
         std::vector<uint32_t> expected(keys.size());
         std::iota(expected.begin(), expected.end(), 0u);
         std::stable_sort(expected.begin(), expected.end(),
                          [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        EXPECT_EQ(order_by_number(keys), expected) << span;
+        EXPECT_EQ(order_by_number(keys), expected) << span << " " << offset;
     }
 }
 
@@ -119,7 +125,10 @@ TEST(AdOrders, TheOrderAgreesWithTheCompareOnManyTexts) {
 // first `width` characters included.
 TEST(AdOrders, RankedOrdersAreTheTextOrders) {
     const std::string long_a(60, 'A');
-    for (const size_t values : {size_t{12}, size_t{2500}}) {
+    // values, whether some records hold their own copy: 700 shared values are more than the
+    // rank table's first size holds, fewer than the quarter of the book that falls back.
+    for (const auto& [values, copies] : {std::pair{size_t{12}, true}, std::pair{size_t{2500}, true},
+                                         std::pair{size_t{700}, false}}) {
         AdBook book;
         std::vector<uint32_t> status;
         std::vector<std::string> texts, cut_texts;
@@ -133,7 +142,7 @@ TEST(AdOrders, RankedOrdersAreTheTextOrders) {
             cut_texts.push_back(long_a + std::to_string(v % 5));
             AdRecord r;
             // The same text as its own copy or as the shared one: two references, one rank.
-            r.t[static_cast<size_t>(T::desc)] = (seed & 1) != 0
+            r.t[static_cast<size_t>(T::desc)] = !copies || (seed & 1) != 0
                                                     ? book.strings.intern_utf8(texts.back())
                                                     : book.strings.add_utf8(texts.back());
             status.push_back(book.strings.intern_utf8(cut_texts.back()));

@@ -84,6 +84,19 @@ TEST(StringArena, KeepsEachTextsLengthWhateverItHolds) {
             EXPECT_NE(interned[i], interned[j]) << i << " " << j; // all distinct values
         }
     }
+    // Short texts are hashed and compared a word at a time: texts of every length up to two
+    // words and a byte, told apart by one byte only, at every place.
+    for (size_t n = 1; n <= 17; ++n) {
+        const std::string base(n, 'k');
+        const uint32_t first = arena.intern_utf8(base);
+        for (size_t at = 0; at < n; ++at) {
+            std::string other = base;
+            other[at] = 'K';
+            const uint32_t ref = arena.intern_utf8(other);
+            EXPECT_NE(ref, first) << n << " " << at;
+            EXPECT_EQ(arena.utf8(ref), other) << n << " " << at;
+        }
+    }
     // The longest text kept, and one past it cut to it, as before.
     const std::string longest(StringArena::max_text, 'x');
     EXPECT_EQ(arena.utf8(arena.add_utf8(longest)).size(), StringArena::max_text);
