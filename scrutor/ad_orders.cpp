@@ -220,7 +220,13 @@ std::vector<uint32_t> ref_order(size_t n, RefOf ref_of, const StringArena& strin
     auto home = [&mask](uint64_t tag) { return (tag * 0x9e3779b97f4a7c15ull) >> 40 & mask; };
     std::vector<uint32_t> refs;
     std::vector<uint32_t> slots(n);
+    // Most references new among the first records (sale numbers, serial-like texts): no ranking
+    // will come of them, and the text sort need not wait for the whole failed attempt.
+    const size_t early_look = n >= 262144 ? 65536 : n;
     for (size_t i = 0; i < n; ++i) {
+        if (i == early_look && 2 * refs.size() > early_look) {
+            return by_text();
+        }
         const uint32_t ref = ref_of(i);
         const uint64_t tag = uint64_t{ref} + 1;
         size_t h = home(tag);

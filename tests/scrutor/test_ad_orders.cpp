@@ -156,4 +156,21 @@ TEST(AdOrders, RankedOrdersAreTheTextOrders) {
     }
 }
 
+// A large book whose first records mostly hold texts of their own (sale numbers) gives up the
+// ranking early; the order is the text order all the same, ties in record order.
+TEST(AdOrders, AnOrderOfMostlyDistinctFirstTextsIsTheTextOrder) {
+    AdBook book;
+    std::vector<std::string> texts;
+    const int n = 300000;
+    for (int i = 0; i < n; ++i) {
+        // The first 70,000 each their own; then a few values, equal to some of the earlier ones.
+        texts.push_back("Sale " + std::to_string(i < 70000 ? (i * 7919) % 70000 : i % 13));
+        AdRecord r;
+        r.t[static_cast<size_t>(T::desc)] = book.strings.intern_utf8(texts.back());
+        book.records.push_back(r);
+    }
+    const std::vector<std::string_view> desc(texts.begin(), texts.end());
+    EXPECT_EQ(build_ad_order(book, {}, AdOrder::desc), order_by_text(desc));
+}
+
 } // namespace
