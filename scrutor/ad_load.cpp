@@ -1207,11 +1207,7 @@ bool load_postgresql(PGconn* like, const QByteArray& search_path, BookBuilder& b
     return !failed;
 }
 
-// The engine's own connection under the QtSql one.
-struct EngineHandle {
-    sqlite3* sqlite = nullptr;
-    PGconn* pg = nullptr;
-};
+} // namespace
 
 EngineHandle engine_handle(store::Database& db) {
     const QVariant handle = db.connection().driver()->handle();
@@ -1228,13 +1224,10 @@ EngineHandle engine_handle(store::Database& db) {
     return h;
 }
 
-// The schema search of the QtSql connection, for the loader's own connections.
 QByteArray pg_search_path(store::Database& db) {
     auto q = db.exec(QStringLiteral("SELECT current_setting('search_path')"));
     return q && q->next() ? q->value(0).toString().toUtf8() : QByteArray();
 }
-
-} // namespace
 
 bool engine_reader_available(store::Database& db) {
     const EngineHandle h = engine_handle(db);

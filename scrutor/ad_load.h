@@ -15,8 +15,20 @@
 #include <functional>
 
 struct pg_conn; // libpq's PGconn
+struct sqlite3;
 
 namespace scrutor {
+
+// The engine's own connection under the QtSql one (at most one of them is set). Take it again
+// after any statement on that connection: a statement that found the server gone opens the
+// connection anew, and the handle taken before is then freed.
+struct EngineHandle {
+    sqlite3* sqlite = nullptr;
+    pg_conn* pg = nullptr;
+};
+EngineHandle engine_handle(store::Database& db);
+// The schema search of a PostgreSQL QtSql connection, for readers on connections of their own.
+QByteArray pg_search_path(store::Database& db);
 
 // The joined query, in the book's load order (the benchmark reads the same rows bare).
 QString ad_book_query(store::Engine engine = store::Engine::sqlite);

@@ -299,13 +299,6 @@ struct EventBuilder {
     }
 };
 
-sqlite3* sqlite_handle(store::Database& db) {
-    const QVariant handle = db.connection().driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3* const*>(handle.data())
-               : nullptr;
-}
-
 // The list's query through SQLite's own statement, on the same connection (this thread's);
 // false, with nothing added, when the statement could not be run.
 bool fill_from_sqlite(sqlite3* handle, const EventQuery& query, EventBuilder& builder) {
@@ -352,14 +345,6 @@ bool fill_from_sqlite(sqlite3* handle, const EventQuery& query, EventBuilder& bu
         return false;
     }
     return true;
-}
-
-PGconn* pg_handle(store::Database& db) {
-    const QVariant handle = db.connection().driver()->handle();
-    return handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
-                                qstrcmp(handle.typeName(), "pg_conn*") == 0)
-               ? *static_cast<PGconn* const*>(handle.data())
-               : nullptr;
 }
 
 } // namespace
@@ -410,14 +395,13 @@ bool fill_from_postgresql(store::Database& db, const EventQuery& query, EventBui
         }
         values.push_back(v.isNull() ? nullptr : texts.back().constData());
     }
-    auto path = db.exec(QStringLiteral("SELECT current_setting('search_path')"));
-    if (!path || !path->next()) {
+    const QByteArray search_path = pg_search_path(db);
+    if (search_path.isEmpty()) {
         return false;
     }
-    const QByteArray search_path = path->value(0).toString().toUtf8();
     // The handle is taken only now: a statement of the store's connection may have found the
     // server gone and opened it anew, freeing the connection the list was asked on.
-    PGconn* const like = pg_handle(db);
+    PGconn* const like = engine_handle(db).pg;
     if (like == nullptr) {
         return false;
     }
@@ -475,11 +459,10 @@ bool fill_event_list(store::Database& db, const SearchState& state, const QDate&
     const QString wanted = state.msearch_name.trimmed().toUpper();
     const bool by_name = state.msearch_number == 0 && !wanted.isEmpty();
     EventBuilder builder{query, by_name, wanted, options, list, {}, {}};
-    sqlite3* handle = options.engine ? sqlite_handle(db) : nullptr;
-    PGconn* pg = options.engine ? pg_handle(db) : nullptr;
-    const bool read = handle != nullptr ? fill_from_sqlite(handle, query, builder)
-                      : pg != nullptr   ? fill_from_postgresql(db, query, builder)
-                                        : false;
+    const EngineHandle engine = options.engine ? engine_handle(db) : EngineHandle();
+    const bool read = engine.sqlite != nullptr ? fill_from_sqlite(engine.sqlite, query, builder)
+                      : engine.pg != nullptr   ? fill_from_postgresql(db, query, builder)
+                                               : false;
     if (options.read_by_engine != nullptr) {
         *options.read_by_engine = read;
     }
