@@ -361,21 +361,49 @@ def window(app, caption):
     return None
 
 
-def press(root, name):
-    """Presses the named push button of a window through its action, as a reader does."""
+def button(root, name):
+    """The named push button of a window, shown and enabled, or None."""
     stack = [root]
     while stack:
         node = stack.pop()
         if node is None:
             continue
-        if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and showing(node):
-            actions = node.queryAction()
-            names = [actions.getName(i) for i in range(actions.nActions)]
-            actions.doAction(names.index("Press"))
-            return True
+        if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and showing(node) \
+                and node.getState().contains(pyatspi.STATE_ENABLED):
+            return node
         stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-    faults.append("no button \"%s\" to press" % name)
-    return False
+    return None
+
+
+def settle(root, seconds=20):
+    """Waits for a window that has just opened to stop growing: on a loaded machine its
+    controls come onto the bus over a while."""
+    end = time.time() + seconds
+    before = -1
+    while time.time() < end:
+        nodes = []
+        walk(root, nodes)
+        if len(nodes) == before and before >= 3:
+            return
+        before = len(nodes)
+        time.sleep(0.5)
+
+
+def press(root, name, seconds=30):
+    """Presses the named push button of a window through its action, as a reader does. A
+    loaded machine may show the window before it enables its buttons: they are waited for."""
+    end = time.time() + seconds
+    node = button(root, name)
+    while node is None and time.time() < end:
+        time.sleep(0.2)
+        node = button(root, name)
+    if node is None:
+        faults.append("no button \"%s\" to press" % name)
+        return False
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    actions.doAction(names.index("Press"))
+    return True
 
 
 def examiner():
@@ -387,16 +415,20 @@ def examiner():
     try:
         app = wait_for(lambda: application("scrutor"), 30, "the examiner station on the bus")
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
-        time.sleep(1.0)
+        # Launched authorized, the menu opens locked and unlocks at the store's first tick.
+        wait_for(lambda: button(menu, "A & D Book Browser"), 60, "the menu to unlock")
+        time.sleep(0.5)
         check_states("examiner menu", check_screen("examiner menu", menu), False)
         if press(menu, "A & D Book Browser"):
             browser = wait_for(lambda: window(app, "ATF A & D Book Browser"), 60, "the A & D browser")
-            time.sleep(1.5)
+            # The book loads after the window opens: its view button is enabled once it is in.
+            wait_for(lambda: button(browser, "View Highlighted Firearm Record"), 60, "the book")
+            settle(browser)
             check_states("A & D browser", check_screen("A & D browser", browser), False)
             if press(browser, "View Highlighted Firearm Record"):
                 view = wait_for(lambda: window(app, "ATF A & D Book Browser - View Record"), 30,
                                 "the record view")
-                time.sleep(1.0)
+                settle(view)
                 check_states("record view", check_screen("record view", view), False)
                 press(view, "Exit")
                 time.sleep(1.0)
@@ -405,7 +437,7 @@ def examiner():
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
         if press(menu, "Tavix Form Browser"):
             forms = wait_for(lambda: window(app, "ATF Tavix Browser"), 60, "the form browser")
-            time.sleep(1.5)
+            settle(forms)
             check_states("form browser", check_screen("form browser", forms), False)
             press(forms, "Exit")
         say("walked the examiner station: menu, A & D browser, record view, form browser")

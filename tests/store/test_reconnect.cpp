@@ -105,15 +105,7 @@ TEST_F(Reconnect, ACommitCutBeforeItWasMadeRunsAgainWhole) {
 TEST_F(Reconnect, ACommitMadeWhoseAnswerWasLostIsNotAppliedAgain) {
     // Every commit now waits for a standby that does not exist, after it was made on the
     // server: ending the session then loses the answer to a COMMIT that was made.
-    ASSERT_TRUE(admin->exec(s("ALTER SYSTEM SET synchronous_standby_names = 'nobody'")));
-    ASSERT_TRUE(admin->exec(s("SELECT pg_reload_conf()")));
-    for (int i = 0; i < 100; ++i) { // every backend reads the new settings in its own time
-        auto q = db->exec(s("SHOW synchronous_standby_names"));
-        if (q && q->next() && q->value(0).toString() == u"nobody") {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(server().hold_commits()) << "commits never waited for the standby";
     std::atomic<bool> cut{false};
     std::thread cutter([&] {
         auto watcher = server().admin();
@@ -130,8 +122,7 @@ TEST_F(Reconnect, ACommitMadeWhoseAnswerWasLostIsNotAppliedAgain) {
         return db->exec(s("INSERT INTO lines VALUES (1)")).has_value();
     });
     cutter.join();
-    admin->exec(s("ALTER SYSTEM RESET synchronous_standby_names"));
-    admin->exec(s("SELECT pg_reload_conf()"));
+    server().release_commits();
     ASSERT_TRUE(cut) << "the COMMIT never waited";
     EXPECT_TRUE(ok) << "a commit that was made was reported as failed: "
                     << (reported.empty() ? std::string() : reported.front().toStdString());

@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace testing_support {
 
@@ -49,6 +53,53 @@ std::unique_ptr<store::Database> OwnServer::admin() const {
     c.user = QStringLiteral("postgres");
     QString error;
     return store::Database::open(c, &error);
+}
+
+bool OwnServer::hold_commits() const {
+    auto settings = admin();
+    auto probe = admin();
+    if (!settings || !probe ||
+        !settings->exec(QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'nobody'")) ||
+        !settings->exec(QStringLiteral("SELECT pg_reload_conf()"))) {
+        return false;
+    }
+    auto q = probe->exec(QStringLiteral("SELECT pg_backend_pid()"));
+    if (!q || !q->next()) {
+        return false;
+    }
+    const qint64 pid = q->value(0).toLongLong();
+    // The probe writes only a message to the log, so a cancelled wait leaves nothing behind.
+    std::atomic<bool> waited{false};
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+        auto watcher = admin(); // a connection belongs to the thread that made it
+        while (!done && watcher) {
+            auto c = watcher->exec(QStringLiteral("SELECT pg_cancel_backend(pid) FROM "
+                                                  "pg_stat_activity WHERE pid = ? AND "
+                                                  "wait_event = 'SyncRep'"),
+                                   {pid});
+            if (c && c->next() && c->value(0).toBool()) {
+                waited = true;
+            }
+            QThread::msleep(10);
+        }
+    });
+    for (int i = 0; i < 1000 && !waited; ++i) {
+        probe->exec(QStringLiteral("SELECT pg_logical_emit_message(true, 'probe', '')"));
+        if (!waited) {
+            QThread::msleep(20);
+        }
+    }
+    done = true;
+    canceller.join();
+    return waited;
+}
+
+bool OwnServer::release_commits() const {
+    auto settings = admin();
+    return settings &&
+           settings->exec(QStringLiteral("ALTER SYSTEM RESET synchronous_standby_names")) &&
+           settings->exec(QStringLiteral("SELECT pg_reload_conf()"));
 }
 
 bool OwnServer::pg(const QStringList& args) {

@@ -24,6 +24,12 @@ public:
     // The `ffl init --postgres` argument for its database "postgres".
     QString argument() const;
     std::unique_ptr<store::Database> admin() const;
+    // From now on every commit waits, after it was made, for a standby that does not exist:
+    // ending a session then loses the answer to a COMMIT that was made. The server's
+    // checkpointer puts the setting in force in its own time (seconds on a loaded machine),
+    // so a probe commit is watched until it waits. False if none ever did.
+    bool hold_commits() const;
+    bool release_commits() const;
 
 private:
     static bool pg(const QStringList& args);

@@ -322,20 +322,7 @@ TEST(OutageDraw, ADrawMadeBeforeTheCutKeepsItsNumber) {
     QString why;
     auto db = store::open_data_folder(dir.path(), &why);
     ASSERT_TRUE(db) << why.toStdString();
-    auto admin = server.admin();
-    ASSERT_TRUE(admin->exec(s("ALTER SYSTEM SET synchronous_standby_names = 'nobody'")));
-    ASSERT_TRUE(admin->exec(s("SELECT pg_reload_conf()")));
-    // The reload reaches a session when the server gets to it: on a loaded machine (a sanitizer
-    // build) that can take seconds, and a draw made before would not wait for the standby.
-    bool waits_for_standby = false;
-    for (int i = 0; i < 750 && !waits_for_standby; ++i) {
-        auto q = db->exec(s("SHOW synchronous_standby_names"));
-        waits_for_standby = q && q->next() && q->value(0).toString() == u"nobody";
-        if (!waits_for_standby) {
-            QThread::msleep(20);
-        }
-    }
-    ASSERT_TRUE(waits_for_standby) << "the setting never reached the drawing's session";
+    ASSERT_TRUE(server.hold_commits()) << "commits never waited for the standby";
     std::atomic<bool> cut{false};
     std::thread cutter([&] {
         auto watcher = server.admin();
@@ -348,11 +335,10 @@ TEST(OutageDraw, ADrawMadeBeforeTheCutKeepsItsNumber) {
     });
     const qint64 number = tavix::next_real_number(*db);
     cutter.join();
-    ASSERT_TRUE(admin->exec(s("ALTER SYSTEM RESET synchronous_standby_names")));
-    ASSERT_TRUE(admin->exec(s("SELECT pg_reload_conf()")));
+    ASSERT_TRUE(server.release_commits());
     ASSERT_TRUE(cut) << "the drawing's COMMIT never waited";
     EXPECT_EQ(number, 1);
-    auto q = admin->exec(s("SELECT next4473 FROM next4473"));
+    auto q = server.admin()->exec(s("SELECT next4473 FROM next4473"));
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(q->value(0).toLongLong(), 2) << "the number was drawn again after the cut";
 }
