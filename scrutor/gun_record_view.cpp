@@ -2,6 +2,7 @@
 
 #include "scrutor/constants.h"
 #include "scrutor/form_files.h"
+#include "store/table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +66,51 @@ const QLatin1StringView alternates[] = {
     QLatin1StringView("txt_gunadlnnev"), QLatin1StringView("txt_tavix_id_type"),
     QLatin1StringView("txt_issuer"), QLatin1StringView("txt_gundlnnev")};
 
+// Boxes the linked form fills for a firearm sold on it, with the form's fields that go in and
+// the characters put between them (the city line's ", " and " ").
+struct FromForm {
+    const char* box;
+    std::initializer_list<const char16_t*> fields;
+    int between = 0;
+};
+const FromForm from_form[] = {
+    {"txt_gunss", {u"ss"}},
+    {"txt_gunfirst", {u"e9_frst"}},
+    {"txt_gunmid", {u"e9_mid"}},
+    {"txt_gunlast", {u"e9_last"}},
+    {"txt_gunadd", {u"e10_add1"}},
+    {"txt_guncsz", {u"e10_cit1", u"e10_sta1", u"e10_zip1"}, 3},
+    {"txt_gundln", {u"e26a_num"}},
+    {"txt_issuer", {u"e26a_ia"}},
+    {"txt_tavix_id_type", {u"e26a_type"}},
+};
+
+// The most characters a value box may have to show: the width of the field it is named after
+// (the firearm's own, else the item's), dates as the view writes them, and for a box the linked
+// form may fill, the form's fields too.
+int value_width(const QString& box, const QString& text) {
+    const QString field = box.mid(4); // past "txt_"
+    int width = 0;
+    for (const char16_t* name : {u"invt_guns", u"invt"}) {
+        if (const store::Field* f = store::table(name).field(field)) {
+            width = f->type == store::FieldType::date
+                        ? static_cast<int>(runtime::format_date(QDate(2000, 12, 31)).size())
+                        : f->width;
+            break;
+        }
+    }
+    for (const FromForm& f : from_form) {
+        if (box == QLatin1StringView(f.box)) {
+            int joined = f.between;
+            for (const char16_t* name : f.fields) {
+                joined += store::table(u"tavix_forms").field(name)->width;
+            }
+            width = std::max(width, joined);
+        }
+    }
+    return std::max(width, static_cast<int>(text.size()));
+}
+
 } // namespace
 
 GunRecordView::GunRecordView(store::Database& db, QString data_dir, AdSettings settings, AdRow row)
@@ -116,6 +162,9 @@ void GunRecordView::build_controls() {
             const bool alternate = std::find(std::begin(alternates), std::end(alternates),
                                              c.name) != std::end(alternates);
             c.column = alternate && last > 0 ? last : last + 1;
+        }
+        if (kind == ViewKind::text) {
+            c.width = value_width(c.name, text);
         }
         // The lists are read-only: a drop-down cannot be opened in this view.
         c.enabled = kind != ViewKind::list;

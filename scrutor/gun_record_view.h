@@ -46,6 +46,9 @@ struct ViewControl {
     int column = 0;
     ViewKind kind = ViewKind::text;
     QString text; // caption, value, the list's text or the button's caption
+    // The most characters a value box may have to show (its field's width in the store, or the
+    // linked form's where the form fills it); 0 for other controls.
+    int width = 0;
     bool visible = true;
     bool enabled = true;
 };

@@ -11,17 +11,112 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyleOptionComboBox>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace scrutor::ui {
 namespace {
 
 // The widest row of the panels: first, middle and last name.
 constexpr int value_columns = 3;
+
+// A value is read whole, however long: the box asks for the width of the longest value its
+// field holds, written as such values are (capitals and digits), and where the panel gives it
+// less, or the value is longer still, it takes as many lines as the value needs rather than
+// cutting it. Read-only, it keeps the text colours of an open box and is reached by Tab.
+class ValueBox : public QPlainTextEdit {
+public:
+    ValueBox(int longest, QWidget* parent) : QPlainTextEdit(parent), longest_(longest) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setTabChangesFocus(true);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        document()->setDocumentMargin(margin);
+        // Taller only where the value needs it: a row never stretches a box beyond its lines.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void show_value(const QString& text) {
+        if (text != toPlainText()) {
+            setPlainText(text);
+            updateGeometry();
+        }
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int room = width - 2 * (frameWidth() + margin);
+        QTextLayout layout(toPlainText(), font());
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(wordWrapMode());
+        layout.setTextOption(option);
+        qreal high = 0;
+        int lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(std::max(1, room));
+            high += line.height();
+            ++lines;
+        }
+        layout.endLayout();
+        const int text_high = std::max(static_cast<int>(std::ceil(high)),
+                                       std::max(1, lines) * fontMetrics().lineSpacing());
+        return text_high + 2 * (frameWidth() + margin);
+    }
+    QSize sizeHint() const override {
+        // A value longer than its field (the store keeps what it was given) asks for its own.
+        const int text_wide = fontMetrics().horizontalAdvance(toPlainText());
+        const int wide =
+            std::max(static_cast<int>(std::ceil(longest_ * character_width())), text_wide) +
+            2 * (frameWidth() + margin) + cursorWidth();
+        return {wide, heightForWidth(wide)};
+    }
+    QSize minimumSizeHint() const override {
+        // A few characters: narrower than that, a value would be read a letter a line. Its
+        // height is what it needs at the width it is given (its height for that width).
+        const int wide =
+            std::min(sizeHint().width(), static_cast<int>(std::ceil(4 * character_width())) +
+                                             2 * (frameWidth() + margin) + cursorWidth());
+        return {wide, fontMetrics().lineSpacing() + 2 * (frameWidth() + margin)};
+    }
+
+private:
+    static constexpr int margin = 2;
+    qreal character_width() const {
+        static const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        return fontMetrics().horizontalAdvance(sample) / qreal(sample.size());
+    }
+    int longest_;
+};
+
+// A read-only list shows its entry whole, with room beside it for the lock mark; it is never
+// made narrower than that.
+class ValueList : public runtime_ui::DropDown {
+public:
+    using DropDown::DropDown;
+    QSize minimumSizeHint() const override {
+        QStyleOptionComboBox o;
+        initStyleOption(&o);
+        const QFontMetrics fm = fontMetrics();
+        const QSize text(fm.horizontalAdvance(currentText()) + lock_room, fm.height());
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &o, text, this);
+    }
+
+private:
+    static constexpr int lock_room = 20;
+};
 
 QWidget* make_widget(const ViewControl& c, QWidget* parent) {
     QWidget* w = nullptr;
@@ -39,14 +134,12 @@ QWidget* make_widget(const ViewControl& c, QWidget* parent) {
     case ViewKind::status:
         w = new QLabel(parent);
         break;
-    case ViewKind::text: {
-        auto* box = new QLineEdit(parent);
-        box->setReadOnly(true);
-        w = box;
+    case ViewKind::text:
+        w = new ValueBox(c.width, parent);
         break;
-    }
     case ViewKind::list: {
-        auto* list = new runtime_ui::DropDown(parent);
+        auto* list = new ValueList(parent);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         list->addItems(GunRecordView::list_items(c.name));
         w = list;
         break;
@@ -113,17 +206,9 @@ void set_widget_text(QWidget* w, ViewKind kind, const QString& text) {
     case ViewKind::status:
         static_cast<QLabel*>(w)->setText(text);
         break;
-    case ViewKind::text: {
-        auto* box = static_cast<QLineEdit*>(w);
-        box->setText(text);
-        box->setCursorPosition(0);
-        // A value is read whole ("TRI-STATE WHOLESALE" in a third of a row): the box is at
-        // least as wide as its value, within reason; the tooltip holds a longer one.
-        const int needed = box->fontMetrics().horizontalAdvance(text) + 16;
-        box->setMinimumWidth(std::min(needed, 340));
-        box->setToolTip(needed > 340 ? text : QString());
+    case ViewKind::text:
+        static_cast<ValueBox*>(w)->show_value(text);
         break;
-    }
     case ViewKind::list: {
         auto* list = static_cast<QComboBox*>(w);
         // A stored text the list does not hold is still shown as it is.
@@ -154,11 +239,21 @@ AtfGunLogBrowserView::AtfGunLogBrowserView(GunRecordView& logic, store::Database
     right->addWidget(build_panel(ViewPanel::acquisition, QStringLiteral("shp_acquisition"), {}));
     right->addWidget(build_panel(ViewPanel::disposition, QStringLiteral("shp_disposition"), {}));
     right->addStretch(1);
-    auto* body = new QHBoxLayout;
+    // The panels scroll where the window is too small for every value at its length; sideways
+    // only where it is too narrow for the lists.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scr_panels"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* panels = new QWidget(scroll);
+    panels->setObjectName(QStringLiteral("pnl_panels"));
+    auto* body = new QHBoxLayout(panels);
+    body->setContentsMargins(0, 0, 0, 0);
     body->addWidget(
         build_panel(ViewPanel::firearm, QStringLiteral("shp_firearm"), QStringLiteral("Firearm")),
         1);
     body->addLayout(right, 1);
+    scroll->setWidget(panels);
 
     auto* buttons = new QHBoxLayout;
     for (const ViewControl& c : logic_.set_controls()) {
@@ -170,7 +265,7 @@ AtfGunLogBrowserView::AtfGunLogBrowserView(GunRecordView& logic, store::Database
         buttons->addWidget(w);
     }
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
+    layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 
     auto button = [this](const char* name) {
@@ -222,13 +317,16 @@ QWidget* AtfGunLogBrowserView::build_panel(ViewPanel panel, const QString& name,
         } else if (c.column == 0) {
             grid->addWidget(w, c.row, 0);
         } else {
+            // A box as high as its own lines, whatever its neighbour in the row needs.
             const int span = columns_of_row[c.row] == 1 ? value_columns : 1;
-            grid->addWidget(w, c.row, c.column, 1, span);
+            grid->addWidget(w, c.row, c.column, 1, span,
+                            c.kind == ViewKind::text ? Qt::AlignTop : Qt::Alignment());
         }
     }
-    for (int col = 1; col <= value_columns; ++col) {
-        grid->setColumnStretch(col, 1);
-    }
+    // The value columns share the panel by what their boxes ask for (a long name takes more of
+    // the row than an empty one), not in equal thirds; the boxes take what is left over.
+    // Height the panel has beyond its rows stays below them.
+    grid->setRowStretch(columns_of_row.rbegin()->first + 1, 1);
     return box;
 }
 

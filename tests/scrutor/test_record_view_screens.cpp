@@ -21,6 +21,7 @@
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -89,6 +92,107 @@ protected:
         return q && q->next() ? q->value(0).toLongLong() : 0;
     }
 
+    // Every value, list and caption the view shows.
+    static std::vector<QWidget*> shown_values(QDialog* screen) {
+        std::vector<QWidget*> out;
+        for (QWidget* w : screen->findChildren<QWidget*>()) {
+            const bool value = qobject_cast<QLineEdit*>(w) != nullptr ||
+                               qobject_cast<QPlainTextEdit*>(w) != nullptr ||
+                               qobject_cast<QComboBox*>(w) != nullptr ||
+                               qobject_cast<QLabel*>(w) != nullptr;
+            if (value && w->isVisible() && qobject_cast<QComboBox*>(w->parentWidget()) == nullptr) {
+                out.push_back(w);
+            }
+        }
+        return out;
+    }
+    static QString text_of(const QWidget* w) {
+        if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+            return box->text();
+        }
+        if (const auto* block = qobject_cast<const QPlainTextEdit*>(w)) {
+            return block->toPlainText();
+        }
+        if (const auto* list = qobject_cast<const QComboBox*>(w)) {
+            return list->currentText();
+        }
+        return qobject_cast<const QLabel*>(w)->text();
+    }
+    // What the view cuts: a value its box does not show whole, or a box outside what the window
+    // shows or can scroll to.
+    static std::vector<std::string> cut_values(QDialog* screen) {
+        std::vector<std::string> faults;
+        for (QWidget* w : shown_values(screen)) {
+            const std::string name = w->objectName().toStdString();
+            if (const std::string cut = testing_support::value_cut(w); !cut.empty()) {
+                faults.push_back(name + " cuts \"" + text_of(w).toStdString() + "\": " + cut);
+            }
+            // Within the window sideways, and below only where the window scrolls to it.
+            const QRect on_screen(w->mapTo(screen, QPoint(0, 0)), w->size());
+            if (on_screen.right() >= screen->width()) {
+                faults.push_back(name + " runs off the window's side");
+            }
+            QScrollArea* area = nullptr;
+            for (QWidget* p = w->parentWidget(); p != nullptr && area == nullptr;
+                 p = p->parentWidget()) {
+                area = qobject_cast<QScrollArea*>(p);
+            }
+            if (area == nullptr
+                    ? on_screen.bottom() >= screen->height()
+                    : w->mapTo(area->widget(), QPoint(0, w->height())).y() >
+                          area->viewport()->height() + area->verticalScrollBar()->maximum()) {
+                faults.push_back(name + " runs off the window's foot");
+            }
+        }
+        return faults;
+    }
+    // Every text field of the firearm, its acquisition and the buyer's form it shows, filled to
+    // the most characters the store's field holds with `fill` over and over.
+    void fill_to_full_width(qint64 item, const QString& fill) {
+        const auto full = [&fill](int width) {
+            QString v;
+            while (v.size() < width) {
+                v += fill;
+            }
+            v.truncate(width);
+            if (v.endsWith(u' ')) {
+                v.back() = u'X';
+            }
+            return v;
+        };
+        const auto update = [&](const char16_t* table, const QStringList& fields, const char* key,
+                                qint64 value) {
+            for (const QString& field : fields) {
+                const store::Field* f = store::table(table).field(field);
+                ASSERT_NE(f, nullptr) << field.toStdString();
+                ASSERT_TRUE(folder.db().exec(
+                    QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?")
+                        .arg(QString::fromUtf16(table), field, QString::fromLatin1(key)),
+                    {full(f->width), value}))
+                    << field.toStdString();
+            }
+        };
+        QStringList gun_texts;
+        for (const store::Field& f : store::table(u"invt_guns").fields) {
+            if (f.type == store::FieldType::text) {
+                gun_texts << f.name;
+            }
+        }
+        update(u"invt_guns", gun_texts, "item", item);
+        // The item is in stock or, once sold, in the history.
+        update(u"invt", {QStringLiteral("desc")}, "item", item);
+        update(u"invt_history", {QStringLiteral("desc")}, "item", item);
+        auto q = folder.db().exec(
+            QStringLiteral("SELECT \"tavix_num\" FROM \"invt_guns\" WHERE \"item\" = ?"), {item});
+        ASSERT_TRUE(q && q->next());
+        update(u"tavix_forms",
+               {QStringLiteral("ss"), QStringLiteral("e9_frst"), QStringLiteral("e9_mid"),
+                QStringLiteral("e9_last"), QStringLiteral("e10_add1"), QStringLiteral("e10_cit1"),
+                QStringLiteral("e10_sta1"), QStringLiteral("e10_zip1"), QStringLiteral("e26a_type"),
+                QStringLiteral("e26a_num"), QStringLiteral("e26a_ia")},
+               "tavix_num", q->value(0).toLongLong());
+    }
+
     testing_support::DataFolder folder{store::Engine::sqlite};
 };
 
@@ -146,10 +250,10 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         EXPECT_LE(screen->height(), 768);
         auto* number = child<QLabel>(screen, "lbl_gun4473");
         EXPECT_EQ(number->text(), QStringLiteral("Tavix #"));
-        EXPECT_TRUE(child<QLineEdit>(screen, "txt_issuer")->isVisible());
-        EXPECT_FALSE(child<QLineEdit>(screen, "txt_gundlnsta")->isVisible());
+        EXPECT_TRUE(child<QWidget>(screen, "txt_issuer")->isVisible());
+        EXPECT_FALSE(child<QWidget>(screen, "txt_gundlnsta")->isVisible());
         EXPECT_FALSE(child<QComboBox>(screen, "cmb_guntype")->isEnabled());
-        EXPECT_EQ(child<QLineEdit>(screen, "txt_item")->text(), QString::number(item));
+        EXPECT_EQ(text_of(child<QWidget>(screen, "txt_item")), QString::number(item));
         screenshot(screen, QStringLiteral("record_view.png"));
         // Read by a screen reader: every box by its caption and group, none by its value.
         for (const std::string& fault :
@@ -157,12 +261,8 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
             ADD_FAILURE() << "record view: " << fault;
         }
         // Every value is read whole, and the locked drop-downs at full contrast.
-        for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
-            if (box->isVisible() && !box->text().isEmpty() &&
-                qobject_cast<QComboBox*>(box->parentWidget()) == nullptr) {
-                EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 8)
-                    << box->objectName().toStdString() << " cuts " << box->text().toStdString();
-            }
+        for (const std::string& fault : cut_values(screen)) {
+            ADD_FAILURE() << fault;
         }
         double least = 100;
         for (const QString& theme : runtime::mtheme_list()) {
@@ -185,9 +285,9 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         runtime_ui::apply_theme(screen);
         std::printf("measured: record view drop-downs drawn at %.2f:1 or more in every theme\n",
                     least);
-        EXPECT_EQ(child<QLineEdit>(screen, "txt_gunamid")->accessibleName(),
+        EXPECT_EQ(child<QWidget>(screen, "txt_gunamid")->accessibleName(),
                   QStringLiteral("Acquisition, Name, middle"));
-        EXPECT_EQ(child<QLineEdit>(screen, "txt_guncsz")->accessibleName(),
+        EXPECT_EQ(child<QWidget>(screen, "txt_guncsz")->accessibleName(),
                   QStringLiteral("Disposition, C/S/Zip"));
         EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>(screen, "cmb_guntype"))
                       ->text(QAccessible::Name),
@@ -286,27 +386,94 @@ TEST_F(RecordViewScreens, LongValuesShowWhole) {
     seam::queue_action(record_view_name, [&](QDialog* screen) {
         seen = true;
         EXPECT_LE(screen->width(), 1024);
-        EXPECT_EQ(child<QLineEdit>(screen, "txt_gunalast")->text(), business);
-        for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
-            if (!box->isVisible() || box->text().isEmpty() ||
-                qobject_cast<QComboBox*>(box->parentWidget()) != nullptr) {
-                continue;
-            }
-            const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 8;
-            EXPECT_GE(box->width(), needed)
-                << box->objectName().toStdString() << " cuts " << box->text().toStdString();
-            EXPECT_LE(box->mapTo(screen, QPoint(box->width(), 0)).x(), screen->width())
-                << box->objectName().toStdString() << " runs off the window";
-            if (box->objectName() == u"txt_gunalast") {
-                std::printf("measured: \"%s\" needs %d px, its box %d px\n",
-                            box->text().toStdString().c_str(), needed, box->width());
-            }
+        auto* name = child<QWidget>(screen, "txt_gunalast");
+        EXPECT_EQ(text_of(name), business);
+        for (const std::string& fault : cut_values(screen)) {
+            ADD_FAILURE() << fault;
         }
+        std::printf("measured: \"%s\" is %d px wide, its box %dx%d px\n",
+                    business.toStdString().c_str(), name->fontMetrics().horizontalAdvance(business),
+                    name->width(), name->height());
         screenshot(screen, QStringLiteral("record_view_long_values.png"));
         child<QPushButton>(screen, "cmd_exit")->click();
     });
     view.run(nullptr);
     EXPECT_TRUE(seen);
+}
+
+// Every text the record can hold, each at the most characters its field takes, is shown whole
+// and legible: as words of capitals, and as one unbroken run of the widest capital; in the
+// window at its designed size, made larger and made smaller.
+TEST_F(RecordViewScreens, EveryFieldAtItsFullWidthShowsWholeAtEverySize) {
+    const qint64 item = demo_item();
+    ASSERT_NE(item, 0);
+    for (const QString& fill :
+         {QStringLiteral("MOUNTAIN SPORTING GOODS WHOLESALE "), QStringLiteral("W")}) {
+        SCOPED_TRACE(fill.toStdString());
+        fill_to_full_width(item, fill);
+        const AdBook book = load_ad_item(folder.db(), item, AdSettings());
+        ASSERT_EQ(book.size(), 1u);
+        GunRecordView logic(folder.db(), folder.path(), AdSettings(), book.row(0));
+        runtime_ui::BoxDialogs boxes;
+        scrutor::ui::AtfGunLogBrowserView view(logic, folder.db(), {&boxes, {}}, nullptr);
+        bool seen = false;
+        seam::queue_action(record_view_name, [&](QDialog* screen) {
+            seen = true;
+            const QSize designed = screen->size();
+            EXPECT_LE(designed.width(), 1024);
+            EXPECT_LE(designed.height(), 768);
+            // The value is the record's, whole: the box shows it, not a shortened copy.
+            EXPECT_EQ(text_of(child<QWidget>(screen, "txt_gunnote")).size(), 120);
+            EXPECT_EQ(text_of(child<QWidget>(screen, "txt_desc")).size(), 60);
+            for (const QSize size : {designed, designed * 3 / 2, designed * 4 / 5, designed}) {
+                screen->resize(size);
+                QApplication::processEvents();
+                SCOPED_TRACE(std::to_string(screen->width()) + "x" +
+                             std::to_string(screen->height()));
+                for (const std::string& fault : cut_values(screen)) {
+                    ADD_FAILURE() << fault;
+                }
+            }
+            // Read by a screen reader as a value to read, not one to edit.
+            const QAccessible::State state =
+                QAccessible::queryAccessibleInterface(child<QWidget>(screen, "txt_gunnote"))
+                    ->state();
+            EXPECT_TRUE(state.readOnly);
+            EXPECT_FALSE(state.editable);
+            if (auto* area = screen->findChild<QScrollArea*>()) {
+                std::printf("measured: at %dx%d the panels need %d px of a %d px view\n",
+                            screen->width(), screen->height(), area->widget()->height(),
+                            area->viewport()->height());
+            }
+            // Read-only, not faded: every value at 4.5:1 or more in every theme.
+            double least = 100;
+            for (const QString& theme : runtime::mtheme_list()) {
+                runtime::set_theme_colors(theme);
+                runtime_ui::apply_theme(screen);
+                for (QWidget* w : shown_values(screen)) {
+                    if (qobject_cast<QLabel*>(w) != nullptr || text_of(w).isEmpty()) {
+                        continue;
+                    }
+                    const double c = testing_support::drawn_contrast(
+                        w->grab().toImage(),
+                        QRect(4, 4, std::min(w->width() - 8, 80), w->height() - 8));
+                    least = std::min(least, c);
+                    EXPECT_GE(c, 4.5)
+                        << theme.toStdString() << ": " << w->objectName().toStdString();
+                }
+            }
+            runtime::set_theme_colors(QStringLiteral("Office Aqua"));
+            runtime_ui::apply_theme(screen);
+            std::printf("measured: full-width values (\"%s\") drawn at %.2f:1 or more\n",
+                        fill.toStdString().c_str(), least);
+            if (fill.size() > 1) {
+                screenshot(screen, QStringLiteral("record_view_full_width.png"));
+            }
+            child<QPushButton>(screen, "cmd_exit")->click();
+        });
+        view.run(nullptr);
+        EXPECT_TRUE(seen);
+    }
 }
 
 } // namespace

@@ -5,14 +5,23 @@
 #include "runtime/ui/theme_ui.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -39,6 +48,86 @@ inline bool text_clipped(const QWidget* w) {
         return button->sizeHint().width() > button->width();
     }
     return false;
+}
+
+// How a value box cuts the value it shows, or empty when it shows it whole: a one-line box (or a
+// drop-down's shown entry) whose text is wider or taller than the room the style gives its
+// text; a multi-line box a line of which is wider than its page, or whose lines reach below
+// what it shows; a label as `text_clipped` judges it.
+inline std::string value_cut(const QWidget* w) {
+    const auto needs = [](int wide, int high, const QRect& room) {
+        return "needs " + std::to_string(wide) + "x" + std::to_string(high) + " px of " +
+               std::to_string(room.width()) + "x" + std::to_string(room.height());
+    };
+    if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+        if (box->text().isEmpty()) {
+            return {};
+        }
+        QStyleOptionFrame o;
+        o.initFrom(box);
+        o.rect = box->rect();
+        o.lineWidth =
+            box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, box) : 0;
+        o.features = QStyleOptionFrame::None;
+        // Qt keeps two pixels either side of the text inside the contents.
+        const QRect room = box->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &o, box)
+                               .marginsRemoved(box->textMargins())
+                               .adjusted(2, 0, -2, 0);
+        const QFontMetrics fm = box->fontMetrics();
+        const int wide = fm.horizontalAdvance(box->text());
+        return wide > room.width() || fm.height() > room.height() ? needs(wide, fm.height(), room)
+                                                                  : std::string();
+    }
+    if (const auto* list = qobject_cast<const QComboBox*>(w)) {
+        if (list->currentText().isEmpty()) {
+            return {};
+        }
+        QStyleOptionComboBox o;
+        o.initFrom(list);
+        o.rect = list->rect();
+        o.editable = list->isEditable();
+        o.frame = list->hasFrame();
+        o.currentText = list->currentText();
+        const QRect room = list->style()->subControlRect(QStyle::CC_ComboBox, &o,
+                                                         QStyle::SC_ComboBoxEditField, list);
+        const QFontMetrics fm = list->fontMetrics();
+        const int wide = fm.horizontalAdvance(list->currentText());
+        return wide > room.width() || fm.height() > room.height() ? needs(wide, fm.height(), room)
+                                                                  : std::string();
+    }
+    if (const auto* block = qobject_cast<const QPlainTextEdit*>(w)) {
+        if (block->document()->isEmpty()) {
+            return {};
+        }
+        const int margin = static_cast<int>(block->document()->documentMargin());
+        const QRect room = block->viewport()->rect().adjusted(margin, margin, -margin, -margin);
+        const QFontMetrics fm = block->fontMetrics();
+        // Each line as the box has laid it out, measured with the box's font; the lines stacked
+        // from the top of the box's page.
+        int wide = 0;
+        int lines = 0;
+        for (QTextBlock b = block->document()->begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            for (int i = 0; layout != nullptr && i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                wide = std::max(wide,
+                                fm.horizontalAdvance(
+                                    b.text().mid(line.textStart(), line.textLength()).trimmed()));
+                ++lines;
+            }
+        }
+        const int high = lines * fm.lineSpacing();
+        const bool scrolled = block->verticalScrollBar()->value() > 0;
+        return wide > room.width() || high > room.height() || scrolled
+                   ? needs(wide, high, room) + (scrolled ? ", scrolled" : "")
+                   : std::string();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(w); label != nullptr && text_clipped(w)) {
+        return "needs " + std::to_string(label->sizeHint().width()) + " px of " +
+               std::to_string(label->width());
+    }
+    return {};
 }
 
 // What a grid does not show whole, as its header and cells draw it: a title line wider than its
