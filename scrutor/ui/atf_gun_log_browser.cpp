@@ -11,6 +11,7 @@
 #include "runtime/ui/theme_ui.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/ui/ad_book_model.h"
+#include "scrutor/ui/cut_value_tips.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,16 +20,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <chrono>
 #include <future>
@@ -44,31 +42,6 @@ QColor colour_of(const runtime::Rgb& c) {
 
 // The widths the columns open with; the examiner may drag them.
 constexpr int column_widths[] = {60, 70, 210, 100, 70, 185, 70, 185, 65, 160};
-
-// A value its column shows cut ("BOND ARMS ROUGHNECK .357 ...") is read whole as the cell's tip
-// where the pointer rests; a value shown whole has none.
-class CutValueTips : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip) {
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        }
-        QStyleOptionViewItem o = option;
-        initStyleOption(&o, index);
-        const QStyle* style = view->style();
-        const int margins =
-            2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &o, view);
-        if (!o.text.isEmpty() && o.fontMetrics.horizontalAdvance(o.text) > room.width() - margins) {
-            QToolTip::showText(event->globalPos(), o.text, view->viewport(), option.rect);
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
-};
 
 // A caption on a button: "&" is shown, not taken as an access key.
 QString button_text(const char* caption) {
@@ -137,7 +110,7 @@ AtfGunLogBrowser::AtfGunLogBrowser(std::unique_ptr<AdBrowser> logic, AdBrowserSe
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("grid_invt"));
     grid_->setModel(model_);
-    grid_->setItemDelegate(new CutValueTips(grid_));
+    tip_cut_values(grid_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);

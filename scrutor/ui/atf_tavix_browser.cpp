@@ -9,6 +9,7 @@
 #include "runtime/ui/literal_text.h"
 #include "runtime/ui/spoken_names.h"
 #include "runtime/ui/test_seam.h"
+#include "scrutor/ui/cut_value_tips.h"
 #include "scrutor/ui/frm_select_printer.h"
 #include "scrutor/ui/tavix_browser_models.h"
 
@@ -54,6 +55,7 @@ QTableView* grid(QAbstractItemModel* model, QWidget* parent, const char* name) {
     auto* t = new QTableView(parent);
     t->setObjectName(QString::fromLatin1(name));
     t->setModel(model);
+    tip_cut_values(t);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);

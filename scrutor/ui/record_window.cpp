@@ -3,9 +3,11 @@
 #include "runtime/ui/box_screen.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
+#include "scrutor/ui/cut_value_tips.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 namespace scrutor::ui {
@@ -91,10 +93,21 @@ QTableView* history_list(QWidget* parent, const QString& name, QAbstractItemMode
     list->verticalHeader()->hide();
     list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->horizontalHeader()->setStretchLastSection(true);
-    const QFontMetrics metrics(list->horizontalHeader()->font());
+    tip_cut_values(list);
+    // A firearm's history is a handful of lines: each column opens as wide as its header and
+    // its longest value (a NICS transaction code of twenty characters), so none opens cut.
+    const QFontMetrics titles(list->horizontalHeader()->font());
+    const QFontMetrics values(list->font());
+    const int margins =
+        2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 8;
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString header = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        list->setColumnWidth(c, std::max(90, metrics.horizontalAdvance(header) + 24));
+        int wide = std::max(90, titles.horizontalAdvance(header) + 24);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            wide = std::max(wide, values.horizontalAdvance(model->index(r, c).data().toString()) +
+                                      margins);
+        }
+        list->setColumnWidth(c, wide);
     }
     if (current >= 0) {
         list->setCurrentIndex(model->index(static_cast<int>(current), 0));

@@ -17,6 +17,7 @@
 #include "scrutor/ui/examiner_browsers.h"
 #include "scrutor/ui/frm_scrutor_main.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/legibility.h"
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
@@ -172,6 +173,12 @@ void BrowserScreen::drive(AtfGunLogBrowser& b) {
     EXPECT_EQ(tip_at(whole), QString());
     EXPECT_EQ(tip_at(cut), cut.data().toString());
     QToolTip::hideText();
+    // So every cell on the screen: the cut ones tip their value, the whole ones nothing.
+    int cut_cells = 0;
+    for (const std::string& fault : testing_support::cut_cell_faults(grid, &cut_cells)) {
+        ADD_FAILURE() << fault;
+    }
+    EXPECT_GT(cut_cells, 0);
 
     // A text search typed into its field: stored upper-cased, applied on leaving.
     type_into(&b, "txt_desc", QStringLiteral("glock"));

@@ -92,6 +92,20 @@ protected:
         return q && q->next() ? q->value(0).toLongLong() : 0;
     }
 
+    // A history's list hides no value: as it opens, each column fits its values; dragged narrow,
+    // a cut value is read whole as the cell's tip.
+    static void expect_whole_cells(QTableView* list) {
+        int cut = 0;
+        for (const std::string& fault : testing_support::cut_cell_faults(list, &cut)) {
+            ADD_FAILURE() << "as it opens: " << fault;
+        }
+        EXPECT_EQ(cut, 0) << list->objectName().toStdString();
+        const testing_support::NarrowedColumns narrowed(list, 24);
+        for (const std::string& fault : testing_support::cut_cell_faults(list, &cut)) {
+            ADD_FAILURE() << "narrowed: " << fault;
+        }
+        EXPECT_GT(cut, 0) << list->objectName().toStdString();
+    }
     // Every value, list and caption the view shows.
     static std::vector<QWidget*> shown_values(QDialog* screen) {
         std::vector<QWidget*> out;
@@ -199,6 +213,12 @@ protected:
 TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndChangesNothing) {
     const qint64 item = demo_item();
     ASSERT_NE(item, 0);
+    // A check logged outside Tavix under a transaction code of the most characters it takes.
+    ASSERT_TRUE(folder.db().exec(
+        QStringLiteral("INSERT INTO \"incklog\" (\"item\", \"date\", \"time\", \"user\","
+                       " \"fee\", \"approval\", \"decline\", \"origtype\")"
+                       " VALUES (?, '2025-06-20', '14:05:00', 'SARAH', 0, ?, 0, 'B')"),
+        {item, QStringLiteral("NICS-2025-0620-WX981")}));
     const auto before = scrutor_tests::snapshot(folder.db(), {QStringLiteral("form_preferences")});
 
     QString edit_changes;
@@ -218,6 +238,7 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         list->setFocus();
         list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 1));
         edit_changes = changes->toPlainText();
+        expect_whole_cells(list);
         screenshot(screen, QStringLiteral("record_view_edit_history.png"));
         child<QPushButton>(screen, "cmd_return")->click();
     });
@@ -233,6 +254,7 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         EXPECT_EQ(list->currentIndex().row(), 0);
         EXPECT_EQ(list->model()->headerData(5, Qt::Horizontal).toString(),
                   QStringLiteral("Status"));
+        expect_whole_cells(list);
         for (int r = 0; r < check_rows; ++r) {
             for (int c = 0; c < list->model()->columnCount(); ++c) {
                 shown_checks << list->model()->index(r, c).data().toString();

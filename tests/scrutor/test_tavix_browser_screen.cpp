@@ -16,6 +16,7 @@
 #include "tests/scrutor/one_printer.h"
 #include "tests/support/accessibility_walk.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/legibility.h"
 #include "tests/support/shown_texts.h"
 
 #include <QAbstractItemModelTester>
@@ -155,6 +156,21 @@ TEST(TavixBrowserScreen, FromTheMenuOnTheDemoStore) {
         EXPECT_FALSE(child<QLineEdit>(d, "txt_date_from")->isEnabled());
         QCoreApplication::processEvents(); // the lists lay their columns out
         save_shot(d->grab().toImage(), "tavix_browser.png");
+        // No value of the three lists is hidden: a cell its column cuts, as it opens or once the
+        // examiner has dragged the columns narrow, is read whole as its tip.
+        for (const char* name : {"grd_nics_list", "grd_tavix_edits", "grd_nics_guns"}) {
+            auto* grid = child<QTableView>(d, name);
+            ASSERT_GT(grid->model()->rowCount(), 0) << name;
+            for (const std::string& fault : testing_support::cut_cell_faults(grid)) {
+                ADD_FAILURE() << "as it opens: " << fault;
+            }
+            const testing_support::NarrowedColumns narrowed(grid, 24);
+            int cut = 0;
+            for (const std::string& fault : testing_support::cut_cell_faults(grid, &cut)) {
+                ADD_FAILURE() << "narrowed: " << fault;
+            }
+            EXPECT_GT(cut, 0) << name;
+        }
 
         // Filters through the controls.
         child<QRadioButton>(d, "opt_age_all")->click();

@@ -6,10 +6,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
+#include <QToolTip>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -181,6 +185,101 @@ inline std::vector<std::string> grid_text_faults(const QTableView* grid) {
     }
     return faults;
 }
+
+// Where a grid hides part of a value from the examiner: over the rows on the screen, a cell its
+// column cuts (the value wider than the cell less its margins) whose whole value is not
+// the tip where the pointer rests, or a whole one that shows a tip all the same. `cut` counts
+// the cells found cut.
+inline std::vector<std::string> cut_cell_faults(QTableView* grid, int* cut = nullptr) {
+    std::vector<std::string> faults;
+    const QAbstractItemModel* model = grid->model();
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const QFontMetrics fm = grid->fontMetrics();
+    const auto tip_at = [grid](const QModelIndex& cell) {
+        const QPoint at = grid->visualRect(cell).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // A tip shown before fades out only after a while: the whole cells are asked once it has.
+    const auto fade = [] {
+        QToolTip::hideText();
+        for (int wait = 0; wait < 200 && QToolTip::isVisible(); ++wait) {
+            QThread::msleep(10);
+            QApplication::processEvents();
+        }
+    };
+    fade();
+    std::vector<QModelIndex> cut_cells;
+    const int first = std::max(0, grid->rowAt(0));
+    int last = grid->rowAt(grid->viewport()->height() - 1);
+    last = last < 0 ? model->rowCount() - 1 : last;
+    for (int r = first; r <= last; ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (grid->isColumnHidden(c)) {
+                continue;
+            }
+            const QModelIndex cell = model->index(r, c);
+            const QString value = cell.data().toString();
+            if (value.isEmpty()) {
+                continue;
+            }
+            // The cell as drawn: in its own font (a tagged line is bold), in its rectangle (the
+            // column less the grid line) less its margins.
+            const QVariant font = cell.data(Qt::FontRole);
+            const QFontMetrics drawn = font.isValid() ? QFontMetrics(font.value<QFont>()) : fm;
+            if (drawn.horizontalAdvance(value) > grid->visualRect(cell).width() - 2 * margin) {
+                cut_cells.push_back(cell);
+            } else if (const QString tip = tip_at(cell); !tip.isEmpty()) {
+                faults.push_back(grid->objectName().toStdString() + " row " +
+                                 std::to_string(r + 1) + " column " + std::to_string(c + 1) +
+                                 " shows \"" + value.toStdString() + "\" whole, yet tips \"" +
+                                 tip.toStdString() + "\"");
+                fade();
+            }
+        }
+    }
+    for (const QModelIndex& cell : cut_cells) {
+        const QString value = cell.data().toString();
+        if (const QString tip = tip_at(cell); tip != value) {
+            faults.push_back(grid->objectName().toStdString() + " row " +
+                             std::to_string(cell.row() + 1) + " column " +
+                             std::to_string(cell.column() + 1) + " cuts \"" + value.toStdString() +
+                             "\" in " + std::to_string(grid->columnWidth(cell.column())) +
+                             " px, and its tip is \"" + tip.toStdString() + "\"");
+        }
+    }
+    QToolTip::hideText();
+    if (cut != nullptr) {
+        *cut = static_cast<int>(cut_cells.size());
+    }
+    return faults;
+}
+
+// The grid's columns narrowed as an examiner drags them, so that its values are cut; gives the
+// widths back when it goes.
+class NarrowedColumns {
+public:
+    NarrowedColumns(QTableView* grid, int width) : grid_(grid) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            widths_.push_back(grid->columnWidth(c));
+            grid->setColumnWidth(c, width);
+        }
+        QApplication::processEvents();
+    }
+    ~NarrowedColumns() {
+        for (int c = 0; c < static_cast<int>(widths_.size()); ++c) {
+            grid_->setColumnWidth(c, widths_[static_cast<size_t>(c)]);
+        }
+        QApplication::processEvents();
+    }
+    NarrowedColumns(const NarrowedColumns&) = delete;
+    NarrowedColumns& operator=(const NarrowedColumns&) = delete;
+
+private:
+    QTableView* grid_;
+    std::vector<int> widths_;
+};
 
 // The contrast of a value as drawn: the commonest colour of the area is its fill, and the pixel
 // that stands out most from it is the value's ink (a glyph's core or a check mark).
