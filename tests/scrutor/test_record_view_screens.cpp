@@ -238,8 +238,8 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         list->setFocus();
         list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 1));
         edit_changes = changes->toPlainText();
-        expect_whole_cells(list);
         screenshot(screen, QStringLiteral("record_view_edit_history.png"));
+        expect_whole_cells(list);
         child<QPushButton>(screen, "cmd_return")->click();
     });
     seam::queue_action(nics_history_name, [&](QDialog* screen) {
@@ -254,13 +254,13 @@ TEST_F(RecordViewScreens, OpensFromTheBrowserOnTheDemoStoreWithBothHistoriesAndC
         EXPECT_EQ(list->currentIndex().row(), 0);
         EXPECT_EQ(list->model()->headerData(5, Qt::Horizontal).toString(),
                   QStringLiteral("Status"));
-        expect_whole_cells(list);
         for (int r = 0; r < check_rows; ++r) {
             for (int c = 0; c < list->model()->columnCount(); ++c) {
                 shown_checks << list->model()->index(r, c).data().toString();
             }
         }
         screenshot(screen, QStringLiteral("record_view_nics_checks.png"));
+        expect_whole_cells(list);
         child<QPushButton>(screen, "cmd_return")->click();
     });
     seam::queue_action(record_view_name, [&](QDialog* screen) {

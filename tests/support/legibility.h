@@ -260,8 +260,11 @@ inline std::vector<std::string> cut_cell_faults(QTableView* grid, int* cut = nul
 // widths back when it goes.
 class NarrowedColumns {
 public:
+    // The last column, where it fills what the others leave, is left to the header.
     NarrowedColumns(QTableView* grid, int width) : grid_(grid) {
-        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const int count = grid->model()->columnCount();
+        const int dragged = grid->horizontalHeader()->stretchLastSection() ? count - 1 : count;
+        for (int c = 0; c < dragged; ++c) {
             widths_.push_back(grid->columnWidth(c));
             grid->setColumnWidth(c, width);
         }
