@@ -141,20 +141,26 @@ protected:
             if (const std::string cut = testing_support::value_cut(w); !cut.empty()) {
                 faults.push_back(name + " cuts \"" + text_of(w).toStdString() + "\": " + cut);
             }
-            // Within the window sideways, and below only where the window scrolls to it.
-            const QRect on_screen(w->mapTo(screen, QPoint(0, 0)), w->size());
-            if (on_screen.right() >= screen->width()) {
-                faults.push_back(name + " runs off the window's side");
-            }
+            // Within the window, or within what it scrolls to.
             QScrollArea* area = nullptr;
             for (QWidget* p = w->parentWidget(); p != nullptr && area == nullptr;
                  p = p->parentWidget()) {
                 area = qobject_cast<QScrollArea*>(p);
             }
-            if (area == nullptr
-                    ? on_screen.bottom() >= screen->height()
-                    : w->mapTo(area->widget(), QPoint(0, w->height())).y() >
-                          area->viewport()->height() + area->verticalScrollBar()->maximum()) {
+            const QRect on_screen(w->mapTo(screen, QPoint(0, 0)), w->size());
+            const QRect reach =
+                area == nullptr
+                    ? screen->rect()
+                    : QRect(0, 0,
+                            area->viewport()->width() + area->horizontalScrollBar()->maximum(),
+                            area->viewport()->height() + area->verticalScrollBar()->maximum());
+            const QRect placed = area == nullptr
+                                     ? on_screen
+                                     : QRect(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
+            if (placed.right() > reach.right()) {
+                faults.push_back(name + " runs off the window's side");
+            }
+            if (placed.bottom() > reach.bottom()) {
                 faults.push_back(name + " runs off the window's foot");
             }
         }
@@ -433,6 +439,9 @@ TEST_F(RecordViewScreens, EveryFieldAtItsFullWidthShowsWholeAtEverySize) {
          {QStringLiteral("MOUNTAIN SPORTING GOODS WHOLESALE "), QStringLiteral("W")}) {
         SCOPED_TRACE(fill.toStdString());
         fill_to_full_width(item, fill);
+        // Opened as for the first time: once it has been closed, its saved place holds it at
+        // its designed size or larger, and the smaller size is not reached.
+        ASSERT_TRUE(folder.db().exec(QStringLiteral("DELETE FROM \"form_preferences\"")));
         const AdBook book = load_ad_item(folder.db(), item, AdSettings());
         ASSERT_EQ(book.size(), 1u);
         GunRecordView logic(folder.db(), folder.path(), AdSettings(), book.row(0));
@@ -452,9 +461,16 @@ TEST_F(RecordViewScreens, EveryFieldAtItsFullWidthShowsWholeAtEverySize) {
                 QApplication::processEvents();
                 SCOPED_TRACE(std::to_string(screen->width()) + "x" +
                              std::to_string(screen->height()));
-                for (const std::string& fault : cut_values(screen)) {
+                const std::vector<std::string> faults = cut_values(screen);
+                for (const std::string& fault : faults) {
                     ADD_FAILURE() << fault;
                 }
+                const auto* area = screen->findChild<QScrollArea*>();
+                std::printf("measured: asked %dx%d, shown %dx%d, panels scroll %d px sideways and "
+                            "%d px down, %zu values cut\n",
+                            size.width(), size.height(), screen->width(), screen->height(),
+                            area ? area->horizontalScrollBar()->maximum() : -1,
+                            area ? area->verticalScrollBar()->maximum() : -1, faults.size());
             }
             // Read by a screen reader as a value to read, not one to edit.
             const QAccessible::State state =
