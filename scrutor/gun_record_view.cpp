@@ -74,15 +74,11 @@ struct FromForm {
     int between = 0;
 };
 const FromForm from_form[] = {
-    {"txt_gunss", {u"ss"}},
-    {"txt_gunfirst", {u"e9_frst"}},
-    {"txt_gunmid", {u"e9_mid"}},
-    {"txt_gunlast", {u"e9_last"}},
-    {"txt_gunadd", {u"e10_add1"}},
-    {"txt_guncsz", {u"e10_cit1", u"e10_sta1", u"e10_zip1"}, 3},
-    {"txt_gundln", {u"e26a_num"}},
-    {"txt_issuer", {u"e26a_ia"}},
-    {"txt_tavix_id_type", {u"e26a_type"}},
+    {"txt_gunss", {u"ss"}},        {"txt_gunfirst", {u"e9_frst"}},
+    {"txt_gunmid", {u"e9_mid"}},   {"txt_gunlast", {u"e9_last"}},
+    {"txt_gunadd", {u"e10_add1"}}, {"txt_guncsz", {u"e10_cit1", u"e10_sta1", u"e10_zip1"}, 3},
+    {"txt_gundln", {u"e26a_num"}}, {"txt_gundlnsta", {u"e26a_ia"}},
+    {"txt_issuer", {u"e26a_ia"}},  {"txt_tavix_id_type", {u"e26a_type"}},
 };
 
 // The most characters a value box may have to show: the width of the field it is named after
@@ -301,7 +297,11 @@ void GunRecordView::show(const QString& name, bool visible) {
 }
 
 void GunRecordView::set_text(const QString& name, const QString& text) {
-    at(name).text = text;
+    ViewControl& c = at(name);
+    c.text = text;
+    if (c.kind == ViewKind::text) {
+        c.width = std::max(c.width, static_cast<int>(text.size()));
+    }
 }
 
 bool GunRecordView::file_exists(const QString& relative) const {

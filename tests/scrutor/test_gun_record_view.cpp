@@ -400,6 +400,41 @@ TEST_P(RecordView, TheConsoleRefusesAMissingFirearmAndABadItem) {
     EXPECT_EQ(ffl_testing::run({QStringLiteral("ad")}).rc, 2);
 }
 
+// Each value box knows the most characters it may have to show, for the screen to plan its
+// width: its field's width in the store, the linked form's where the form fills the box, and a
+// stored text longer than its field (the store keeps what it was given) by its own length.
+TEST_P(RecordView, EachValueBoxKnowsTheLongestValueItMayShow) {
+    const QString longer = QStringLiteral("TRI-STATE WHOLESALE"); // 19 in a field of 18
+    seed({"widths",
+          {{u"status", QStringLiteral("S")}},
+          {{u"gunnum", 21}, {u"tavix_num", 513}, {u"gunalast", longer}},
+          {form(513, 5, buyer)},
+          {},
+          {}});
+    const AdBook book = load_ad_item(folder.db(), item, AdSettings());
+    ASSERT_EQ(book.size(), 1u);
+    GunRecordView view(folder.db(), folder.path(), AdSettings(), book.row(0));
+    view.activate();
+    const std::pair<const char*, int> widths[] = {
+        {"txt_item", 9},           {"txt_origtype", 1},   {"txt_desc", 60},
+        {"txt_gunnote", 120},      {"txt_gunman", 45},    {"txt_gunalast", 19},
+        {"txt_gunaadd", 35},       {"txt_gunadlnexp", 8}, {"txt_gundln", 40},
+        {"txt_guncsz", 45},        {"txt_gundlnsta", 40}, {"txt_issuer", 40},
+        {"txt_tavix_id_type", 40}, {"txt_gunadd", 40},    {"txt_gunss", 11}};
+    for (const auto& [name, width] : widths) {
+        const ViewControl* c = view.control(QString::fromLatin1(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->width, width) << name;
+    }
+    for (const ViewControl& c : view.set_controls()) {
+        if (c.kind == ViewKind::text) {
+            EXPECT_GE(c.width, std::max<qsizetype>(1, c.text.size())) << c.name.toStdString();
+        } else {
+            EXPECT_EQ(c.width, 0) << c.name.toStdString();
+        }
+    }
+}
+
 TEST_P(RecordView, TheLiveItemIsShownOverItsArchivedCopy) {
     scrutor_tests::put(folder.db(),
                        {"invt_history", with_item({{u"status", QStringLiteral("S")}}, true)});
