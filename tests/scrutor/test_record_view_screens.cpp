@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 using namespace scrutor;
 namespace seam = runtime_ui::test_seam;
@@ -92,6 +93,23 @@ protected:
         return q && q->next() ? q->value(0).toLongLong() : 0;
     }
 
+    // Opens the record view of the item as it is in the store now, runs `check` on it and
+    // leaves it through "Exit".
+    void view_item(qint64 item, const std::function<void(QDialog*)>& check) {
+        const AdBook book = load_ad_item(folder.db(), item, AdSettings());
+        ASSERT_EQ(book.size(), 1u);
+        GunRecordView logic(folder.db(), folder.path(), AdSettings(), book.row(0));
+        runtime_ui::BoxDialogs boxes;
+        scrutor::ui::AtfGunLogBrowserView view(logic, folder.db(), {&boxes, {}}, nullptr);
+        bool seen = false;
+        seam::queue_action(record_view_name, [&](QDialog* screen) {
+            seen = true;
+            check(screen);
+            child<QPushButton>(screen, "cmd_exit")->click();
+        });
+        view.run(nullptr);
+        EXPECT_TRUE(seen);
+    }
     // A history's list hides no value: as it opens, each column fits its values; dragged narrow,
     // a cut value is read whole as the cell's tip.
     static void expect_whole_cells(QTableView* list) {
@@ -405,14 +423,7 @@ TEST_F(RecordViewScreens, LongValuesShowWhole) {
                        " \"gunaadd\" = ?, \"gunacsz\" = ? WHERE \"item\" = ?"),
         {business, QStringLiteral("12345 Industrial Park Boulevard Suite 400"),
          QStringLiteral("NORTH LITTLE ROCK AR 72114-1234"), item}));
-    const AdBook book = load_ad_item(folder.db(), item, AdSettings());
-    ASSERT_EQ(book.size(), 1u);
-    GunRecordView logic(folder.db(), folder.path(), AdSettings(), book.row(0));
-    runtime_ui::BoxDialogs boxes;
-    scrutor::ui::AtfGunLogBrowserView view(logic, folder.db(), {&boxes, {}}, nullptr);
-    bool seen = false;
-    seam::queue_action(record_view_name, [&](QDialog* screen) {
-        seen = true;
+    view_item(item, [&](QDialog* screen) {
         EXPECT_LE(screen->width(), 1024);
         auto* name = child<QWidget>(screen, "txt_gunalast");
         EXPECT_EQ(text_of(name), business);
@@ -423,10 +434,7 @@ TEST_F(RecordViewScreens, LongValuesShowWhole) {
                     business.toStdString().c_str(), name->fontMetrics().horizontalAdvance(business),
                     name->width(), name->height());
         screenshot(screen, QStringLiteral("record_view_long_values.png"));
-        child<QPushButton>(screen, "cmd_exit")->click();
     });
-    view.run(nullptr);
-    EXPECT_TRUE(seen);
 }
 
 // Every text the record can hold, each at the most characters its field takes, is shown whole
@@ -442,14 +450,7 @@ TEST_F(RecordViewScreens, EveryFieldAtItsFullWidthShowsWholeAtEverySize) {
         // Opened as for the first time: once it has been closed, its saved place holds it at
         // its designed size or larger, and the smaller size is not reached.
         ASSERT_TRUE(folder.db().exec(QStringLiteral("DELETE FROM \"form_preferences\"")));
-        const AdBook book = load_ad_item(folder.db(), item, AdSettings());
-        ASSERT_EQ(book.size(), 1u);
-        GunRecordView logic(folder.db(), folder.path(), AdSettings(), book.row(0));
-        runtime_ui::BoxDialogs boxes;
-        scrutor::ui::AtfGunLogBrowserView view(logic, folder.db(), {&boxes, {}}, nullptr);
-        bool seen = false;
-        seam::queue_action(record_view_name, [&](QDialog* screen) {
-            seen = true;
+        view_item(item, [&](QDialog* screen) {
             const QSize designed = screen->size();
             EXPECT_LE(designed.width(), 1024);
             EXPECT_LE(designed.height(), 768);
@@ -507,10 +508,7 @@ TEST_F(RecordViewScreens, EveryFieldAtItsFullWidthShowsWholeAtEverySize) {
             if (fill.size() > 1) {
                 screenshot(screen, QStringLiteral("record_view_full_width.png"));
             }
-            child<QPushButton>(screen, "cmd_exit")->click();
         });
-        view.run(nullptr);
-        EXPECT_TRUE(seen);
     }
 }
 

@@ -63,6 +63,12 @@ inline std::string value_cut(const QWidget* w) {
         return "needs " + std::to_string(wide) + "x" + std::to_string(high) + " px of " +
                std::to_string(room.width()) + "x" + std::to_string(room.height());
     };
+    // One line of text in the room the style gives it.
+    const auto one_line = [&needs](const QString& text, const QFontMetrics& fm, const QRect& room) {
+        const int wide = fm.horizontalAdvance(text);
+        return wide > room.width() || fm.height() > room.height() ? needs(wide, fm.height(), room)
+                                                                  : std::string();
+    };
     if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
         if (box->text().isEmpty()) {
             return {};
@@ -78,10 +84,7 @@ inline std::string value_cut(const QWidget* w) {
                                ->subElementRect(QStyle::SE_LineEditContents, &o, box)
                                .marginsRemoved(box->textMargins())
                                .adjusted(2, 0, -2, 0);
-        const QFontMetrics fm = box->fontMetrics();
-        const int wide = fm.horizontalAdvance(box->text());
-        return wide > room.width() || fm.height() > room.height() ? needs(wide, fm.height(), room)
-                                                                  : std::string();
+        return one_line(box->text(), box->fontMetrics(), room);
     }
     if (const auto* list = qobject_cast<const QComboBox*>(w)) {
         if (list->currentText().isEmpty()) {
@@ -95,10 +98,7 @@ inline std::string value_cut(const QWidget* w) {
         o.currentText = list->currentText();
         const QRect room = list->style()->subControlRect(QStyle::CC_ComboBox, &o,
                                                          QStyle::SC_ComboBoxEditField, list);
-        const QFontMetrics fm = list->fontMetrics();
-        const int wide = fm.horizontalAdvance(list->currentText());
-        return wide > room.width() || fm.height() > room.height() ? needs(wide, fm.height(), room)
-                                                                  : std::string();
+        return one_line(list->currentText(), list->fontMetrics(), room);
     }
     if (const auto* block = qobject_cast<const QPlainTextEdit*>(w)) {
         if (block->document()->isEmpty()) {
