@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVariant>
 #include <QWidget>
@@ -57,7 +58,20 @@ public:
             return;
         }
         if (name == toggleAction() || name == pressAction()) {
-            QMetaObject::invokeMethod(box(), &QAbstractButton::click, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                box(),
+                [b = QPointer<QAbstractButton>(box())] {
+                    if (b == nullptr) {
+                        return;
+                    }
+                    // A tap takes the focus first: the box being typed in is left, and keeps
+                    // what was typed, before the answer's rules redraw the page.
+                    if ((b->focusPolicy() & Qt::ClickFocus) != 0) {
+                        b->setFocus(Qt::MouseFocusReason);
+                    }
+                    b->click();
+                },
+                Qt::QueuedConnection);
             return;
         }
         QAccessibleWidget::doAction(name);

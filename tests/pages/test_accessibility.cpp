@@ -287,6 +287,26 @@ TEST_P(Accessibility, ABoxTickedThroughTheReaderIsKept) {
     EXPECT_FALSE(control(s("cmb_11_stat"))->isHidden());
 }
 
+// Typed, then a box ticked, both through the reader (which moves no focus by itself): the
+// typing is kept, as when the buyer taps the box after typing; it was lost when the answer's
+// rules redrew the page under the box still being typed in.
+TEST_P(Accessibility, TypingThenTickingThroughTheReaderKeepsBoth) {
+    event = start_event(s("CUST"));
+    main->tick();
+    main->pageframe()->setCurrentWidget(main->page(s("page_b_3")));
+    QApplication::processEvents();
+    QAccessibleInterface* weight = QAccessible::queryAccessibleInterface(control(s("txt_13_wght")));
+    ASSERT_NE(weight->editableTextInterface(), nullptr);
+    weight->editableTextInterface()->insertText(0, s("180"));
+    QAccessibleInterface* male = QAccessible::queryAccessibleInterface(control(s("chk_14_male")));
+    male->actionInterface()->doAction(male->actionInterface()->actionNames().first());
+    QApplication::processEvents();
+    main->tick();
+    EXPECT_EQ(control<QLineEdit>(s("txt_13_wght"))->text(), s("180"));
+    EXPECT_EQ(form_record().integer(u"e13_wght"), 180);
+    EXPECT_TRUE(form_record().logical(u"e14_male"));
+}
+
 // A check box is tapped anywhere on its square or its caption: that whole target is at least a
 // finger high and wide, the square inside it is drawn smaller (what the README states).
 TEST_P(Accessibility, ACheckBoxIsAFingerSizedTarget) {
