@@ -239,6 +239,14 @@ def snapshot(event):
     return shown
 
 
+def caught_up(app):
+    """After actions that must change nothing: there is no change to wait for, so the walk waits
+    out a pressed button's delay (0.1 s before it clicks), then makes a call to the station,
+    answered only once the station has handled what came before it, clicks queued included."""
+    time.sleep(0.4)
+    app.getChildAtIndex(0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
 def press_every_shut(where, app, event, nodes):
     """Every action a reader offers on a shut control, and a typed value into every shut box:
     the station stays on its page and the store's record is unchanged."""
@@ -263,7 +271,7 @@ def press_every_shut(where, app, event, nodes):
                 pressed += 1
             except NotImplementedError:
                 pass
-    time.sleep(0.4)
+    caught_up(app)
     for n, value in values.items():
         if text_of(n) != value:
             faults.append("%s: typing into the shut \"%s\" through the reader changed it to \"%s\""
@@ -451,7 +459,7 @@ def examiner():
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
         # Launched authorized, the menu opens locked and unlocks at the store's first tick.
         wait_for(lambda: button(menu, "A & D Book Browser"), 60, "the menu to unlock")
-        time.sleep(0.5)
+        settle(menu, interval=0.2)
         check_states("examiner menu", check_screen("examiner menu", menu), False)
         if press(menu, "A & D Book Browser"):
             browser = wait_for(lambda: window(app, "ATF A & D Book Browser"), 60, "the A & D browser")
@@ -465,7 +473,7 @@ def examiner():
                 settle(view)
                 check_states("record view", check_screen("record view", view), False)
                 press(view, "Exit")
-                time.sleep(1.0)
+                wait_until(lambda: window(app, "ATF A & D Book Browser - View Record") is None, 30)
             press(wait_for(lambda: window(app, "ATF A & D Book Browser"), 30, "the browser again"),
                   "Exit")
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
@@ -517,7 +525,7 @@ def shut_tabs_do_nothing(where, app, event):
                 actions.doAction(i)
         except NotImplementedError:
             pass
-    time.sleep(0.4)
+    caught_up(app)
     now = custpage(event)
     if now != page:
         faults.append("%s: pressing the shut tabs (%s) took the station to %s"
@@ -597,6 +605,9 @@ BUYER = {
     "PAGE_CERT": [("Someone helped fill out this form: No", True)],
 }
 MAIN_WINDOW = "Orvanta Software Tavix"
+# The pages of every state that reads the whole form.
+ALL_BUT_START = ["1-8", "Warning", "9-10", "11-20", "21A", "21B-21E", "21F-21J", "21K-21N",
+                 "Certify", "Recertify"]
 
 
 def shown_control(app, name):
@@ -880,8 +891,9 @@ def recertification(app, focus, form_number):
     """NICSCUST: the buyer's answers locked, Section D open."""
     event = ffl("recertify", "--station", STATION, "--form", str(form_number), "--wait")
     wait_for(lambda: custpage(event) == "PAGE_RECERTIFY", 30, "NICSCUST")
-    time.sleep(0.8)
     where = "NICSCUST"
+    only_open(where, app, ALL_BUT_START)
+    in_front(app, "Recertify")
     if shut_tabs_do_nothing(where, app, event) != 1:
         faults.append("NICSCUST: not only Start is shut")
     form = snapshot(event).get("form", {})
@@ -904,10 +916,10 @@ def recertification(app, focus, form_number):
                 return
             value_is(where, date, "")  # empty: heard empty, not "//"
             press(app, "31. Recertification Date: Fill In Today's Date")
-            time.sleep(0.3)
+            wait_until(lambda: text_of(date) == time.strftime("%m/%d/%Y"), 10)
             value_is(where, date, time.strftime("%m/%d/%Y"))
             press(app, "31. Recertification Date: Clear")
-            time.sleep(0.3)
+            wait_until(lambda: text_of(date) == "", 10)
             value_is(where, date, "")
         # The buyer's answers are the certified ones: only Section D (the Recertify page) and
         # the way between pages are open.
@@ -954,8 +966,9 @@ def edit(app, focus, form_number):
     event = ffl("edit", "--station", STATION, "--form", str(form_number), "--allow", "9,15",
                 "--wait")
     wait_for(lambda: custpage(event) == "PAGE_B_2", 30, "EDITCUST")
-    time.sleep(0.8)
     where = "EDITCUST"
+    only_open(where, app, ALL_BUT_START)
+    in_front(app, "9-10")
     shut_tabs_do_nothing(where, app, event)
     opened = {"Question 9, full name: Last Name (including suffix, e.g., Jr, Sr, II, III)",
               "Question 9, full name: First Name", "Question 9, full name: Middle Name",
@@ -981,14 +994,14 @@ def edit(app, focus, form_number):
             # Typed through the reader's text interface (as dictation types), then left: the
             # station keeps it as it keeps the buyer's typing.
             birth.queryEditableText().insertText(0, "01021990", 8)
-            time.sleep(0.3)
+            wait_until(lambda: text_of(birth) == "01/02/1990", 10)
             value_is(where, birth, "01/02/1990")
-            others = [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
-                      has(n, pyatspi.STATE_FOCUSABLE) and has(n, pyatspi.STATE_SENSITIVE)]
-            if others:
-                others[0].queryComponent().grabFocus()
-            time.sleep(0.5)
-            dob = snapshot(event).get("form", {}).get("e15_dob")
+            leave_box(app)
+
+            def kept():
+                return snapshot(event).get("form", {}).get("e15_dob")
+
+            dob = wait_until(lambda: kept() == "1990-01-02", 10, 0.2) and kept()
             if dob != "1990-01-02":
                 faults.append("EDITCUST: the birth date typed through the reader was not kept "
                               "(the record has %s)" % dob)
@@ -1013,7 +1026,8 @@ def main():
         event = ffl("event", "start", "--station", STATION, "--type", "S", "--status", "FFL1",
                     "--qty", "one", "--gun", "Acme Arms|M1|SN100|Pistol|9mm|4411", "--wait")
         wait_for(lambda: custpage(event) == "PAGE_A", 30, "FFL1")
-        time.sleep(1.0)
+        only_open("FFL1", app, ["1-8"])
+        in_front(app, "1-8")
         extents = app.getChildAtIndex(0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         say("the station's window: %dx%d" % (extents.width, extents.height))
         if (extents.width, extents.height) != (1280, 800):
