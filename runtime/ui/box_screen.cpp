@@ -80,6 +80,8 @@ BoxScreen::BoxScreen(BoxLayout layout, const QString& text, QWidget* parent)
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("edt_text"));
+    // A reader announces the box by its title, then this by its name and the message as value.
+    text_->setAccessibleName(QStringLiteral("Message"));
     text_->setReadOnly(true);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

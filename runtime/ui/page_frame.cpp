@@ -1,7 +1,7 @@
 #include "runtime/ui/page_frame.h"
 
+#include "runtime/ui/accessibility.h"
 #include "runtime/ui/literal_text.h"
-#include "runtime/ui/text_box_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -159,7 +159,7 @@ PageFrame::PageFrame(QWidget* parent) : QTabWidget(parent) {
     }();
     (void)installed;
     // The pages' answers are read before any of them is shown.
-    install_text_box_accessibility();
+    install_accessibility();
     setTabBar(new PageTabBar(this));
 }
 

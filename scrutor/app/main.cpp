@@ -7,9 +7,9 @@
 #include "runtime/functions.h"
 #include "runtime/shipped_files.h"
 #include "runtime/startup.h"
+#include "runtime/ui/accessibility.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
-#include "runtime/ui/text_box_accessible.h"
 #include "runtime/ui/waiting_notice.h"
 #include "scrutor/ad_load.h"
 #include "scrutor/examiner_logic.h"
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     scrutor::hand_back_large_buffers();
     QApplication app(argc, argv);
     runtime::close_on_termination_signals();
-    runtime_ui::install_text_box_accessibility();
+    runtime_ui::install_accessibility();
     const QStringList args = QCoreApplication::arguments();
     runtime::StartUp start = runtime::common_start_up(args, runtime::Program::scrutor);
     if (start.already_running) {

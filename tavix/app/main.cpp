@@ -7,9 +7,9 @@
 #include "runtime/functions.h"
 #include "runtime/shipped_files.h"
 #include "runtime/startup.h"
+#include "runtime/ui/accessibility.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
-#include "runtime/ui/text_box_accessible.h"
 #include "runtime/ui/touch_presentation.h"
 #include "runtime/ui/waiting_notice.h"
 #include "tavix/form_texts.h"
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     runtime::close_on_termination_signals();
-    runtime_ui::install_text_box_accessibility();
+    runtime_ui::install_accessibility();
     // A buyer at arm's length taps every box the station opens: all are built touch-sized.
     runtime_ui::set_touch_presentation(true);
     const QStringList args = QCoreApplication::arguments();

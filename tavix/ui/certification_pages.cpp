@@ -42,6 +42,9 @@ QPushButton* side_button(const QString& name, const QString& caption, QWidget* p
     return b;
 }
 
+// A signature shown is heard as whose it is, apart from the button that takes it.
+constexpr QLatin1StringView signed_picture(", as signed");
+
 QLabel* signature_picture(const QString& name, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -161,6 +164,7 @@ CertifyPage::CertifyPage(PageHost& host, const TextOf& text_of, QWidget* parent)
         const QString kind = QString::fromLatin1(s.kind);
         connect(b, &QPushButton::clicked, this, [this, kind] { Q_EMIT signature_requested(kind); });
         images_[row] = signature_picture(QString::fromLatin1(s.image), inner);
+        images_[row]->setAccessibleName(QString::fromLatin1(s.caption) + signed_picture);
         // Each picture under its own caption, shown with it: in FFL2 the buttons are hidden and
         // three pictures would otherwise sit unlabelled. Each keeps its place while hidden, so a
         // picture never moves into another's place (a withdrawn certification).
@@ -302,6 +306,7 @@ RecertifyPage::RecertifyPage(PageHost& host, const TextOf& text_of, QWidget* par
     connect(sig, &QPushButton::clicked, this,
             [this] { Q_EMIT signature_requested(QStringLiteral("er")); });
     image_ = signature_picture(QStringLiteral("img_recertify_signature"), inner);
+    image_->setAccessibleName(QStringLiteral("Customer Signature") + signed_picture);
     sig_row->addWidget(sig);
     sig_row->addWidget(image_);
     sig_row->addStretch(1);

@@ -66,6 +66,8 @@ FrmSignatureScanTopaz::FrmSignatureScanTopaz(std::optional<QString> argument, QS
     save_ = button(QStringLiteral("cmd_save"), signature::caption_save, this);
     clear_ = button(QStringLiteral("cmd_clear"), signature::caption_clear, this);
     cancel_ = button(QStringLiteral("cmd_cancel"), signature::caption_cancel, this);
+    // Heard apart from the pad, the button says what it clears.
+    clear_->setAccessibleName(QStringLiteral("Clear Signature"));
     row->addStretch(1);
     row->addWidget(save_);
     row->addWidget(clear_);

@@ -5,22 +5,28 @@
 # name (cells aside), NEXT and BACK that are not push buttons, a state heard that is not the one
 # shown (a locked answer offered for editing, a shut box heard usable), a value that says nothing
 # ("//" for an empty date), a shut tab or control whose actions still change the station, and a
-# Tab key that leaves the paper form's question order. It reads the customer station in each
-# state a buyer meets it (FFL1, CUST, a recertification NICSCUST and an edit EDITCUST) and the
-# examiner's menu, browsers and record view. Run inside a session bus on an X display:
+# Tab key that leaves the paper form's question order or stops on a shut control. It reads the
+# customer station in each state a buyer meets it: FFL1, CUST (answered through the reader as a
+# blind buyer would, and certified), FFL2 after the certification, a recertification NICSCUST,
+# recertified (NICSFFL), an edit EDITCUST and the station once the buyer finished editing
+# (EDITFFL); and the examiner's menu, browsers and record view. Run inside a session bus on an X
+# display:
 #   walk.py BIN_DIR DATA_DIR
 # Exit status 0 when nothing was found; each fault is printed on a line of its own.
+import faulthandler
 import json
 import os
 import re
 import subprocess
 import sys
 import time
+import traceback
 
 import pyatspi
 from gi.repository import GLib
 
 BIN, DATA = sys.argv[1], sys.argv[2]
+faulthandler.enable(file=sys.stdout)  # a crash of the bus's client library says where
 STATION = "ATSPIPC"
 CONTROLS = {
     pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON,
@@ -42,8 +48,9 @@ def say(line):
 
 def env():
     e = dict(os.environ)
+    # The signature pad as at the counter: the signature screens and buttons are read too.
     e.update(COMPUTERNAME=STATION, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-             QT_ACCESSIBILITY="1")
+             QT_ACCESSIBILITY="1", TAVIX_SIGNATURE_PAD="on")
     return e
 
 
@@ -63,6 +70,21 @@ def wait_for(test, seconds=20, what="the screen"):
             return found
         time.sleep(0.1)
     raise SystemExit("timed out waiting for " + what)
+
+
+def report():
+    for f in faults:
+        print("FAULT " + f, flush=True)
+
+
+def wait_until(test, seconds=20, interval=0.1):
+    """The test's first true result, or None once the time is up."""
+    end = time.time() + seconds
+    while True:
+        found = test()
+        if found or time.time() >= end:
+            return found
+        time.sleep(interval)
 
 
 def application(name):
@@ -193,6 +215,16 @@ def check_states(where, nodes, station=True):
             faults.append(label + " is open but not editable")
         if value.strip() and not any(c.isalnum() for c in value):
             faults.append("%s reads \"%s\"" % (label, value))
+    shut_not_focusable(where, nodes)
+
+
+def shut_not_focusable(where, nodes):
+    """A shut control is no place for the keyboard: a reader that offers it as focusable sends
+    the buyer to a control that cannot be used."""
+    for n in nodes:
+        if not has(n, pyatspi.STATE_SENSITIVE) and has(n, pyatspi.STATE_FOCUSABLE):
+            faults.append("%s: %s \"%s\" is shut but focusable"
+                          % (where, n.getRoleName(), (n.name or "").strip()))
 
 
 def heard(nodes):
@@ -205,6 +237,14 @@ def snapshot(event):
     shown = json.loads(ffl("event", "show", str(event), "--json"))
     shown["control"] = {"custpage": shown["control"]["custpage"].strip()}
     return shown
+
+
+def caught_up(app):
+    """After actions that must change nothing: there is no change to wait for, so the walk waits
+    out a pressed button's delay (0.1 s before it clicks), then makes a call to the station,
+    answered only once the station has handled what came before it, clicks queued included."""
+    time.sleep(0.4)
+    app.getChildAtIndex(0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
 def press_every_shut(where, app, event, nodes):
@@ -231,7 +271,7 @@ def press_every_shut(where, app, event, nodes):
                 pressed += 1
             except NotImplementedError:
                 pass
-    time.sleep(0.4)
+    caught_up(app)
     for n, value in values.items():
         if text_of(n) != value:
             faults.append("%s: typing into the shut \"%s\" through the reader changed it to \"%s\""
@@ -304,6 +344,8 @@ def tab_order(where, focus, nodes):
             faults.append("%s: Tab after \"%s\" moved the focus nowhere" % (where, order[-1]))
             return
         name = (focus.landed[-1].name or "").strip()
+        if not has(focus.landed[-1], pyatspi.STATE_SENSITIVE):
+            faults.append("%s: Tab stops on the shut \"%s\"" % (where, name))
         if name == order[0]:
             break
         order.append(name)
@@ -375,7 +417,7 @@ def button(root, name):
     return None
 
 
-def settle(root, seconds=20):
+def settle(root, seconds=20, interval=0.5):
     """Waits for a window that has just opened to stop growing: on a loaded machine its
     controls come onto the bus over a while."""
     end = time.time() + seconds
@@ -386,7 +428,7 @@ def settle(root, seconds=20):
         if len(nodes) == before and before >= 3:
             return
         before = len(nodes)
-        time.sleep(0.5)
+        time.sleep(interval)
 
 
 def press(root, name, seconds=30):
@@ -417,7 +459,7 @@ def examiner():
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
         # Launched authorized, the menu opens locked and unlocks at the store's first tick.
         wait_for(lambda: button(menu, "A & D Book Browser"), 60, "the menu to unlock")
-        time.sleep(0.5)
+        settle(menu, interval=0.2)
         check_states("examiner menu", check_screen("examiner menu", menu), False)
         if press(menu, "A & D Book Browser"):
             browser = wait_for(lambda: window(app, "ATF A & D Book Browser"), 60, "the A & D browser")
@@ -431,7 +473,7 @@ def examiner():
                 settle(view)
                 check_states("record view", check_screen("record view", view), False)
                 press(view, "Exit")
-                time.sleep(1.0)
+                wait_until(lambda: window(app, "ATF A & D Book Browser - View Record") is None, 30)
             press(wait_for(lambda: window(app, "ATF A & D Book Browser"), 30, "the browser again"),
                   "Exit")
         menu = wait_for(lambda: window(app, "Orvanta Software Tavix Scrutor App"), 30, "the menu")
@@ -455,10 +497,21 @@ def pages_by_tab(where, app, event, each):
         before = custpage(event)
         node.queryAction().doAction(0)
         wait_for(lambda: custpage(event) != before, 10, "tab " + tab)
-        time.sleep(0.3)
+        in_front(app, tab)
         nodes = check_screen("%s %s" % (where, tab), app)
         check_states("%s %s" % (where, tab), nodes)
         each(tab, nodes)
+
+
+def in_front(app, tab):
+    """Waits until the page of the named tab is the one shown and its controls are on the bus."""
+    wait_for(lambda: any(t.name == tab and has(t, pyatspi.STATE_SELECTED) for t in tabs(app)),
+             20, "the page " + tab)
+    settle(app, interval=0.2)
+
+
+def open_tabs(app):
+    return [t.name for t in tabs(app) if has(t, pyatspi.STATE_SENSITIVE)]
 
 
 def shut_tabs_do_nothing(where, app, event):
@@ -472,7 +525,7 @@ def shut_tabs_do_nothing(where, app, event):
                 actions.doAction(i)
         except NotImplementedError:
             pass
-    time.sleep(0.4)
+    caught_up(app)
     now = custpage(event)
     if now != page:
         faults.append("%s: pressing the shut tabs (%s) took the station to %s"
@@ -515,12 +568,332 @@ def checked_as_recorded(where, nodes, form):
     return compared
 
 
+KEY_T = 0x74  # the keysym of "t": a drop-down is answered by typing an entry's first letter
+KEY_RETURN = 0xFF0D
+
+# What the buyer answers through the reader on each page of CUST, in the page's order: a text
+# typed as dictation types it, a box ticked by its own action, a drop-down by a typed letter.
+BUYER = {
+    "PAGE_B_2": [
+        ("Question 9, full name: Last Name (including suffix, e.g., Jr, Sr, II, III)", "Obrien"),
+        ("Question 9, full name: First Name", "Patrick"),
+        ("Question 9, full name: Middle Name", "James"),
+        ("Question 10, current residence: Number and Street Address", "12 Main St"),
+        ("Question 10, current residence: Zip Code", "10001"),
+        ("Question 10, current residence: City", "New York"),
+        ("Question 10, current residence: State", "NY"),
+        ("Question 10, current residence: County / Parish / Borough", "New York"),
+        ("Reside in city limits: Yes", True),
+    ],
+    "PAGE_B_3": [
+        ("Question 11, place of birth: U.S. City and State", True),
+        ("Question 11, state of birth", KEY_T),
+        ("Question 11, city of birth", "Memphis"),
+        ("Question 12, height: Feet", "5"),
+        ("Question 12, height: Inches", "11"),
+        ("Question 13, weight: Pounds", "180"),
+        ("Question 14, sex: Male", True),
+        ("Question 15, birth date: MM/DD/YYYY", "02141980"),
+        ("Question 18.a, ethnicity: Not Hispanic or Latino", True),
+        ("Question 18.b, race: White", True),
+        ("Question 19, citizenship: United States of America (U.S.A)", True),
+    ],
+    "PAGE_B_4": [("Question 21.a: Yes", True)],
+    "PAGE_B_5": [("Question 21.%s: No" % q, True) for q in "bcde"],
+    "PAGE_B_6": [("Question 21.%s: No" % q, True) for q in "fghij"],
+    "PAGE_B_7": [("Question 21.%s: No" % q, True) for q in ("k", "l", "n")],
+    "PAGE_CERT": [("Someone helped fill out this form: No", True)],
+}
+MAIN_WINDOW = "Orvanta Software Tavix"
+# The pages of every state that reads the whole form.
+ALL_BUT_START = ["1-8", "Warning", "9-10", "11-20", "21A", "21B-21E", "21F-21J", "21K-21N",
+                 "Certify", "Recertify"]
+
+
+def shown_control(app, name):
+    """The named control as the page shows it now, open, or None."""
+    nodes = []
+    walk(app, nodes)
+    for n in nodes:
+        if (n.name or "").strip() == name and has(n, pyatspi.STATE_SENSITIVE):
+            return n
+    return None
+
+
+def act(node, *wanted):
+    """Does the first of the wanted actions the node offers; False when it offers none."""
+    try:
+        actions = node.queryAction()
+    except NotImplementedError:
+        return False
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    for name in wanted:
+        if name in names:
+            actions.doAction(names.index(name))
+            return True
+    return False
+
+
+def boxes_over(app):
+    """The station's windows other than its main screen and backdrop: a message, a question, a
+    picker or the signature screen."""
+    found = []
+    for i in range(app.childCount):
+        w = app.getChildAtIndex(i)
+        if w is not None and showing(w) and w.name not in (MAIN_WINDOW, "Tavix backdrop"):
+            found.append(w)
+    return found
+
+
+def buyer_answers(where, app, event, page):
+    """Answers the page as the buyer does through the reader, each answer checked as the page
+    shows it; the focus then leaves the last box, which keeps it as the buyer's typing is kept."""
+    for name, value in BUYER.get(page, []):
+        node = wait_until(lambda: shown_control(app, name), 10)
+        if node is None:
+            faults.append("%s: no open \"%s\" to answer" % (where, name))
+            continue
+        if value is True:
+            if not has(node, pyatspi.STATE_CHECKED):
+                if not act(node, "Toggle", "Press"):
+                    faults.append("%s: \"%s\" offers no action to tick it" % (where, name))
+                    continue
+                if not wait_until(lambda: has(node, pyatspi.STATE_CHECKED), 10):
+                    faults.append("%s: \"%s\" is not heard ticked after its action" % (where, name))
+        elif value == KEY_T:
+            # Entered, the drop-down opens its list: a letter finds an entry, Enter takes it.
+            node.queryComponent().grabFocus()
+            wait_until(lambda: has(node, pyatspi.STATE_FOCUSED), 10)
+            listed = wait_until(lambda: has(node, pyatspi.STATE_EXPANDED), 3)
+            pyatspi.Registry.generateKeyboardEvent(KEY_T, None, pyatspi.KEY_SYM)
+            if listed:
+                pyatspi.Registry.generateKeyboardEvent(KEY_RETURN, None, pyatspi.KEY_SYM)
+            if not wait_until(lambda: (snapshot(event).get("form", {}).get("e11_stat") or "")
+                              .strip(), 10, 0.2):
+                faults.append("%s: typing a letter in \"%s\" chose nothing" % (where, name))
+        else:
+            node.queryEditableText().setTextContents(value)
+            if not wait_until(lambda: any(c.isalnum() for c in text_of(node) or ""), 10):
+                faults.append("%s: \"%s\" does not show what was typed" % (where, name))
+        for box in boxes_over(app):
+            faults.append("%s: answering \"%s\" opened \"%s\"" % (where, name, box.name))
+            for caption in ("OK", "Cancel", "Close"):
+                if button(box, caption) is not None:
+                    press(box, caption)
+                    break
+
+
+def leave_box(app):
+    """Moves the focus off the answer being typed, to a way between pages, and waits for it."""
+    for name in ("NEXT", "BACK"):
+        node = shown_control(app, name)
+        if node is not None and has(node, pyatspi.STATE_FOCUSABLE):
+            node.queryComponent().grabFocus()
+            wait_until(lambda: has(node, pyatspi.STATE_FOCUSED), 10)
+            return
+
+
+def signature_screen(where, app):
+    """The signature screen the station opened, read as the rest; None when none opened."""
+    screen = wait_until(lambda: next((w for w in boxes_over(app) if button(w, "Cancel")), None),
+                        30, 0.2)
+    if screen is None:
+        faults.append("%s: no signature screen opened" % where)
+        return None
+    settle(screen, interval=0.2)
+    check_states(where + " signature screen",
+                 check_screen(where + " signature screen \"%s\"" % screen.name, screen))
+    return screen
+
+
+def sign(screen):
+    """Signs on the screen's pad with the pointer (the pad takes a mouse as a pen) and saves."""
+    box = screen.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x0, y0 = box.x + box.width * 0.2, box.y + box.height * 0.45
+    pyatspi.Registry.generateMouseEvent(int(x0), int(y0), "abs")
+    pyatspi.Registry.generateMouseEvent(int(x0), int(y0), "b1p")
+    for i in range(1, 41):
+        x = x0 + box.width * 0.6 * i / 40
+        y = y0 + box.height * 0.08 * (1 if i % 8 < 4 else -1)
+        pyatspi.Registry.generateMouseEvent(int(x), int(y), "abs")
+        time.sleep(0.01)
+    pyatspi.Registry.generateMouseEvent(int(x0 + box.width * 0.6), int(y0), "b1r")
+    press(screen, "Save")
+
+
+def answered_yes(where, app):
+    """Answers the station's question box Yes, through the reader."""
+    box = wait_until(lambda: next((w for w in boxes_over(app) if button(w, "Yes")), None), 30, 0.2)
+    if box is None:
+        faults.append("%s: no question asked" % where)
+        return False
+    check_screen(where + " question \"%s\"" % box.name, box)
+    return press(box, "Yes")
+
+
+def control_record(event):
+    return json.loads(ffl("event", "show", str(event), "--json"))["control"]
+
+
+def certified(app, event):
+    """The buyer, on the Certify page with every answer given, certifies through the reader:
+    the box, the question, the signature screen (cancelled: the store's FFL2 offers it again)."""
+    where = "CUST Certify"
+    box = wait_until(lambda: shown_control(
+        app, "Section B certification: I agree with and certify the above statement"), 15)
+    if box is None:
+        said = [n.name for n in app_labels(app) if n.name and len(n.name) < 160]
+        faults.append("%s: the certification box stays shut; the page says %s" % (where, said))
+        return False
+    act(box, "Toggle", "Press")
+    if not answered_yes(where, app):
+        return False
+    screen = signature_screen(where, app)
+    if screen is not None:
+        press(screen, "Cancel")
+    if not wait_until(lambda: control_record(event)["status"].strip() == "FFL2", 30, 0.3):
+        faults.append("%s: the certification did not reach the store (status %s)"
+                      % (where, control_record(event)["status"].strip()))
+        return False
+    return True
+
+
+def app_labels(app):
+    found = []
+    stack = [app]
+    while stack:
+        node = stack.pop()
+        if node is None or not showing(node):
+            continue
+        if node.getRole() == pyatspi.ROLE_LABEL:
+            found.append(node)
+        stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+    return found
+
+
+def only_open(where, app, wanted):
+    """Waits until the tabs the state leaves open are the wanted ones."""
+    if wait_until(lambda: open_tabs(app) == wanted, 20, 0.2) is None:
+        faults.append("%s: the open tabs are %s, not %s" % (where, open_tabs(app), wanted))
+
+
+def signature_picture(where, app, caption):
+    """A signature shown is heard as whose it is."""
+    pictures = []
+    stack = [app]
+    while stack:
+        node = stack.pop()
+        if node is None or not showing(node):
+            continue
+        if node.getRole() == pyatspi.ROLE_IMAGE:
+            pictures.append(node)
+        stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+    names = [(n.name or "").strip() for n in pictures]
+    if caption not in names:
+        faults.append("%s: no signature picture heard as \"%s\" (pictures heard: %s)"
+                      % (where, caption, names))
+
+
+def after_certification(app, focus, event):
+    """FFL2: the store reviews; the buyer sees only the Certify page, every answer shut, and the
+    customer-signature button, which takes the signature the buyer left out."""
+    where = "FFL2"
+    only_open(where, app, ["Certify"])
+    in_front(app, "Certify")
+    if shut_tabs_do_nothing(where, app, event) != 10:
+        faults.append("FFL2: not every tab but Certify is shut")
+    nodes = check_screen("FFL2 Certify", app)
+    check_states("FFL2 Certify", nodes)
+    for n in nodes:
+        if n.getRole() in ANSWERS and has(n, pyatspi.STATE_SENSITIVE):
+            faults.append("FFL2: the answer \"%s\" is open" % n.name)
+    for name in ("BACK", "NEXT", "Cancel Firearm Sale"):
+        if name in heard(nodes):
+            faults.append("FFL2: \"%s\" is offered" % name)
+    tab_order("FFL2 Certify", focus, nodes)
+    press_every_shut("FFL2 Certify", app, event, nodes)
+    sig = heard(nodes).get("Customer Signature")
+    if sig is None or not has(sig, pyatspi.STATE_SENSITIVE):
+        faults.append("FFL2: no open \"Customer Signature\"")
+        return
+    page = custpage(event)
+    press(app, "Customer Signature")
+    screen = signature_screen(where, app)
+    if screen is None:
+        return
+    sign(screen)
+    if not wait_until(lambda: control_record(event).get("ec_add"), 30, 0.3):
+        faults.append("FFL2: the signature taken was not reported to the store")
+    wait_until(lambda: not boxes_over(app), 10)
+    signature_picture(where, app, "Customer Signature, as signed")
+    if custpage(event) != page:
+        faults.append("FFL2: signing moved the station to %s" % custpage(event))
+    say("walked FFL2: the Certify page, %d controls, signed again" % len(nodes))
+
+
+def recertified(app, focus, event):
+    """NICSFFL: only the Recertify page, its date and box shut, its signature button open."""
+    where = "NICSFFL"
+    only_open(where, app, ["Recertify"])
+    in_front(app, "Recertify")
+    if shut_tabs_do_nothing(where, app, event) != 10:
+        faults.append("NICSFFL: not every tab but Recertify is shut")
+    nodes = check_screen("NICSFFL Recertify", app)
+    check_states("NICSFFL Recertify", nodes)
+    for n in nodes:
+        if n.getRole() in ANSWERS and has(n, pyatspi.STATE_SENSITIVE):
+            faults.append("NICSFFL: the answer \"%s\" is open" % n.name)
+    names = heard(nodes)
+    for name in ("31. Recertification Date: Fill In Today's Date",
+                 "31. Recertification Date: Clear"):
+        if name in names and has(names[name], pyatspi.STATE_SENSITIVE):
+            faults.append("NICSFFL: \"%s\" is open" % name)
+    if "Cancel Recertification" in names:
+        faults.append("NICSFFL: \"Cancel Recertification\" is offered")
+    tab_order("NICSFFL Recertify", focus, nodes)
+    press_every_shut("NICSFFL Recertify", app, event, nodes)
+    sig = names.get("Customer Signature")
+    if sig is None or not has(sig, pyatspi.STATE_SENSITIVE):
+        faults.append("NICSFFL: no open \"Customer Signature\"")
+    say("walked NICSFFL: the Recertify page, %d controls" % len(nodes))
+
+
+def finished_editing(app, event):
+    """EDITFFL: "Finished Editing" hands the form back; the station is idle, only the Start page
+    open, and nothing pressed there reaches the event just ended."""
+    where = "EDITFFL"
+    if not press(app, "Finished Editing"):
+        return
+    if not wait_until(lambda: control_record(event)["status"].strip() == "EDITFFL", 30, 0.3):
+        faults.append("EDITFFL: \"Finished Editing\" did not reach the store")
+        return
+    only_open(where, app, ["Start"])
+    in_front(app, "Start")
+    if shut_tabs_do_nothing(where, app, event) != 10:
+        faults.append("EDITFFL: not every tab but Start is shut")
+    nodes = check_screen("EDITFFL Start", app)
+    check_states("EDITFFL Start", nodes)
+    press_every_shut("EDITFFL Start", app, event, nodes)
+    row = [r for r in json.loads(ffl("stations", "--json")) if r["machine"].strip() == STATION]
+    if not row or row[0]["status"].strip() != "READY" or int(row[0]["event"]) != 0:
+        faults.append("EDITFFL: the station is not idle: %s" % row)
+    say("walked EDITFFL: the Start page, %d controls" % len(nodes))
+
+
+def recertify_box(app):
+    """The Section D recertification box, shown or not."""
+    nodes = []
+    walk(app, nodes)
+    return next((n for n in nodes if (n.name or "").startswith("Section D recertification")), None)
+
+
 def recertification(app, focus, form_number):
     """NICSCUST: the buyer's answers locked, Section D open."""
     event = ffl("recertify", "--station", STATION, "--form", str(form_number), "--wait")
     wait_for(lambda: custpage(event) == "PAGE_RECERTIFY", 30, "NICSCUST")
-    time.sleep(0.8)
     where = "NICSCUST"
+    only_open(where, app, ALL_BUT_START)
+    in_front(app, "Recertify")
     if shut_tabs_do_nothing(where, app, event) != 1:
         faults.append("NICSCUST: not only Start is shut")
     form = snapshot(event).get("form", {})
@@ -543,10 +916,10 @@ def recertification(app, focus, form_number):
                 return
             value_is(where, date, "")  # empty: heard empty, not "//"
             press(app, "31. Recertification Date: Fill In Today's Date")
-            time.sleep(0.3)
+            wait_until(lambda: text_of(date) == time.strftime("%m/%d/%Y"), 10)
             value_is(where, date, time.strftime("%m/%d/%Y"))
             press(app, "31. Recertification Date: Clear")
-            time.sleep(0.3)
+            wait_until(lambda: text_of(date) == "", 10)
             value_is(where, date, "")
         # The buyer's answers are the certified ones: only Section D (the Recertify page) and
         # the way between pages are open.
@@ -560,6 +933,31 @@ def recertification(app, focus, form_number):
     if compared[0] < 20:
         faults.append("NICSCUST: only %d ticked answers compared with the record" % compared[0])
     say("walked NICSCUST of form %s: every page, %d ticks as recorded" % (form_number, compared[0]))
+    # The buyer recertifies through the reader: today's date, the box, the question, the
+    # signature screen (cancelled: NICSFFL offers it again).
+    recertify = next(t for t in tabs(app) if t.name == "Recertify")
+    if not has(recertify, pyatspi.STATE_SELECTED):
+        recertify.queryAction().doAction(0)
+        in_front(app, "Recertify")
+    press(app, "31. Recertification Date: Fill In Today's Date")
+
+    def box_open():
+        box = recertify_box(app)
+        return box if box is not None and has(box, pyatspi.STATE_SENSITIVE) else None
+
+    box = wait_until(box_open, 15)
+    if box is None:
+        faults.append("NICSCUST: the recertification box stays shut after the date was filled in")
+    else:
+        act(box, "Toggle", "Press")
+        if answered_yes(where, app):
+            screen = signature_screen(where, app)
+            if screen is not None:
+                press(screen, "Cancel")
+            if wait_until(lambda: control_record(event)["status"].strip() == "NICSFFL", 30, 0.3):
+                recertified(app, focus, event)
+            else:
+                faults.append("NICSCUST: the recertification did not reach the store")
     ffl("event", "end", "--station", STATION)
 
 
@@ -568,8 +966,9 @@ def edit(app, focus, form_number):
     event = ffl("edit", "--station", STATION, "--form", str(form_number), "--allow", "9,15",
                 "--wait")
     wait_for(lambda: custpage(event) == "PAGE_B_2", 30, "EDITCUST")
-    time.sleep(0.8)
     where = "EDITCUST"
+    only_open(where, app, ALL_BUT_START)
+    in_front(app, "9-10")
     shut_tabs_do_nothing(where, app, event)
     opened = {"Question 9, full name: Last Name (including suffix, e.g., Jr, Sr, II, III)",
               "Question 9, full name: First Name", "Question 9, full name: Middle Name",
@@ -595,14 +994,14 @@ def edit(app, focus, form_number):
             # Typed through the reader's text interface (as dictation types), then left: the
             # station keeps it as it keeps the buyer's typing.
             birth.queryEditableText().insertText(0, "01021990", 8)
-            time.sleep(0.3)
+            wait_until(lambda: text_of(birth) == "01/02/1990", 10)
             value_is(where, birth, "01/02/1990")
-            others = [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
-                      has(n, pyatspi.STATE_FOCUSABLE) and has(n, pyatspi.STATE_SENSITIVE)]
-            if others:
-                others[0].queryComponent().grabFocus()
-            time.sleep(0.5)
-            dob = snapshot(event).get("form", {}).get("e15_dob")
+            leave_box(app)
+
+            def kept():
+                return snapshot(event).get("form", {}).get("e15_dob")
+
+            dob = wait_until(lambda: kept() == "1990-01-02", 10, 0.2) and kept()
             if dob != "1990-01-02":
                 faults.append("EDITCUST: the birth date typed through the reader was not kept "
                               "(the record has %s)" % dob)
@@ -611,6 +1010,7 @@ def edit(app, focus, form_number):
     for name in opened - seen:
         faults.append("EDITCUST: no \"%s\"" % name)
     say("walked EDITCUST of form %s: every page" % form_number)
+    finished_editing(app, event)
 
 
 def main():
@@ -626,7 +1026,8 @@ def main():
         event = ffl("event", "start", "--station", STATION, "--type", "S", "--status", "FFL1",
                     "--qty", "one", "--gun", "Acme Arms|M1|SN100|Pistol|9mm|4411", "--wait")
         wait_for(lambda: custpage(event) == "PAGE_A", 30, "FFL1")
-        time.sleep(1.0)
+        only_open("FFL1", app, ["1-8"])
+        in_front(app, "1-8")
         extents = app.getChildAtIndex(0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         say("the station's window: %dx%d" % (extents.width, extents.height))
         if (extents.width, extents.height) != (1280, 800):
@@ -639,12 +1040,23 @@ def main():
         # The buyer's pages, each opened with NEXT through its press action.
         ffl("event", "status", event, "CUST")
         wait_for(lambda: custpage(event) == "PAGE_B_1", 30, "CUST")
-        time.sleep(1.0)
-        for page in ["PAGE_B_1", "PAGE_B_2", "PAGE_B_3", "PAGE_B_4", "PAGE_B_5", "PAGE_B_6",
-                     "PAGE_B_7", "PAGE_CERT"]:
+        in_front(app, "Warning")
+        pages = {"PAGE_B_1": "Warning", "PAGE_B_2": "9-10", "PAGE_B_3": "11-20",
+                 "PAGE_B_4": "21A", "PAGE_B_5": "21B-21E", "PAGE_B_6": "21F-21J",
+                 "PAGE_B_7": "21K-21N", "PAGE_CERT": "Certify"}
+        ticks = 0
+        for page in pages:
             nodes = check_screen("CUST " + page, app)
             check_states("CUST " + page, nodes)
             tab_order("CUST " + page, focus, nodes)
+            # Read empty, then answered as the buyer answers through the reader.
+            buyer_answers("CUST " + page, app, event, page)
+            leave_box(app)
+            settle(app, interval=0.2)
+            answered = []
+            walk(app, answered)
+            ticks += checked_as_recorded("CUST " + page, answered,
+                                         snapshot(event).get("form", {}))
             if page == "PAGE_CERT":
                 break
             nexts = [n for n in nodes if n.name == "NEXT"]
@@ -658,8 +1070,11 @@ def main():
                 break
             actions.doAction(names.index("Press"))
             wait_for(lambda: custpage(event) != page, 10, "NEXT on " + page)
-            time.sleep(0.4)
-        say("walked the customer station: FFL1 and eight pages of CUST")
+            in_front(app, pages[custpage(event)] if custpage(event) in pages else "Certify")
+        say("walked the customer station: FFL1 and eight pages of CUST, %d ticks as recorded"
+            % ticks)
+        if certified(app, event):
+            after_certification(app, focus, event)
         ffl("event", "end", "--station", STATION)
         # A certified form of the demo store, its answers brought back.
         forms = json.loads(ffl("forms", "list", "--json"))
@@ -670,10 +1085,22 @@ def main():
         station.kill()
         station.wait(10)
     examiner()
-    for f in faults:
-        print("FAULT " + f)
+    report()
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except SystemExit as stop:
+        if not isinstance(stop.code, int):
+            # Given up on a wait: what was found until then, and why the walk stopped.
+            report()
+            say("STOPPED: %s" % stop.code)
+            sys.exit(1)
+        raise
+    except Exception:
+        # On the standard output, which the runner keeps whole.
+        traceback.print_exc(file=sys.stdout)
+        report()
+        sys.exit(1)

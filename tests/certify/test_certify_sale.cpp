@@ -3,6 +3,8 @@
 // number reaches the form, the control record and every firearm line.
 #include "tests/certify/certify_fixture.h"
 
+#include <QAccessible>
+
 using namespace certify_support;
 
 namespace {
@@ -110,6 +112,9 @@ TEST_P(CertifySale, FromTheStoresStartToFFL2WithTheBuyersSignature) {
     main->tick();
     EXPECT_EQ(current_page(), s("page_cert"));
     EXPECT_TRUE(shows(s("img_cust_signature")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(control(s("img_cust_signature")))
+                  ->text(QAccessible::Name),
+              s("Customer Signature, as signed"));
     EXPECT_TRUE(shows(s("cmd_cust_signature")));
     EXPECT_EQ(control<QWidget>(s("cmd_cust_signature"))->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(enabled(s("chk_b_cert")));

@@ -254,6 +254,59 @@ TEST_P(Accessibility, TextTypedThroughTheReaderIsKept) {
     EXPECT_EQ(form_record().text(u"e9_last").trimmed(), s("Smith"));
 }
 
+// A box ticked through the reader's action is the buyer's tap: the record holds the answer and
+// the rules that follow it apply (the state of birth opens with the U.S. place of birth).
+TEST_P(Accessibility, ABoxTickedThroughTheReaderIsKept) {
+    event = start_event(s("CUST"));
+    main->tick();
+    const struct {
+        const char* page;
+        const char* box;
+        const char16_t* field;
+    } ticks[] = {{"page_b_2", "chk_10_resy", u"e10_resy"},
+                 {"page_b_3", "chk_11_usa", u"e11_usa"},
+                 {"page_b_3", "chk_14_male", u"e14_male"},
+                 {"page_b_5", "chk_21b_n", u"e21b_n"},
+                 {"page_cert", "chk_b_rw_n", u"eb_rw_n"}};
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(t.box);
+        main->pageframe()->setCurrentWidget(main->page(s(t.page)));
+        QApplication::processEvents();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control(s(t.box)));
+        ASSERT_NE(iface, nullptr);
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        const QStringList actions = iface->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        iface->actionInterface()->doAction(actions.first());
+        QApplication::processEvents();
+        EXPECT_TRUE(iface->state().checked);
+        EXPECT_TRUE(form_record().logical(t.field));
+    }
+    main->tick();
+    EXPECT_TRUE(control(s("cmb_11_stat"))->isEnabled());
+    EXPECT_FALSE(control(s("cmb_11_stat"))->isHidden());
+}
+
+// Typed, then a box ticked, both through the reader (which moves no focus by itself): the
+// typing is kept, as when the buyer taps the box after typing; it was lost when the answer's
+// rules redrew the page under the box still being typed in.
+TEST_P(Accessibility, TypingThenTickingThroughTheReaderKeepsBoth) {
+    event = start_event(s("CUST"));
+    main->tick();
+    main->pageframe()->setCurrentWidget(main->page(s("page_b_3")));
+    QApplication::processEvents();
+    QAccessibleInterface* weight = QAccessible::queryAccessibleInterface(control(s("txt_13_wght")));
+    ASSERT_NE(weight->editableTextInterface(), nullptr);
+    weight->editableTextInterface()->insertText(0, s("180"));
+    QAccessibleInterface* male = QAccessible::queryAccessibleInterface(control(s("chk_14_male")));
+    male->actionInterface()->doAction(male->actionInterface()->actionNames().first());
+    QApplication::processEvents();
+    main->tick();
+    EXPECT_EQ(control<QLineEdit>(s("txt_13_wght"))->text(), s("180"));
+    EXPECT_EQ(form_record().integer(u"e13_wght"), 180);
+    EXPECT_TRUE(form_record().logical(u"e14_male"));
+}
+
 // A check box is tapped anywhere on its square or its caption: that whole target is at least a
 // finger high and wide, the square inside it is drawn smaller (what the README states).
 TEST_P(Accessibility, ACheckBoxIsAFingerSizedTarget) {

@@ -3,6 +3,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/test_seam.h"
 #include "runtime/ui/theme_ui.h"
+#include "tests/support/accessibility_walk.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -127,6 +128,26 @@ TEST_F(BoxesTest, each_box_shows_its_caption_as_a_heading_inside_the_window) {
         }
     }
     runtime::set_theme_colors(runtime::classic_theme);
+}
+
+// A reader hears every part of a box by a name: the message too, its text as the value.
+TEST_F(BoxesTest, a_reader_hears_every_part_of_a_box_by_name) {
+    std::vector<std::string> faults;
+    QString message;
+    seam::queue_action(runtime_ui::question_box_name, [&](QDialog* box) {
+        for (const testing_support::Reached& r : testing_support::reachable(box)) {
+            if (r.name == u"Message") {
+                message = r.value;
+            }
+        }
+        faults = testing_support::reader_faults(testing_support::reachable(box));
+        qobject_cast<runtime_ui::BoxScreen*>(box)->press(QStringLiteral("No"));
+    });
+    runtime_ui::response_box(QStringLiteral("Saved?"));
+    EXPECT_EQ(message, QStringLiteral("Saved?"));
+    for (const std::string& fault : faults) {
+        ADD_FAILURE() << fault;
+    }
 }
 
 TEST_F(BoxesTest, an_empty_caption_gets_no_heading) {

@@ -6,6 +6,7 @@
 #include "ffl/demo_store.h"
 #include "runtime/form_preferences.h"
 #include "runtime/theme.h"
+#include "runtime/ui/accessibility.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/form_preferences_ui.h"
 #include "runtime/ui/test_seam.h"
@@ -44,6 +45,7 @@ class RecordViewScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         seam::reset();
+        runtime_ui::install_accessibility(); // as the examiner station's main does
         runtime::set_theme_colors(QStringLiteral("Office Aqua"));
         QString log_text;
         QTextStream log(&log_text);

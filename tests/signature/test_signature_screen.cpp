@@ -5,6 +5,7 @@
 #include "tavix/ui/signature_pad.h"
 #include "tests/support/small_disk.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -257,6 +258,19 @@ TEST_F(SignatureScreen, FirstActivationSetsCaptionsAndProperties) {
     screen->hide();
     screen->show();
     EXPECT_EQ(screen->property("filename").toString(), QStringLiteral("57-ec"));
+}
+
+// Heard apart from the pad, each button says what it does and to what.
+TEST_F(SignatureScreen, AReaderHearsWhatEachButtonDoes) {
+    auto screen = open(QStringLiteral("ec-57"));
+    QStringList names;
+    for (const char* b : {"cmd_save", "cmd_clear", "cmd_cancel"}) {
+        auto* button = screen->findChild<QPushButton*>(QString::fromLatin1(b));
+        ASSERT_NE(button, nullptr) << b;
+        names << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names.at(1), QStringLiteral("Clear Signature"));
+    EXPECT_EQ(names.removeDuplicates(), 0);
 }
 
 TEST_F(SignatureScreen, WithoutANameThereIsNothingToSaveUnder) {

@@ -80,7 +80,7 @@ inline std::string describe(const Reached& r) {
 
 // What a screen reader would stumble over: a control without a name, a name that is only the
 // control's value or a bare ellipsis, two controls of one screen under one name, a push button
-// exposed as something else.
+// exposed as something else, a shut control offered as focusable.
 inline std::vector<std::string> reader_faults(const std::vector<Reached>& all) {
     std::vector<std::string> faults;
     std::map<QString, int> seen;
@@ -95,6 +95,10 @@ inline std::vector<std::string> reader_faults(const std::vector<Reached>& all) {
         }
         if (r.role == QAccessible::ComboBox && !r.value.isEmpty() && r.name == r.value) {
             faults.push_back(describe(r) + " is named by its value");
+        }
+        // A reader would offer the keyboard a control that cannot be used.
+        if (r.state.disabled && r.state.focusable) {
+            faults.push_back(describe(r) + " is shut but focusable");
         }
         if (r.role != QAccessible::PageTab) {
             ++seen[r.name];
