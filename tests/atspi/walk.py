@@ -794,19 +794,26 @@ def signature_picture(where, app, caption):
                       % (where, caption, names))
 
 
+def store_side(where, app, event, tab):
+    """A state the store holds the buyer in: only `tab` open and in front, every other tab shut
+    and doing nothing when pressed, every answer shut. The page's controls as read."""
+    only_open(where, app, [tab])
+    in_front(app, tab)
+    if shut_tabs_do_nothing(where, app, event) != 10:
+        faults.append("%s: not every tab but %s is shut" % (where, tab))
+    nodes = check_screen("%s %s" % (where, tab), app)
+    check_states("%s %s" % (where, tab), nodes)
+    for n in nodes:
+        if n.getRole() in ANSWERS and has(n, pyatspi.STATE_SENSITIVE):
+            faults.append("%s: the answer \"%s\" is open" % (where, n.name))
+    return nodes
+
+
 def after_certification(app, focus, event):
     """FFL2: the store reviews; the buyer sees only the Certify page, every answer shut, and the
     customer-signature button, which takes the signature the buyer left out."""
     where = "FFL2"
-    only_open(where, app, ["Certify"])
-    in_front(app, "Certify")
-    if shut_tabs_do_nothing(where, app, event) != 10:
-        faults.append("FFL2: not every tab but Certify is shut")
-    nodes = check_screen("FFL2 Certify", app)
-    check_states("FFL2 Certify", nodes)
-    for n in nodes:
-        if n.getRole() in ANSWERS and has(n, pyatspi.STATE_SENSITIVE):
-            faults.append("FFL2: the answer \"%s\" is open" % n.name)
+    nodes = store_side(where, app, event, "Certify")
     for name in ("BACK", "NEXT", "Cancel Firearm Sale"):
         if name in heard(nodes):
             faults.append("FFL2: \"%s\" is offered" % name)
@@ -834,15 +841,7 @@ def after_certification(app, focus, event):
 def recertified(app, focus, event):
     """NICSFFL: only the Recertify page, its date and box shut, its signature button open."""
     where = "NICSFFL"
-    only_open(where, app, ["Recertify"])
-    in_front(app, "Recertify")
-    if shut_tabs_do_nothing(where, app, event) != 10:
-        faults.append("NICSFFL: not every tab but Recertify is shut")
-    nodes = check_screen("NICSFFL Recertify", app)
-    check_states("NICSFFL Recertify", nodes)
-    for n in nodes:
-        if n.getRole() in ANSWERS and has(n, pyatspi.STATE_SENSITIVE):
-            faults.append("NICSFFL: the answer \"%s\" is open" % n.name)
+    nodes = store_side(where, app, event, "Recertify")
     names = heard(nodes)
     for name in ("31. Recertification Date: Fill In Today's Date",
                  "31. Recertification Date: Clear"):
@@ -867,12 +866,7 @@ def finished_editing(app, event):
     if not wait_until(lambda: control_record(event)["status"].strip() == "EDITFFL", 30, 0.3):
         faults.append("EDITFFL: \"Finished Editing\" did not reach the store")
         return
-    only_open(where, app, ["Start"])
-    in_front(app, "Start")
-    if shut_tabs_do_nothing(where, app, event) != 10:
-        faults.append("EDITFFL: not every tab but Start is shut")
-    nodes = check_screen("EDITFFL Start", app)
-    check_states("EDITFFL Start", nodes)
+    nodes = store_side(where, app, event, "Start")
     press_every_shut("EDITFFL Start", app, event, nodes)
     row = [r for r in json.loads(ffl("stations", "--json")) if r["machine"].strip() == STATION]
     if not row or row[0]["status"].strip() != "READY" or int(row[0]["event"]) != 0:
