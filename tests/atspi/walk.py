@@ -758,17 +758,22 @@ def certified(app, event):
     return True
 
 
-def app_labels(app):
+def shown_of_role(app, role):
+    """Every shown object of the application with the role, however deep."""
     found = []
     stack = [app]
     while stack:
         node = stack.pop()
         if node is None or not showing(node):
             continue
-        if node.getRole() == pyatspi.ROLE_LABEL:
+        if node.getRole() == role:
             found.append(node)
         stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
     return found
+
+
+def app_labels(app):
+    return shown_of_role(app, pyatspi.ROLE_LABEL)
 
 
 def only_open(where, app, wanted):
@@ -779,16 +784,7 @@ def only_open(where, app, wanted):
 
 def signature_picture(where, app, caption):
     """A signature shown is heard as whose it is."""
-    pictures = []
-    stack = [app]
-    while stack:
-        node = stack.pop()
-        if node is None or not showing(node):
-            continue
-        if node.getRole() == pyatspi.ROLE_IMAGE:
-            pictures.append(node)
-        stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-    names = [(n.name or "").strip() for n in pictures]
+    names = [(n.name or "").strip() for n in shown_of_role(app, pyatspi.ROLE_IMAGE)]
     if caption not in names:
         faults.append("%s: no signature picture heard as \"%s\" (pictures heard: %s)"
                       % (where, caption, names))
