@@ -107,15 +107,7 @@ TEST_F(Reconnect, ACommitMadeWhoseAnswerWasLostIsNotAppliedAgain) {
     // server: ending the session then loses the answer to a COMMIT that was made.
     ASSERT_TRUE(server().hold_commits()) << "commits never waited for the standby";
     std::atomic<bool> cut{false};
-    std::thread cutter([&] {
-        auto watcher = server().admin();
-        for (int i = 0; i < 500 && !cut; ++i) {
-            auto q = watcher->exec(s("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                     "WHERE wait_event = 'SyncRep'"));
-            cut = q && q->next() && q->value(0).toBool();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    std::thread cutter([&] { cut = server().end_waiting_commit(500); });
     int runs = 0;
     const bool ok = db->exclusive_retried([&] {
         ++runs;

@@ -102,6 +102,19 @@ bool OwnServer::release_commits() const {
            settings->exec(QStringLiteral("SELECT pg_reload_conf()"));
 }
 
+bool OwnServer::end_waiting_commit(int tries) const {
+    auto watcher = admin();
+    for (int i = 0; watcher && i < tries; ++i) {
+        auto q = watcher->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM "
+                                              "pg_stat_activity WHERE wait_event = 'SyncRep'"));
+        if (q && q->next() && q->value(0).toBool()) {
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 bool OwnServer::pg(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("bash"),

@@ -30,6 +30,9 @@ public:
     // so a probe commit is watched until it waits. False if none ever did.
     bool hold_commits() const;
     bool release_commits() const;
+    // Ends the session of the first commit found waiting for the standby, looking every 10 ms
+    // up to `tries` times; true once one was ended. Run on a thread of its own.
+    bool end_waiting_commit(int tries) const;
 
 private:
     static bool pg(const QStringList& args);

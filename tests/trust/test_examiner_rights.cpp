@@ -64,9 +64,18 @@ protected:
     }
     void TearDown() override {
         if (!role.isEmpty()) {
-            folder.db().exec(s("DROP OWNED BY ") + store::quoted(role));
-            folder.db().exec(s("DROP ROLE ") + store::quoted(role));
+            drop_role(folder.db(), role);
         }
+    }
+    // A role's name of its own for each test, so that tests running at once never share one.
+    static QString fresh_role() {
+        return s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    }
+    // Clean-up only: a role with rights in another database cannot be dropped from this one (a
+    // run of the command on another test's scratch database at the same time grants some).
+    static void drop_role(store::Database& db, const QString& name) {
+        db.exec(s("DROP OWNED BY ") + store::quoted(name));
+        db.exec(s("DROP ROLE ") + store::quoted(name));
     }
     // On PostgreSQL the examiner connects as a role of its own, as a store sets it up.
     void make_role() {
@@ -74,7 +83,7 @@ protected:
             return;
         }
         if (role.isEmpty()) {
-            role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+            role = fresh_role();
         }
         const trust_testing::Result r =
             trust_testing::console({s("examiner-role"), s("--data"), folder.path(), role});
@@ -480,7 +489,7 @@ TEST_P(ExaminerRights, TheRoleMakesNoTemporaryOrLargeObjectsAndOtherRolesKeepThe
     if (GetParam() != store::Engine::postgresql) {
         GTEST_SKIP() << "an SQLite folder has no roles";
     }
-    role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    role = fresh_role();
     const QString other = role + s("_other");
     auto admin = ffl_testing::admin();
     ASSERT_TRUE(admin);
@@ -545,8 +554,7 @@ TEST_P(ExaminerRights, TheRoleMakesNoTemporaryOrLargeObjectsAndOtherRolesKeepThe
     // Clean-up only, as for the other roles of these tests: a run of the command on another
     // test's scratch database at the same time gives this role the large-object functions there,
     // and a role with rights in another database cannot be dropped from this one.
-    admin->exec(s("DROP OWNED BY ") + store::quoted(other));
-    admin->exec(s("DROP ROLE ") + store::quoted(other));
+    drop_role(*admin, other);
 }
 
 // Run by the owner of the store's tables who is no superuser, the command cannot keep the role
@@ -556,7 +564,7 @@ TEST_P(ExaminerRights, RunByAnOwnerWhoIsNoSuperuserTheRoleIsRefusedUntilASuperus
     if (GetParam() != store::Engine::postgresql) {
         GTEST_SKIP() << "an SQLite folder has no roles";
     }
-    role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    role = fresh_role();
     const QString owner = role + s("_owner");
     auto admin = ffl_testing::admin();
     ASSERT_TRUE(admin);
@@ -609,8 +617,7 @@ TEST_P(ExaminerRights, RunByAnOwnerWhoIsNoSuperuserTheRoleIsRefusedUntilASuperus
         EXPECT_EQ(examiner.run("CREATE TEMP TABLE scratch (x int)"), "42501");
         EXPECT_EQ(examiner.run("SELECT lo_create(0)"), "42501");
     }
-    admin->exec(s("DROP OWNED BY ") + store::quoted(owner));
-    admin->exec(s("DROP ROLE ") + store::quoted(owner));
+    drop_role(*admin, owner);
 }
 
 // An existing role with wider rights: every one of them is taken away, or, where they cannot
@@ -619,7 +626,7 @@ TEST_P(ExaminerRights, AnExistingRoleIsMadeExactlyTheExaminersOrRefused) {
     if (GetParam() != store::Engine::postgresql) {
         GTEST_SKIP() << "an SQLite folder has no roles";
     }
-    role = s("examiner_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    role = fresh_role();
     const QString r = store::quoted(role);
     const QString wide = role + s("_wide");
     const QString schema = folder.db().settings().schema;

@@ -324,15 +324,7 @@ TEST(OutageDraw, ADrawMadeBeforeTheCutKeepsItsNumber) {
     ASSERT_TRUE(db) << why.toStdString();
     ASSERT_TRUE(server.hold_commits()) << "commits never waited for the standby";
     std::atomic<bool> cut{false};
-    std::thread cutter([&] {
-        auto watcher = server.admin();
-        for (int i = 0; i < 1500 && !cut; ++i) {
-            auto q = watcher->exec(s("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                     "WHERE wait_event = 'SyncRep'"));
-            cut = q && q->next() && q->value(0).toBool();
-            QThread::msleep(10);
-        }
-    });
+    std::thread cutter([&] { cut = server.end_waiting_commit(1500); });
     const qint64 number = tavix::next_real_number(*db);
     cutter.join();
     ASSERT_TRUE(server.release_commits());
